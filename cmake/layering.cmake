@@ -1,0 +1,12 @@
+# layering: the demo's core may reach the host only through the platform boundary header.
+function(flamecube_check_core_includes dir)
+  file(GLOB_RECURSE sources ${dir}/*.cpp ${dir}/*.h)
+  foreach(src ${sources})
+    file(STRINGS ${src} includes REGEX "^#include")
+    foreach(line ${includes})
+      if(line MATCHES "SDL|libav|adplug|png\\.h|zlib|platform/common|platform/sdl|platform/headless|platform/capture")
+        message(FATAL_ERROR "${src}: the demo's core may include only platform/platform.h of the platform: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

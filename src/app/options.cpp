@@ -1,0 +1,192 @@
+// options: option table, value checks and the usage text.
+#include "options.h"
+
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace app {
+
+const char kVersion[] = "flamecube 1.0\n";
+
+const char kUsage[] =
+    "usage: flamecube [options]\n"
+    "Plays the demo in a window with sound; Escape shortens it.\n"
+    "\n"
+    "run:\n"
+    "  --headless              no window and no audio device; a virtual clock\n"
+    "  --fps N                 frames per second (default 35; 0 unpaced in a window)\n"
+    "  --seed N                seed the fire's generator with N (0 to 65535) instead of the time\n"
+    "  --scene S               all, picture, object or none (default all)\n"
+    "  --frame-log FILE        one line per frame: scene, frame, screen CRC, palette CRC\n"
+    "  --scancode S:N:CODE     from frame N of scene S (picture, object; or tick N of 'wait')\n"
+    "                          the keyboard port reads CODE\n"
+    "  --timedemo              headless and unpaced; prints the speed\n"
+    "music:\n"
+    "  --opl-core C            nuked, woody, mame or ken (default nuked)\n"
+    "  --waveforms on|off      enable the chip's waveform selection (default on)\n"
+    "  --song FILE             play a song file instead of the built-in song\n"
+    "  --export-song FILE      write the built-in song and exit\n"
+    "  --opl-log FILE          every chip register write: tick, register, value\n"
+    "  --wav FILE              the run's audio as a WAV file\n"
+    "  --mute                  play no sound, keep the timing\n"
+    "window:\n"
+    "  --scale N               window size N times 320 by 240\n"
+    "  --fullscreen            start in desktop fullscreen (Alt+Enter or F11 toggles)\n"
+    "  --vsync                 present on the display's refresh\n"
+    "capture:\n"
+    "  --video FILE.mp4        the whole run as H.264 and AAC video\n"
+    "  --video-size WxH        video size (default 1600x1200)\n"
+    "  --png-dir DIR           every frame as an indexed PNG\n"
+    "  --png-scale N           scale those PNGs N times\n"
+    "  --dro FILE              the chip's register writes as a DRO 2.0 capture\n"
+    "  --vgm FILE              the same as a VGM 1.51 file\n"
+    "  --help, --version\n";
+
+namespace {
+
+bool parse_int(const std::string& s, long lo, long hi, long& out) {
+  long v = 0;
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc{} || ptr != end || s.empty() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
+  const auto a = s.find(':');
+  const auto b = a == std::string::npos ? a : s.find(':', a + 1);
+  if (b == std::string::npos) return false;
+  key.stage = s.substr(0, a);
+  if (key.stage != "picture" && key.stage != "object" && key.stage != "wait") return false;
+  long at = 0;
+  long code = 0;
+  if (!parse_int(s.substr(a + 1, b - a - 1), 0, 0xFFFFFFFFL, at)) return false;
+  if (!parse_int(s.substr(b + 1), 0, 255, code)) return false;
+  key.at = static_cast<uint32_t>(at);
+  key.code = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool parse_size(const std::string& s, int& w, int& h) {
+  const auto x = s.find('x');
+  if (x == std::string::npos) return false;
+  long lw = 0;
+  long lh = 0;
+  if (!parse_int(s.substr(0, x), 16, 7680, lw) || !parse_int(s.substr(x + 1), 16, 4320, lh)) return false;
+  if (lw % 2 != 0 || lh % 2 != 0) return false;  // yuv420p wants even sizes
+  w = static_cast<int>(lw);
+  h = static_cast<int>(lh);
+  return true;
+}
+
+bool one_of(const std::string& v, std::initializer_list<const char*> allowed) {
+  for (const char* a : allowed)
+    if (v == a) return true;
+  return false;
+}
+
+using Setter = std::function<bool(Options&, const std::string&)>;
+
+struct Spec {
+  bool takes_value;
+  Setter set;
+};
+
+const std::map<std::string, Spec>& table() {
+  static const std::map<std::string, Spec> specs = {
+      {"--headless", {false, [](Options& o, const std::string&) { return o.headless = true; }}},
+      {"--fps", {true, [](Options& o, const std::string& v) {
+                   long n = 0;
+                   if (!parse_int(v, 0, 1000, n)) return false;
+                   o.fps = static_cast<int>(n);
+                   return true;
+                 }}},
+      {"--seed", {true, [](Options& o, const std::string& v) {
+                    long n = 0;
+                    if (!parse_int(v, 0, 65535, n)) return false;
+                    o.seeded = true;
+                    o.seed = static_cast<uint16_t>(n);
+                    return true;
+                  }}},
+      {"--scene", {true, [](Options& o, const std::string& v) {
+                     o.scene = v;
+                     return one_of(v, {"all", "picture", "object", "none"});
+                   }}},
+      {"--frame-log", {true, [](Options& o, const std::string& v) { o.frame_log = v; return !v.empty(); }}},
+      {"--scancode", {true, [](Options& o, const std::string& v) {
+                        plat::ScriptedKey key;
+                        if (!parse_scancode(v, key)) return false;
+                        o.scancodes.push_back(key);
+                        return true;
+                      }}},
+      {"--help", {false, [](Options& o, const std::string&) { return o.help = true; }}},
+      {"--version", {false, [](Options& o, const std::string&) { return o.version = true; }}},
+      {"--timedemo", {false, [](Options& o, const std::string&) { return o.timedemo = true; }}},
+      {"--opl-core", {true, [](Options& o, const std::string& v) {
+                        o.opl_core = v;
+                        return one_of(v, {"nuked", "woody", "mame", "ken"});
+                      }}},
+      {"--waveforms", {true, [](Options& o, const std::string& v) {
+                         o.waveforms = v == "on";
+                         return one_of(v, {"on", "off"});
+                       }}},
+      {"--song", {true, [](Options& o, const std::string& v) { o.song = v; return !v.empty(); }}},
+      {"--export-song", {true, [](Options& o, const std::string& v) { o.export_song = v; return !v.empty(); }}},
+      {"--opl-log", {true, [](Options& o, const std::string& v) { o.opl_log = v; return !v.empty(); }}},
+      {"--wav", {true, [](Options& o, const std::string& v) { o.wav = v; return !v.empty(); }}},
+      {"--mute", {false, [](Options& o, const std::string&) { return o.mute = true; }}},
+      {"--scale", {true, [](Options& o, const std::string& v) {
+                     long n = 0;
+                     if (!parse_int(v, 1, 16, n)) return false;
+                     o.scale = static_cast<int>(n);
+                     return true;
+                   }}},
+      {"--fullscreen", {false, [](Options& o, const std::string&) { return o.fullscreen = true; }}},
+      {"--vsync", {false, [](Options& o, const std::string&) { return o.vsync = true; }}},
+      {"--video", {true, [](Options& o, const std::string& v) { o.video = v; return !v.empty(); }}},
+      {"--video-size", {true, [](Options& o, const std::string& v) {
+                          return parse_size(v, o.video_width, o.video_height);
+                        }}},
+      {"--png-dir", {true, [](Options& o, const std::string& v) { o.png_dir = v; return !v.empty(); }}},
+      {"--png-scale", {true, [](Options& o, const std::string& v) {
+                         long n = 0;
+                         if (!parse_int(v, 1, 16, n)) return false;
+                         o.png_scale = static_cast<int>(n);
+                         return true;
+                       }}},
+      {"--dro", {true, [](Options& o, const std::string& v) { o.dro = v; return !v.empty(); }}},
+      {"--vgm", {true, [](Options& o, const std::string& v) { o.vgm = v; return !v.empty(); }}},
+  };
+  return specs;
+}
+
+}  // namespace
+
+std::string parse_options(int argc, const char* const* argv, Options& out) {
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i] != nullptr ? argv[i] : "";
+    std::string value;
+    bool inline_value = false;
+    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      inline_value = true;
+    }
+    const auto it = table().find(name);
+    if (it == table().end()) return "unknown option: " + name;
+    const Spec& spec = it->second;
+    if (spec.takes_value && !inline_value) {
+      if (i + 1 >= argc || argv[i + 1] == nullptr) return "option " + name + " needs a value";
+      value = argv[++i];
+    } else if (!spec.takes_value && inline_value) {
+      return "option " + name + " takes no value";
+    }
+    if (!spec.set(out, value)) return "bad value for " + name + ": " + value;
+  }
+  return "";
+}
+
+}  // namespace app

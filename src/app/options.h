@@ -1,0 +1,52 @@
+// options: the command line of the player, parsed into one plain record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../platform/common/pc.h"
+
+namespace app {
+
+struct Options {
+  // Run.
+  bool headless = false;
+  int fps = 35;
+  bool seeded = false;
+  uint16_t seed = 0;
+  std::string scene = "all";  // all, picture, object, none
+  std::string frame_log;
+  std::vector<plat::ScriptedKey> scancodes;
+  bool help = false;
+  bool version = false;
+  bool timedemo = false;
+  // Music.
+  std::string opl_core = "nuked";  // nuked, woody, mame, ken
+  bool waveforms = true;
+  std::string song;
+  std::string export_song;
+  std::string opl_log;
+  std::string wav;
+  bool mute = false;
+  // Window.
+  int scale = 0;  // 0: the largest standard size that fits
+  bool fullscreen = false;
+  bool vsync = false;
+  // Capture.
+  std::string video;
+  int video_width = 1600;
+  int video_height = 1200;
+  std::string png_dir;
+  int png_scale = 1;
+  std::string dro;
+  std::string vgm;
+};
+
+// Parses argv[1..]; on a bad option or value returns one line naming it, otherwise "".
+std::string parse_options(int argc, const char* const* argv, Options& out);
+
+extern const char kUsage[];
+extern const char kVersion[];
+
+}  // namespace app

@@ -1,0 +1,74 @@
+// run: sets up the emulated PC and its backend from the options, plays the demo, writes the outputs.
+#include "run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "../demo/scenes.h"
+#include "../platform/common/framelog.h"
+#include "../platform/common/pc.h"
+#include "../platform/headless/headless.h"
+#include "outfile.h"
+
+namespace app {
+
+namespace {
+
+void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
+
+// The credits stay in the terminal as they stayed on the screen.
+void print_text_screen(const plat::Pc& m) {
+  if (m.text.empty()) return;
+  const std::string text = m.text.dump(isatty(STDOUT_FILENO) != 0);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void configure_demo(const Options& o) {
+  demo::reset_state();
+  demo::runopts.picture = o.scene == "all" || o.scene == "picture";
+  demo::runopts.object = o.scene == "all" || o.scene == "object";
+  demo::runopts.seeded = o.seeded;
+  demo::runopts.seed = o.seed;
+  demo::runopts.song = o.song.empty() ? nullptr : o.song.c_str();
+}
+
+}  // namespace
+
+int run(const Options& o) {
+  plat::Pc& m = plat::pc();
+  m.reset();
+  for (const plat::ScriptedKey& key : o.scancodes) m.keyboard.add_script(key);
+
+  OutFile frame_log;
+  std::string error;
+  if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) {
+    say(error);
+    return 2;
+  }
+  if (frame_log.is_open()) {
+    m.on_frame = [&frame_log](const plat::Pc& pc) { std::fputs(plat::frame_log_line(pc).c_str(), frame_log.handle()); };
+  }
+
+  auto host = std::make_unique<plat::HeadlessHost>(o.fps);
+  m.host = host.get();
+  configure_demo(o);
+
+  int status = 0;
+  try {
+    demo::main();
+  } catch (const plat::Exit& e) {
+    status = e.status;
+  }
+  m.host = nullptr;
+  print_text_screen(m);
+  if (frame_log.is_open() && !frame_log.commit(error)) {
+    say(error);
+    if (status == 0) status = 1;
+  }
+  return status;
+}
+
+}  // namespace app

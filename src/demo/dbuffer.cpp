@@ -1,0 +1,62 @@
+// dbuffer: the work pages, page clears and copies, presentation and the depth clear.
+#include "dbuffer.h"
+
+#include <cstring>
+
+#include "../platform/platform.h"
+#include "render.h"
+#include "wrap16.h"
+
+namespace demo {
+
+uint8_t* page1 = nullptr;
+uint8_t* page2 = nullptr;
+uint8_t* page3 = nullptr;
+
+namespace {
+
+// A page that cannot be had ends the run silently, with the display left as it is.
+uint8_t* alloc_page(int bytes) {
+  void* block = plat::mem_alloc(static_cast<std::size_t>(bytes));
+  if (block == nullptr) plat::exit_process(1);
+  return static_cast<uint8_t*>(block);
+}
+
+}  // namespace
+
+void initdb() {
+  page1 = plat::frame_memory();
+  // The second call reuses the pages of the first. page2 carries the fire's hidden margin,
+  // zero from the start and never touched by the page operations.
+  if (page2 == nullptr) {
+    page2 = alloc_page(kPage2Alloc);
+    std::memset(page2 + kPageBytes, 0, kFireMargin);
+  }
+  if (page3 == nullptr) page3 = alloc_page(kPageBytes);
+  clrpage(page1, 0);
+  clrpage(page2, 0);
+  clrpage(page3, 0);
+}
+
+void clrpage(uint8_t* dest, uint8_t color) { std::memset(dest, color, kPageBytes); }
+
+// Stored from the end downwards in the original; the result is the same whole block.
+void clrpage2(uint8_t* dest, uint8_t col) { std::memset(dest, col, kPageBytes); }
+
+uint8_t dbgetpixel(int16_t x, int16_t y) { return page2[u16(u16(320 * y) + x)]; }
+
+void dbputpixel(int16_t x, int16_t y, uint8_t color) { page2[u16(u16(320 * y) + x)] = color; }
+
+void copypage(const uint8_t* scr, uint8_t* dest) { std::memmove(dest, scr, kPageBytes); }
+
+void showpage(const uint8_t* src) {
+  std::memcpy(plat::frame_memory(), src, kPageBytes);
+  plat::frame_shown();
+}
+
+void clearz() {
+  for (int i = 0; i < kZWords; ++i) zbuffer1[i] = kZFar;
+  for (int i = 0; i < kZWords; ++i) zbuffer2[i] = kZFar;
+}
+
+}  // namespace demo

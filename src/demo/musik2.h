@@ -1,0 +1,44 @@
+// musik2: OPL2 register and voice control, song data, note output, timer-driven playback.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace demo {
+
+constexpr int kVoices = 7;
+constexpr int kSongSteps = 256;
+constexpr int kTrackBytes = 512;
+constexpr int kSongBytes = 3619;
+constexpr uint16_t kOplAddress = 0x388;
+constexpr uint16_t kOplData = 0x389;
+
+struct Vhead {
+  uint8_t sustain, release, attack, decay, wave1;
+};
+
+extern Vhead header[kVoices];
+extern uint8_t song[kVoices][kTrackBytes];
+extern const uint8_t tune[kSongBytes];  // the built-in song
+
+extern uint16_t intcnt;                 // the handler's own tick count
+extern std::atomic<uint16_t> sngcnt;    // song position, published once per step
+
+void midiwrite(uint8_t adr, uint8_t data);
+void setad(uint8_t attack, uint8_t decay, int16_t voice);
+void setsr(uint8_t sustain, uint8_t release, int16_t voice);
+void endnote(int8_t voice);
+void setvoice(int8_t wave1, int8_t wave2, int8_t voice);
+
+void playnote(uint8_t oktav, uint8_t note, uint8_t voice);
+void playnotes();
+
+void makesong();
+// Returns false (and leaves the song as it was) when the file is missing or short.
+bool loadsong(const char* namn);
+
+void playsong();
+void stopsong();
+void play();  // the timer handler
+
+}  // namespace demo

@@ -1,0 +1,23 @@
+// main: parses the command line and plays the demo.
+#include <cstdio>
+
+#include "app/options.h"
+#include "app/run.h"
+
+int main(int argc, char** argv) {
+  app::Options options;
+  const std::string error = app::parse_options(argc, argv, options);
+  if (!error.empty()) {
+    std::fprintf(stderr, "flamecube: %s (see --help)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(app::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(app::kVersion, stdout);
+    return 0;
+  }
+  return app::run(options);
+}

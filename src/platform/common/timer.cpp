@@ -1,0 +1,34 @@
+// timer: vector 8 and the dispatch of each tick to whatever handler it holds.
+#include "pc.h"
+
+namespace plat {
+
+void Timer::system_clock() {}
+
+void Timer::set_vector(Handler handler) {
+  // Taking the lock completes any tick in progress before the new handler counts.
+  std::lock_guard<std::mutex> hold(lock_);
+  if (handler != &system_clock && vector_.load() == &system_clock) since_install_.store(0);
+  vector_.store(handler);
+}
+
+void Timer::tick() {
+  std::lock_guard<std::mutex> hold(lock_);
+  const uint64_t n = ticks_.load() + 1;
+  if (before_tick) before_tick(n);
+  ticks_.store(n);
+  if (installed()) since_install_.store(since_install_.load() + 1);
+  vector_.load()();
+  const int64_t wait_start = pc().wait_start_tick.load();
+  if (wait_start >= 0) pc().keyboard.reached("wait", static_cast<uint32_t>(n - static_cast<uint64_t>(wait_start)));
+}
+
+void Timer::reset() {
+  std::lock_guard<std::mutex> hold(lock_);
+  vector_.store(&system_clock);
+  ticks_.store(0);
+  since_install_.store(0);
+  before_tick = nullptr;
+}
+
+}  // namespace plat
