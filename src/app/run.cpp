@@ -3,14 +3,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "../demo/scenes.h"
 #include "../platform/common/framelog.h"
 #include "../platform/common/pc.h"
+#include "../platform/capture/tmpfile.h"
 #include "../platform/headless/headless.h"
-#include "outfile.h"
 
 namespace app {
 
@@ -42,13 +44,13 @@ int run(const Options& o) {
   m.reset();
   for (const plat::ScriptedKey& key : o.scancodes) m.keyboard.add_script(key);
 
-  OutFile frame_log;
+  plat::AtomicFile frame_log;
   std::string error;
   if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) {
     say(error);
     return 2;
   }
-  if (frame_log.is_open()) {
+  if (frame_log.handle() != nullptr) {
     m.on_frame = [&frame_log](const plat::Pc& pc) { std::fputs(plat::frame_log_line(pc).c_str(), frame_log.handle()); };
   }
 
@@ -64,8 +66,8 @@ int run(const Options& o) {
   }
   m.host = nullptr;
   print_text_screen(m);
-  if (frame_log.is_open() && !frame_log.commit(error)) {
-    say(error);
+  if (frame_log.handle() != nullptr && !frame_log.commit()) {
+    say("cannot write " + o.frame_log + ": " + std::strerror(errno));
     if (status == 0) status = 1;
   }
   return status;
