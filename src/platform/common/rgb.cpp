@@ -1,0 +1,62 @@
+// rgb: palette expansion and the text screen's glyphs, cursor and colours.
+#include "rgb.h"
+
+#include "font8x16.h"
+
+namespace plat {
+
+// The standard 16 text colours (6-bit values expanded), brown for 6 as on VGA.
+const uint8_t kTextPalette[16][3] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
+    {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};
+
+void graphics_to_rgb(const Video& video, uint8_t* rgb) {
+  uint8_t lut[256][3];
+  const auto& dac = video.palette();
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) lut[i][c] = expand6(dac[static_cast<std::size_t>(3 * i + c)]);
+  const uint8_t* vram = video.memory();
+  for (int i = 0; i < kGraphicsWidth * kGraphicsHeight; ++i) {
+    const uint8_t* p = lut[vram[i]];
+    rgb[3 * i] = p[0];
+    rgb[3 * i + 1] = p[1];
+    rgb[3 * i + 2] = p[2];
+  }
+}
+
+namespace {
+
+void put(uint8_t* rgb, int x, int y, const uint8_t* colour) {
+  uint8_t* p = rgb + 3 * (y * kTextPixelWidth + x);
+  p[0] = colour[0];
+  p[1] = colour[1];
+  p[2] = colour[2];
+}
+
+}  // namespace
+
+void text_to_rgb(const TextScreen& text, bool cursor_on, uint8_t* rgb) {
+  for (int row = 0; row < kTextRows; ++row)
+    for (int col = 0; col < kTextCols; ++col) {
+      const Cell& cell = text.at(row, col);
+      const uint8_t* fg = kTextPalette[cell.attr & 0x0F];
+      const uint8_t* bg = kTextPalette[(cell.attr >> 4) & 0x07];
+      const auto ch = static_cast<unsigned char>(cell.ch);
+      const uint8_t* glyph = ch >= 0x20 && ch <= 0x7E ? kFont8x16[ch - 0x20] : kFont8x16[0];
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+          put(rgb, col * 8 + x, row * 16 + y, (glyph[y] & (0x80 >> x)) != 0 ? fg : bg);
+    }
+  // Shape 2 is the normal underline cursor, in the colour the next character would get.
+  if (cursor_on && text.cursor_shape() != 0) {
+    const int row = text.cursor_row();
+    const int col = text.cursor_col();
+    const uint8_t* fg = kTextPalette[text.at(row, col).ch == ' ' ? text.color() : text.at(row, col).attr & 0x0F];
+    for (int y = 14; y < 16; ++y)
+      for (int x = 0; x < 8; ++x) put(rgb, col * 8 + x, row * 16 + y, fg);
+  }
+}
+
+}  // namespace plat
