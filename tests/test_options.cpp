@@ -16,9 +16,9 @@ std::string parse(std::vector<const char*> args, app::Options& o) {
 
 TEST(Options, AcceptsTheDocumentedForms) {
   app::Options o;
-  ASSERT_EQ(parse({"--headless", "--fps", "50", "--seed=77", "--scene", "object", "--frame-log", "f.log",
-                   "--scancode", "object:12:1", "--scancode", "wait:3:129", "--video-size", "640x480",
-                   "--opl-core", "woody", "--waveforms", "off"},
+  ASSERT_EQ(parse({"--headless", "--fps", "50", "--seed=77", "--scene", "object", "--frame-log", "f.log", "--scancode",
+                   "object:12:1", "--scancode", "wait:3:129", "--video-size", "640x480", "--opl-core", "woody",
+                   "--waveforms", "off"},
                   o),
             "");
   EXPECT_TRUE(o.headless);

@@ -18,8 +18,12 @@ TEST(Tables, FollowFromTheConstant31415InSinglePrecision) {
     int i;
     float s, c;
   };
-  const Row rows[] = {{0, 0.0f, 1.0f},          {30, 0.49998662f, 0.86603314f}, {45, 0.70709038f, 0.70712316f},
-                      {90, 1.0f, 4.6326793e-05f}, {180, 9.2653587e-05f, -1.0f},  {270, -1.0f, -1.3898038e-04f},
+  const Row rows[] = {{0, 0.0f, 1.0f},
+                      {30, 0.49998662f, 0.86603314f},
+                      {45, 0.70709038f, 0.70712316f},
+                      {90, 1.0f, 4.6326793e-05f},
+                      {180, 9.2653587e-05f, -1.0f},
+                      {270, -1.0f, -1.3898038e-04f},
                       {359, -0.017637171f, 0.99984443f}};
   for (const Row& r : rows) {
     EXPECT_FLOAT_EQ(sintab[r.i], r.s) << r.i;
@@ -45,11 +49,11 @@ TEST_F(PaletteTest, FirePaletteAndPicturePaletteEntries) {
     std::array<int, 3> rgb;
   };
   const Row rows[] = {
-      {false, 1, {0, 0, 0}},    {false, 2, {1, 0, 0}},    {false, 63, {62, 0, 0}},  {false, 64, {63, 0, 0}},
-      {false, 65, {63, 1, 0}},  {false, 111, {63, 61, 0}}, {false, 112, {63, 63, 0}}, {false, 113, {63, 63, 0}},
+      {false, 1, {0, 0, 0}},     {false, 2, {1, 0, 0}},     {false, 63, {62, 0, 0}},   {false, 64, {63, 0, 0}},
+      {false, 65, {63, 1, 0}},   {false, 111, {63, 61, 0}}, {false, 112, {63, 63, 0}}, {false, 113, {63, 63, 0}},
       {false, 160, {63, 32, 0}}, {false, 207, {63, 1, 0}},  {false, 208, {63, 0, 0}},  {false, 209, {62, 0, 0}},
-      {false, 253, {4, 0, 0}},  {false, 254, {3, 0, 0}},  {true, 2, {0, 0, 0}},     {true, 3, {0, 0, 1}},
-      {true, 127, {0, 0, 62}},  {true, 128, {0, 0, 63}},  {true, 130, {0, 0, 63}},  {true, 255, {62, 62, 63}},
+      {false, 253, {4, 0, 0}},   {false, 254, {3, 0, 0}},   {true, 2, {0, 0, 0}},      {true, 3, {0, 0, 1}},
+      {true, 127, {0, 0, 62}},   {true, 128, {0, 0, 63}},   {true, 130, {0, 0, 63}},   {true, 255, {62, 62, 63}},
   };
   pal();
   for (const Row& r : rows) {
@@ -105,7 +109,8 @@ TEST_F(RunTest, RunsItsStepsInOrderAndReleasesEverything) {
   EXPECT_EQ(run_main(), 0);
   const std::vector<std::string> expected_modes = {"mode 13", "mode 13", "mode 3"};
   std::vector<std::string> modes;
-  std::copy_if(trace.begin(), trace.end(), std::back_inserter(modes), [](const std::string& e) { return e.rfind("mode", 0) == 0; });
+  std::copy_if(trace.begin(), trace.end(), std::back_inserter(modes),
+               [](const std::string& e) { return e.rfind("mode", 0) == 0; });
   EXPECT_EQ(modes, expected_modes);
   const auto at = [this](const std::string& e) { return std::find(trace.begin(), trace.end(), e) - trace.begin(); };
   EXPECT_LT(at("mode 3"), at("cursor 0"));
@@ -150,7 +155,7 @@ TEST_F(RunTest, CreditsLayout) {
 
 TEST_F(RunTest, FinalWaitEndsOnEscapeDownOnly) {
   struct Case {
-    uint8_t code;      // the port's value from the wait's start
+    uint8_t code;  // the port's value from the wait's start
     bool ends_at_once;
   };
   const Case cases[] = {{1, true}, {129, false}, {0x1C, false}, {0, false}};

@@ -1,6 +1,7 @@
 // options: option table, value checks and the usage text.
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -82,12 +83,6 @@ bool parse_size(const std::string& s, int& w, int& h) {
   return true;
 }
 
-bool one_of(const std::string& v, std::initializer_list<const char*> allowed) {
-  for (const char* a : allowed)
-    if (v == a) return true;
-  return false;
-}
-
 using Setter = std::function<bool(Options&, const std::string&)>;
 
 struct Spec {
@@ -95,70 +90,81 @@ struct Spec {
   Setter set;
 };
 
+Spec flag(bool Options::*field) {
+  return {false, [field](Options& o, const std::string&) { return o.*field = true; }};
+}
+
+Spec text(std::string Options::*field) {
+  return {true, [field](Options& o, const std::string& v) {
+            o.*field = v;
+            return !v.empty();
+          }};
+}
+
+Spec number(int Options::*field, long lo, long hi) {
+  return {true, [field, lo, hi](Options& o, const std::string& v) {
+            long n = 0;
+            if (!parse_int(v, lo, hi, n)) return false;
+            o.*field = static_cast<int>(n);
+            return true;
+          }};
+}
+
+Spec choice(std::string Options::*field, std::vector<std::string> allowed) {
+  return {true, [field, allowed](Options& o, const std::string& v) {
+            o.*field = v;
+            return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
+          }};
+}
+
 const std::map<std::string, Spec>& table() {
   static const std::map<std::string, Spec> specs = {
-      {"--headless", {false, [](Options& o, const std::string&) { return o.headless = true; }}},
-      {"--fps", {true, [](Options& o, const std::string& v) {
-                   long n = 0;
-                   if (!parse_int(v, 0, 1000, n)) return false;
-                   o.fps = static_cast<int>(n);
-                   return true;
-                 }}},
-      {"--seed", {true, [](Options& o, const std::string& v) {
-                    long n = 0;
-                    if (!parse_int(v, 0, 65535, n)) return false;
-                    o.seeded = true;
-                    o.seed = static_cast<uint16_t>(n);
-                    return true;
-                  }}},
-      {"--scene", {true, [](Options& o, const std::string& v) {
-                     o.scene = v;
-                     return one_of(v, {"all", "picture", "object", "none"});
-                   }}},
-      {"--frame-log", {true, [](Options& o, const std::string& v) { o.frame_log = v; return !v.empty(); }}},
-      {"--scancode", {true, [](Options& o, const std::string& v) {
-                        plat::ScriptedKey key;
-                        if (!parse_scancode(v, key)) return false;
-                        o.scancodes.push_back(key);
-                        return true;
-                      }}},
-      {"--help", {false, [](Options& o, const std::string&) { return o.help = true; }}},
-      {"--version", {false, [](Options& o, const std::string&) { return o.version = true; }}},
-      {"--timedemo", {false, [](Options& o, const std::string&) { return o.timedemo = true; }}},
-      {"--opl-core", {true, [](Options& o, const std::string& v) {
-                        o.opl_core = v;
-                        return one_of(v, {"nuked", "woody", "mame", "ken"});
-                      }}},
-      {"--waveforms", {true, [](Options& o, const std::string& v) {
-                         o.waveforms = v == "on";
-                         return one_of(v, {"on", "off"});
-                       }}},
-      {"--song", {true, [](Options& o, const std::string& v) { o.song = v; return !v.empty(); }}},
-      {"--export-song", {true, [](Options& o, const std::string& v) { o.export_song = v; return !v.empty(); }}},
-      {"--opl-log", {true, [](Options& o, const std::string& v) { o.opl_log = v; return !v.empty(); }}},
-      {"--wav", {true, [](Options& o, const std::string& v) { o.wav = v; return !v.empty(); }}},
-      {"--mute", {false, [](Options& o, const std::string&) { return o.mute = true; }}},
-      {"--scale", {true, [](Options& o, const std::string& v) {
-                     long n = 0;
-                     if (!parse_int(v, 1, 16, n)) return false;
-                     o.scale = static_cast<int>(n);
-                     return true;
-                   }}},
-      {"--fullscreen", {false, [](Options& o, const std::string&) { return o.fullscreen = true; }}},
-      {"--vsync", {false, [](Options& o, const std::string&) { return o.vsync = true; }}},
-      {"--video", {true, [](Options& o, const std::string& v) { o.video = v; return !v.empty(); }}},
-      {"--video-size", {true, [](Options& o, const std::string& v) {
-                          return parse_size(v, o.video_width, o.video_height);
-                        }}},
-      {"--png-dir", {true, [](Options& o, const std::string& v) { o.png_dir = v; return !v.empty(); }}},
-      {"--png-scale", {true, [](Options& o, const std::string& v) {
-                         long n = 0;
-                         if (!parse_int(v, 1, 16, n)) return false;
-                         o.png_scale = static_cast<int>(n);
-                         return true;
-                       }}},
-      {"--dro", {true, [](Options& o, const std::string& v) { o.dro = v; return !v.empty(); }}},
-      {"--vgm", {true, [](Options& o, const std::string& v) { o.vgm = v; return !v.empty(); }}},
+      {"--headless", flag(&Options::headless)},
+      {"--fps", number(&Options::fps, 0, 1000)},
+      {"--seed",
+       {true,
+        [](Options& o, const std::string& v) {
+          long n = 0;
+          if (!parse_int(v, 0, 65535, n)) return false;
+          o.seeded = true;
+          o.seed = static_cast<uint16_t>(n);
+          return true;
+        }}},
+      {"--scene", choice(&Options::scene, {"all", "picture", "object", "none"})},
+      {"--frame-log", text(&Options::frame_log)},
+      {"--scancode",
+       {true,
+        [](Options& o, const std::string& v) {
+          plat::ScriptedKey key;
+          if (!parse_scancode(v, key)) return false;
+          o.scancodes.push_back(key);
+          return true;
+        }}},
+      {"--help", flag(&Options::help)},
+      {"--version", flag(&Options::version)},
+      {"--timedemo", flag(&Options::timedemo)},
+      {"--opl-core", choice(&Options::opl_core, {"nuked", "woody", "mame", "ken"})},
+      {"--waveforms",
+       {true,
+        [](Options& o, const std::string& v) {
+          o.waveforms = v == "on";
+          return v == "on" || v == "off";
+        }}},
+      {"--song", text(&Options::song)},
+      {"--export-song", text(&Options::export_song)},
+      {"--opl-log", text(&Options::opl_log)},
+      {"--wav", text(&Options::wav)},
+      {"--mute", flag(&Options::mute)},
+      {"--scale", number(&Options::scale, 1, 16)},
+      {"--fullscreen", flag(&Options::fullscreen)},
+      {"--vsync", flag(&Options::vsync)},
+      {"--video", text(&Options::video)},
+      {"--video-size",
+       {true, [](Options& o, const std::string& v) { return parse_size(v, o.video_width, o.video_height); }}},
+      {"--png-dir", text(&Options::png_dir)},
+      {"--png-scale", number(&Options::png_scale, 1, 16)},
+      {"--dro", text(&Options::dro)},
+      {"--vgm", text(&Options::vgm)},
   };
   return specs;
 }

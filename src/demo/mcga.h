@@ -8,7 +8,7 @@ namespace demo {
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64000 shown bytes
-constexpr int kVideoWindow = 65536;                          // the 64 KiB window at A000h
+constexpr int kVideoWindow = 65536;                         // the 64 KiB window at A000h
 
 constexpr uint8_t kModeGraphics = 0x13;
 constexpr uint8_t kModeText = 0x03;

@@ -8,8 +8,8 @@ namespace demo {
 constexpr int kAngles = 360;
 constexpr double kPiApprox = 3.1415;  // the tables' constant: not pi, and the picture relies on it
 constexpr int kZBufferBytes = 65536;
-constexpr int kPlasmaBytes = 65535;       // the size the design and the page operations see
-constexpr int kPlasmaAlloc = 65536;       // allocated one more so texel index 65535 is inside
+constexpr int kPlasmaBytes = 65535;  // the size the design and the page operations see
+constexpr int kPlasmaAlloc = 65536;  // allocated one more so texel index 65535 is inside
 constexpr int kSinkurva = 256;
 
 extern float sintab[kAngles];
@@ -30,14 +30,11 @@ void pal();
 void pal2();
 void updateplasma();
 
-void textpoly(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-              int16_t u1, int16_t v1, int16_t u2, int16_t v2, int16_t u3, int16_t v3,
-              int16_t z1, int16_t z2, int16_t z3);
-void textleftpoly(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t y4, int16_t u1,
-                  int16_t v1, int16_t u2, int16_t v2, int16_t u4, int16_t v4, int16_t z1,
-                  int16_t z2, int16_t z4);
-void textrightpoly(int16_t x3, int16_t y3, int16_t x2, int16_t y2, int16_t y4, int16_t u3,
-                   int16_t v3, int16_t u2, int16_t v2, int16_t u4, int16_t v4, int16_t z4,
-                   int16_t z2, int16_t z3);
+void textpoly(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t u1, int16_t v1,
+              int16_t u2, int16_t v2, int16_t u3, int16_t v3, int16_t z1, int16_t z2, int16_t z3);
+void textleftpoly(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t y4, int16_t u1, int16_t v1, int16_t u2,
+                  int16_t v2, int16_t u4, int16_t v4, int16_t z1, int16_t z2, int16_t z4);
+void textrightpoly(int16_t x3, int16_t y3, int16_t x2, int16_t y2, int16_t y4, int16_t u3, int16_t v3, int16_t u2,
+                   int16_t v2, int16_t u4, int16_t v4, int16_t z4, int16_t z2, int16_t z3);
 
 }  // namespace demo

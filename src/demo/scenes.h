@@ -27,11 +27,11 @@ extern s_form form[kShapes][kVertices];
 extern s_polyg polyg[kTriangles];
 extern s_dott dott[kVertices];
 
-extern int32_t turn;       // frame counter of the current scene
-extern int16_t steg;       // morph: shape the blend starts from
-extern int16_t step;       // morph: direction, +1 or -1
-extern int16_t morphcnt;   // morph: weight 0 to 255
-extern uint8_t sinkpos;    // picture mesh shrink amount
+extern int32_t turn;      // frame counter of the current scene
+extern int16_t steg;      // morph: shape the blend starts from
+extern int16_t step;      // morph: direction, +1 or -1
+extern int16_t morphcnt;  // morph: weight 0 to 255
+extern uint8_t sinkpos;   // picture mesh shrink amount
 
 extern const uint8_t logo[kLogoBytes];  // the compiled-in picture
 
@@ -58,9 +58,9 @@ void part2();
 
 // What the command line may change about a run; the design itself reads nothing.
 struct RunOptions {
-  bool picture = true;     // play the picture scene
-  bool object = true;      // play the object scene
-  bool seeded = false;     // seed from `seed` instead of the calendar time
+  bool picture = true;  // play the picture scene
+  bool object = true;   // play the object scene
+  bool seeded = false;  // seed from `seed` instead of the calendar time
   uint16_t seed = 0;
   const char* song = nullptr;  // play this song file instead of the built-in one
 };

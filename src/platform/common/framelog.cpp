@@ -5,13 +5,9 @@
 
 namespace plat {
 
-uint32_t screen_crc(const Pc& m) {
-  return static_cast<uint32_t>(crc32(0L, m.video.memory(), 64000));
-}
+uint32_t screen_crc(const Pc& m) { return static_cast<uint32_t>(crc32(0L, m.video.memory(), 64000)); }
 
-uint32_t palette_crc(const Pc& m) {
-  return static_cast<uint32_t>(crc32(0L, m.video.palette().data(), 768));
-}
+uint32_t palette_crc(const Pc& m) { return static_cast<uint32_t>(crc32(0L, m.video.palette().data(), 768)); }
 
 std::string frame_log_line(const Pc& m) {
   char line[64];

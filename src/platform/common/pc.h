@@ -85,13 +85,13 @@ class Timer {
   std::mutex lock_;
 };
 
-constexpr uint64_t kPitHz = 1193182;   // the timer's input clock
+constexpr uint64_t kPitHz = 1193182;     // the timer's input clock
 constexpr uint64_t kPitDivisor = 65536;  // the standard rate: 1193182 / 65536 ticks per second
 
 // One register write as the chip sees it, with the moment it happened.
 struct OplWrite {
-  uint64_t tick;          // ticks since the program started
-  uint32_t since_install; // ticks since the timer handler was installed (0 before)
+  uint64_t tick;           // ticks since the program started
+  uint32_t since_install;  // ticks since the timer handler was installed (0 before)
   uint8_t reg;
   uint8_t val;
 };
@@ -146,11 +146,11 @@ struct Pc {
   Memory memory;
   TextScreen text;
   Host* host = nullptr;
-  std::string stage;           // "", "picture", "object" or "wait"
-  uint32_t frame = 0;          // frames presented in the current stage
-  std::atomic<int64_t> wait_start_tick{-1};  // tick at which the final wait began, -1 before
-  std::function<void(const Pc&)> on_frame;   // every presented frame (frame logs, captures)
-  std::function<void(const char*)> stdout_sink;  // default: the process's standard output
+  std::string stage;                              // "", "picture", "object" or "wait"
+  uint32_t frame = 0;                             // frames presented in the current stage
+  std::atomic<int64_t> wait_start_tick{-1};       // tick at which the final wait began, -1 before
+  std::function<void(const Pc&)> on_frame;        // every presented frame (frame logs, captures)
+  std::function<void(const char*)> stdout_sink;   // default: the process's standard output
   std::function<void(const std::string&)> trace;  // records boundary calls (test fakes)
   void reset();
 };

@@ -7,9 +7,9 @@ namespace plat {
 
 // The standard 16 text colours (6-bit values expanded), brown for 6 as on VGA.
 const uint8_t kTextPalette[16][3] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
-    {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
 void graphics_to_rgb(const Video& video, uint8_t* rgb) {
@@ -46,8 +46,7 @@ void text_to_rgb(const TextScreen& text, bool cursor_on, uint8_t* rgb) {
       const auto ch = static_cast<unsigned char>(cell.ch);
       const uint8_t* glyph = ch >= 0x20 && ch <= 0x7E ? kFont8x16[ch - 0x20] : kFont8x16[0];
       for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x)
-          put(rgb, col * 8 + x, row * 16 + y, (glyph[y] & (0x80 >> x)) != 0 ? fg : bg);
+        for (int x = 0; x < 8; ++x) put(rgb, col * 8 + x, row * 16 + y, (glyph[y] & (0x80 >> x)) != 0 ? fg : bg);
     }
   // Shape 2 is the normal underline cursor, in the colour the next character would get.
   if (cursor_on && text.cursor_shape() != 0) {
