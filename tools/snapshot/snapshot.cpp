@@ -1,0 +1,99 @@
+// snapshot: renders the picture mesh at rest, as the picture scene's first frame draws it before the fire, to a PNG.
+//
+// Usage: snapshot OUT.png
+//
+// The 320 by 200 frame goes through the picture scene's palette and is enlarged with nearest
+// neighbours to 1280 by 960: four times across and 4.8 times down, the shape of the CRT's pixels.
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "demo/dbuffer.h"
+#include "demo/mcga.h"
+#include "demo/render.h"
+#include "demo/scenes.h"
+#include "platform/common/pc.h"
+#include "platform/common/rgb.h"
+
+namespace {
+
+constexpr int kOutWidth = 1280;
+constexpr int kOutHeight = 960;
+constexpr int16_t kFirstAngle = 10;  // the centre's angle in the scene's first frame
+
+// The picture scene's start and the drawing of its first frame, up to the fire.
+void draw_first_frame() {
+  demo::reset_state();
+  demo::setup();
+  demo::initdb();
+  demo::graph_on();
+  demo::clrpage(demo::plasma, 0);
+  demo::makeraw();
+  uint16_t cnt = 0;
+  for (int16_t y = 0; y < 200; ++y)
+    for (int16_t x = 0; x < 256; ++x) demo::plasma[cnt++] = demo::getpixel(x, y);
+  demo::clrpage(demo::page1, 0);
+  demo::clrpage(demo::page2, 0);
+  demo::makebild();
+  demo::pal2();
+  demo::changevalues(kFirstAngle);
+  demo::clearz();
+  demo::drawbild();
+  std::memcpy(plat::frame_memory(), demo::page2, demo::kPageBytes);
+}
+
+std::vector<uint8_t> enlarge(const std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> out(static_cast<std::size_t>(kOutWidth) * kOutHeight * 3);
+  for (int y = 0; y < kOutHeight; ++y) {
+    const int sy = y * plat::kGraphicsHeight / kOutHeight;
+    for (int x = 0; x < kOutWidth; ++x) {
+      const int sx = x * plat::kGraphicsWidth / kOutWidth;
+      std::memcpy(&out[(static_cast<std::size_t>(y) * kOutWidth + x) * 3],
+                  &rgb[(static_cast<std::size_t>(sy) * plat::kGraphicsWidth + sx) * 3], 3);
+    }
+  }
+  return out;
+}
+
+bool write_png(const char* path, const std::vector<uint8_t>& rgb) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, kOutWidth, kOutHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < kOutHeight; ++y) png_write_row(png, &rgb[static_cast<std::size_t>(y) * kOutWidth * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: snapshot OUT.png\n");
+    return 2;
+  }
+  plat::pc().reset();
+  draw_first_frame();
+  std::vector<uint8_t> rgb(static_cast<std::size_t>(plat::kGraphicsWidth) * plat::kGraphicsHeight * 3);
+  plat::graphics_to_rgb(plat::pc().video, rgb.data());
+  demo::end();
+  if (!write_png(argv[1], enlarge(rgb))) {
+    std::fprintf(stderr, "snapshot: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
