@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -133,7 +134,9 @@ TEST_F(TextpolyTest, FallingDepthTriangleColumnsTenAndFourteen) {
     EXPECT_EQ(got.at({10, 10 + k}), texels[k]) << "row " << 10 + k;
   }
   for (int y = 0; y < kH; ++y) {
-    if (y != 10) EXPECT_EQ(got.count({14, y}), 0u) << "row " << y;
+    if (y != 10) {
+      EXPECT_EQ(got.count({14, y}), 0u) << "row " << y;
+    }
   }
   EXPECT_EQ(depth(14, 10), 140);
   EXPECT_EQ(got.at({14, 10}), Texel(4, 0));
@@ -145,6 +148,8 @@ struct RowCase {
   std::array<int, 7> texel_columns;
   std::array<int, 7> depths;
 };
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class RowTriangle : public TextpolyTest, public ::testing::WithParamInterface<RowCase> {};
 
@@ -234,6 +239,8 @@ struct DepthCase {
   int16_t z;
   bool drawn;
 };
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << "depth word " << u16(c.z); }
 
 class DepthLimit : public TextpolyTest, public ::testing::WithParamInterface<DepthCase> {};
 

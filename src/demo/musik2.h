@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "../platform/platform.h"
+
 namespace demo {
 
 constexpr int kVoices = 7;
@@ -23,6 +25,7 @@ extern const uint8_t tune[kSongBytes];  // the built-in song
 
 extern uint16_t intcnt;                 // the handler's own tick count
 extern std::atomic<uint16_t> sngcnt;    // song position, published once per step
+extern plat::Handler oldint;            // the vector 8 handler found by playsong
 
 void midiwrite(uint8_t adr, uint8_t data);
 void setad(uint8_t attack, uint8_t decay, int16_t voice);
@@ -34,7 +37,8 @@ void playnote(uint8_t oktav, uint8_t note, uint8_t voice);
 void playnotes();
 
 void makesong();
-// Returns false (and leaves the song as it was) when the file is missing or short.
+// Returns false (and leaves the song as it was, after one line on stderr) when the file is
+// missing, unreadable or shorter than a song; bytes beyond the first 3619 are not read.
 bool loadsong(const char* namn);
 
 void playsong();

@@ -7,5 +7,6 @@ Vhead header[kVoices];
 uint8_t song[kVoices][kTrackBytes];
 uint16_t intcnt = 0;
 std::atomic<uint16_t> sngcnt{0};
+plat::Handler oldint = nullptr;
 
 }  // namespace demo

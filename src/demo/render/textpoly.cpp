@@ -1,5 +1,6 @@
 // render: the textured, depth-tested triangle fill, drawn in vertical spans one column at a time.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -26,11 +27,41 @@ struct Vertex {
   Corner at;
 };
 
+// Truncating division by a divisor that serves many quotients. The divisors the page can give
+// (1 to 1024) multiply by a rounded-up reciprocal instead, exact for every dividend of up to
+// 2^23 in magnitude (the error stays below 2^-39 of the dividend times the divisor); any other
+// divisor divides for real.
+constexpr int kReciprocalShift = 39;
+constexpr int kTableDivisors = 1024;
+
+constexpr std::array<uint64_t, kTableDivisors + 1> make_reciprocals() {
+  std::array<uint64_t, kTableDivisors + 1> r{};
+  for (uint64_t d = 1; d <= kTableDivisors; ++d) r[d] = ((uint64_t{1} << kReciprocalShift) + d - 1) / d;
+  return r;
+}
+constexpr auto kReciprocals = make_reciprocals();
+
+class Divisor {
+ public:
+  explicit Divisor(int32_t d) : d_(d), m_(d >= 1 && d <= kTableDivisors ? kReciprocals[d] : 0) {}
+
+  int32_t operator()(int32_t x) const {
+    if (m_ == 0) return x / d_;
+    const uint64_t magnitude = x < 0 ? uint64_t{0} - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+    const auto q = static_cast<int32_t>((magnitude * m_) >> kReciprocalShift);
+    return x < 0 ? -q : q;
+  }
+
+ private:
+  int32_t d_;
+  uint64_t m_;
+};
+
 // (d * t) / n: the product keeps its low 16 bits, the division truncates toward zero.
-int16_t scaled(int16_t d, int16_t t, int16_t n) { return s16(mul16(d, t) / n); }
+int16_t scaled(int16_t d, int16_t t, const Divisor& n) { return s16(n(mul16(d, t))); }
 
 // The value t / n of the way from base to target, in the fill's 16-bit arithmetic.
-int16_t towards(int16_t base, int16_t target, int16_t t, int16_t n) {
+int16_t towards(int16_t base, int16_t target, int16_t t, const Divisor& n) {
   return add16(base, scaled(sub16(target, base), t, n));
 }
 
@@ -39,14 +70,14 @@ struct Ends {
   int16_t u, v, z;
 };
 
-Ends towards(const Corner& base, const Corner& target, int16_t t, int16_t n) {
+Ends towards(const Corner& base, const Corner& target, int16_t t, const Divisor& n) {
   return {towards(base.u, target.u, t, n), towards(base.v, target.v, t, n),
           towards(base.z, target.z, t, n)};
 }
 
 // The 8.8 step over a span: the 16-bit difference times 256, divided by len in 32 bits.
-uint16_t increment(int16_t beg, int16_t end, int32_t len) {
-  return u16((int32_t{sub16(end, beg)} * 256) / len);
+uint16_t increment(int16_t beg, int16_t end, const Divisor& len) {
+  return u16(len(int32_t{sub16(end, beg)} * 256));
 }
 
 // One span, already clipped to the page: `count` pixels down from page offset `off`,
@@ -84,7 +115,7 @@ uint16_t skipped(uint32_t steps, uint16_t inc) { return u16(static_cast<int32_t>
 // Column x, t / n of the way from the base corner towards point 4 (the long edge, the span's
 // `beg` end) and towards vertex 2 (the short edge, its `end` end).
 void column(int16_t x, const Corner& base, const Corner& p4, const Corner& p2, int16_t t,
-            int16_t n) {
+            const Divisor& n) {
   Ends beg = towards(base, p4, t, n);
   Ends end = towards(base, p2, t, n);
   int16_t hy = scaled(sub16(p4.y, base.y), t, n);  // rows relative to the base corner
@@ -106,9 +137,10 @@ void column(int16_t x, const Corner& base, const Corner& p4, const Corner& p2, i
   s.begu = beg.u;
   s.begv = beg.v;
   s.begz = beg.z;
-  s.uinc = increment(beg.u, end.u, len);
-  s.vinc = increment(beg.v, end.v, len);
-  s.zinc = increment(beg.z, end.z, len);
+  const Divisor per_row(len);
+  s.uinc = increment(beg.u, end.u, per_row);
+  s.vinc = increment(beg.v, end.v, per_row);
+  s.zinc = increment(beg.z, end.z, per_row);
   const auto above = static_cast<uint32_t>(first - top);  // rows cut off above the page
   s.ucnt = skipped(above, s.uinc);
   s.vcnt = skipped(above, s.vinc);
@@ -123,7 +155,8 @@ void columns(int16_t from, int16_t to, const Corner& base, const Corner& p4, con
   if (n == 0) return;  // only a part wider than 65535 columns gets here; nothing sensible to draw
   const int lo = std::max<int>(from, 0);
   const int hi = std::min<int>(to, kLastColumn);
-  for (int x = lo; x <= hi; ++x) column(s16(x), base, p4, p2, weight(s16(x)), n);
+  const Divisor per_column(n);
+  for (int x = lo; x <= hi; ++x) column(s16(x), base, p4, p2, weight(s16(x)), per_column);
 }
 
 }  // namespace
@@ -142,7 +175,8 @@ void textpoly(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_
   if (c.x <= a.x) return;
 
   // Point 4: the long edge a-c in column b.x.
-  const int16_t t = sub16(b.x, a.x), n = sub16(c.x, a.x);
+  const int16_t t = sub16(b.x, a.x);
+  const Divisor n(sub16(c.x, a.x));
   const int16_t y4 = towards(a.at.y, c.at.y, t, n);
   const Ends p4 = towards(a.at, c.at, t, n);
   textleftpoly(a.x, a.at.y, b.x, b.at.y, y4, a.at.u, a.at.v, b.at.u, b.at.v, p4.u, p4.v,

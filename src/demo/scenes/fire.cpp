@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "../dbuffer.h"
 #include "../rtl.h"
 #include "../scenes.h"
@@ -16,11 +20,74 @@ constexpr int kRow = kScreenWidth;
 constexpr int kCoolings = 2000;
 constexpr int kBandStart = 16000;  // the random cooling hits rows 50 to 149
 constexpr int kBandBytes = 32000;
+static_assert((kFirst - kLast + 1) % 16 == 0, "the pass runs in whole blocks of sixteen");
 
 }  // namespace
 
 // Each pixel becomes the mean of its left, right, below-left and below neighbours, in descending
 // order: the right and lower ones already hold this pass's values, so flames climb and lean right.
+#if defined(__SSE2__)
+
+// Sixteen pixels at a time. The pass is a chain: pixel n takes the new value of pixel n + 1.
+// Its other three inputs (a) are known before the chain reaches it, and the nested means fold:
+// ((a + ((b + c) >> 2)) >> 2) == (4a + b + c) >> 4. So inside a group of four pixels each value
+// comes from the group's incoming carry with one add and one shift, and only one step per group
+// stays on the chain. All sums fit in 16 bits (85 * 765 + 255 = 65280).
+void eld() {
+  uint8_t* p = page2;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weights = _mm_setr_epi16(64, 16, 4, 1, 64, 16, 4, 1);
+  const __m128i next_in_group = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+  const __m128i second_next = _mm_setr_epi16(-1, -1, 0, 0, -1, -1, 0, 0);
+  // Multiplying high by 2^(16 - s) shifts right by s: 8, 6, 4, 2 for the four places.
+  const __m128i shifts = _mm_setr_epi16(256, 1024, 4096, 16384, 256, 1024, 4096, 16384);
+
+  // Per group of four: the weighted suffix sums 64a0 + 16a1 + 4a2 + a3, 16a1 + 4a2 + a3, ...
+  auto suffix = [&](__m128i a) {
+    __m128i w = _mm_mullo_epi16(a, weights);
+    w = _mm_add_epi16(w, _mm_and_si128(_mm_srli_si128(w, 2), next_in_group));
+    return _mm_add_epi16(w, _mm_and_si128(_mm_srli_si128(w, 4), second_next));
+  };
+  // The carries into the lower and the upper group of eight lanes, spread over their lanes.
+  auto spread = [](unsigned low, unsigned high) {
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(low | high << 16));
+    const __m128i pairs = _mm_shufflelo_epi16(v, _MM_SHUFFLE(1, 1, 0, 0));
+    return _mm_unpacklo_epi32(pairs, pairs);
+  };
+  auto load = [](const uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+
+  unsigned carried = p[kFirst + 1];  // the right neighbour's value: pixel 64641 is never changed
+  for (int lo = kFirst - 15; lo >= kLast; lo -= 16) {
+    // Old left neighbours; new below-left and below neighbours (all at least a row ahead).
+    const __m128i left = load(p + lo - 1);
+    const __m128i below_left = load(p + lo + kRow - 1);
+    const __m128i below = load(p + lo + kRow);
+    const __m128i a_lo = _mm_add_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(below_left, zero)),
+        _mm_unpacklo_epi8(below, zero));
+    const __m128i a_hi = _mm_add_epi16(
+        _mm_add_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(below_left, zero)),
+        _mm_unpackhi_epi8(below, zero));
+    const __m128i w_lo = suffix(a_lo);
+    const __m128i w_hi = suffix(a_hi);
+
+    // The chain, one step per group, from the highest index down.
+    const unsigned c3 = carried;
+    const unsigned c2 = (static_cast<unsigned>(_mm_extract_epi16(w_hi, 4)) + c3) >> 8;
+    const unsigned c1 = (static_cast<unsigned>(_mm_extract_epi16(w_hi, 0)) + c2) >> 8;
+    const unsigned c0 = (static_cast<unsigned>(_mm_extract_epi16(w_lo, 4)) + c1) >> 8;
+    carried = (static_cast<unsigned>(_mm_extract_epi16(w_lo, 0)) + c0) >> 8;
+
+    const __m128i out_lo = _mm_mulhi_epu16(_mm_add_epi16(w_lo, spread(c0, c1)), shifts);
+    const __m128i out_hi = _mm_mulhi_epu16(_mm_add_epi16(w_hi, spread(c2, c3)), shifts);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + lo), _mm_packus_epi16(out_lo, out_hi));
+  }
+}
+
+#else
+
 void eld() {
   uint8_t* p = page2;
   unsigned carried = p[kFirst + 1];  // the right neighbour's new value
@@ -30,6 +97,8 @@ void eld() {
     p[n] = static_cast<uint8_t>(carried);
   }
 }
+
+#endif
 
 // Random cooling in the middle band, then each pixel becomes the mean of itself and its left,
 // above-left and above-right neighbours. Every input lies at or before the pixel and is still

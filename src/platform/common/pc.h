@@ -152,6 +152,7 @@ struct Pc {
   std::function<void(const Pc&)> on_frame;        // every presented frame (frame logs, captures)
   std::function<void(const char*)> stdout_sink;   // default: the process's standard output
   std::function<void(const std::string&)> trace;  // records boundary calls (test fakes)
+  std::function<void(bool write, uint16_t port, uint8_t value)> port_trace;  // every port access (tests)
   void reset();
 };
 

@@ -34,6 +34,7 @@ void Pc::reset() {
   wait_start_tick.store(-1);
   on_frame = nullptr;
   trace = nullptr;
+  port_trace = nullptr;
   stdout_sink = nullptr;
 }
 
@@ -49,6 +50,7 @@ uint8_t* frame_memory() { return pc().video.memory(); }
 
 void outp(uint16_t port, uint8_t value) {
   Pc& m = pc();
+  if (m.port_trace) m.port_trace(true, port, value);
   if (port == kOplAddressPort || port == kOplDataPort) {
     m.opl.port_write(port, value);
   } else {
@@ -58,9 +60,11 @@ void outp(uint16_t port, uint8_t value) {
 
 uint8_t inp(uint16_t port) {
   Pc& m = pc();
-  if (port == kKeyboardPort) return m.keyboard.port();
-  if (port == kOplAddressPort) return m.opl.status();
-  return 0xFF;  // nothing else answers
+  uint8_t value = 0xFF;  // nothing else answers
+  if (port == kKeyboardPort) value = m.keyboard.port();
+  if (port == kOplAddressPort) value = m.opl.status();
+  if (m.port_trace) m.port_trace(false, port, value);
+  return value;
 }
 
 void frame_shown() {
