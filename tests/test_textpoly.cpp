@@ -105,9 +105,8 @@ TEST_F(TextpolyTest, SmallTriangleSetsThirteenPixelsInEveryVertexOrder) {
       {{0, 0}, {0, 0}},                                                        // column 0
       {{1, 0}, {1, 0}}, {{1, 1}, {0, 1}},                                      // column 1
       {{2, 0}, {2, 0}}, {{2, 1}, {1, 1}}, {{2, 2}, {0, 3}}, {{2, 3}, {1, 4}},  // column 2
-      {{2, 4}, {0, 6}},
-      {{3, 0}, {6, 0}}, {{3, 1}, {5, 1}}, {{3, 2}, {4, 3}},  // column 3
-      {{4, 0}, {7, 0}}, {{4, 1}, {6, 1}},                    // column 4
+      {{2, 4}, {0, 6}}, {{3, 0}, {6, 0}}, {{3, 1}, {5, 1}}, {{3, 2}, {4, 3}},  // column 3
+      {{4, 0}, {7, 0}}, {{4, 1}, {6, 1}},                                      // column 4
   };
   std::array<V, 3> corners = {V{0, 0, 0, 0, 100}, V{2, 4, 0, 8, 100}, V{4, 0, 8, 0, 100}};
   std::sort(corners.begin(), corners.end(), [](const V& a, const V& b) { return a.x < b.x; });
@@ -118,8 +117,7 @@ TEST_F(TextpolyTest, SmallTriangleSetsThirteenPixelsInEveryVertexOrder) {
     fill(corners[0], corners[1], corners[2]);
     EXPECT_EQ(drawn(), expected) << "order starting at x " << corners[0].x << ", " << corners[1].x;
     ++orders;
-  } while (std::next_permutation(corners.begin(), corners.end(),
-                                 [](const V& a, const V& b) { return a.x < b.x; }));
+  } while (std::next_permutation(corners.begin(), corners.end(), [](const V& a, const V& b) { return a.x < b.x; }));
   EXPECT_EQ(orders, 6);
 }
 
@@ -168,10 +166,8 @@ TEST_P(RowTriangle, OnePixelPerColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, RowTriangle,
-    ::testing::Values(RowCase{"equal", 100, 100, 100, {0, 0, 1, 2, 4, 5, 6},
-                              {100, 100, 100, 100, 100, 100, 100}},
-                      RowCase{"falling", 100, 90, 80, {0, 0, 1, 3, 4, 5, 6},
-                              {100, 98, 95, 90, 87, 85, 82}}),
+    ::testing::Values(RowCase{"equal", 100, 100, 100, {0, 0, 1, 2, 4, 5, 6}, {100, 100, 100, 100, 100, 100, 100}},
+                      RowCase{"falling", 100, 90, 80, {0, 0, 1, 3, 4, 5, 6}, {100, 98, 95, 90, 87, 85, 82}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextpolyTest, OneColumnDrawsNothing) {
@@ -252,9 +248,9 @@ TEST_P(DepthLimit, AgainstClearedBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, DepthLimit,
-                         ::testing::Values(DepthCase{100, true}, DepthCase{32767, true},
-                                           DepthCase{s16(32768), true}, DepthCase{s16(64999), true},
-                                           DepthCase{s16(65000), false}, DepthCase{-1, false}));
+                         ::testing::Values(DepthCase{100, true}, DepthCase{32767, true}, DepthCase{s16(32768), true},
+                                           DepthCase{s16(64999), true}, DepthCase{s16(65000), false},
+                                           DepthCase{-1, false}));
 
 TEST_F(TextpolyTest, NegativeDepthIsFartherThanAnyPositive) {
   fill({0, 0, 0, 0, 1000}, {0, 3, 0, 3, 1000}, {3, 0, 3, 0, 1000});
@@ -287,8 +283,7 @@ class LiteralFill {
     if (c.x < a.x) std::swap(a, c);
     if (c.x <= a.x) return;
     auto at4 = [&](int16_t p1, int16_t p3) {
-      return demo::add16(p1, demo::mul16(demo::sub16(p3, p1), demo::sub16(b.x, a.x)) /
-                                 demo::sub16(c.x, a.x));
+      return demo::add16(p1, demo::mul16(demo::sub16(p3, p1), demo::sub16(b.x, a.x)) / demo::sub16(c.x, a.x));
     };
     const V p4{b.x, at4(a.y, c.y), at4(a.u, c.u), at4(a.v, c.v), at4(a.z, c.z)};
     const int16_t nl = demo::add16(demo::sub16(b.x, a.x), 1);
@@ -356,15 +351,12 @@ TEST_F(TextpolyTest, AgreesWithTheLiteralRulesOnThePage) {
   std::vector<uint8_t> ref_page = page;
   std::vector<uint16_t> ref_z1 = z1, ref_z2 = z2;
   const LiteralFill literal(ref_page.data(), ref_z1.data(), ref_z2.data(), texture.data());
-  auto pick = [&](int lo, int hi) {
-    return s16(lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)));
-  };
+  auto pick = [&](int lo, int hi) { return s16(lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1))); };
   for (int i = 0; i < 3000; ++i) {
     const int ox = pick(0, 219), oy = pick(0, 99);
     std::array<V, 3> c;
     for (V& v : c) {
-      v = {s16(ox + pick(0, 100)), s16(oy + pick(0, 100)), pick(-20, 200), pick(-20, 120),
-           pick(300, 900)};
+      v = {s16(ox + pick(0, 100)), s16(oy + pick(0, 100)), pick(-20, 200), pick(-20, 120), pick(300, 900)};
     }
     if (i % 7 == 0) c[1].x = c[0].x;  // shared columns
     if (i % 11 == 0) c[2].y = c[1].y;
@@ -417,8 +409,7 @@ class OffPage : public ::testing::Test {
     std::fill_n(z1_block.begin() + kGuard, demo::kZWords, kFar);
     std::fill_n(z2_block.begin() + kGuard, demo::kZWords, kFar);
     std::mt19937 rng(7);
-    std::generate_n(tex_block.begin() + kGuard, demo::kPlasmaAlloc,
-                    [&] { return static_cast<uint8_t>(rng() | 1); });
+    std::generate_n(tex_block.begin() + kGuard, demo::kPlasmaAlloc, [&] { return static_cast<uint8_t>(rng() | 1); });
   }
 
   // The page's 64000 bytes may change; its fire margin and everything around may not.

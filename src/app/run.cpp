@@ -11,8 +11,12 @@
 #include "../demo/scenes.h"
 #include "../platform/common/framelog.h"
 #include "../platform/common/pc.h"
+#include "../platform/common/stop.h"
 #include "../platform/capture/tmpfile.h"
 #include "../platform/headless/headless.h"
+#include "captures.h"
+#include "music_outputs.h"
+#include "window.h"
 
 namespace app {
 
@@ -40,8 +44,12 @@ void configure_demo(const Options& o) {
 }  // namespace
 
 int run(const Options& o) {
+  if (!o.export_song.empty()) return export_song(o.export_song);
+  if (!song_usable(o)) return 1;  // before anything is shown
   plat::Pc& m = plat::pc();
   m.reset();
+  plat::clear_stop();
+  plat::watch_stop_signals();
   for (const plat::ScriptedKey& key : o.scancodes) m.keyboard.add_script(key);
 
   plat::AtomicFile frame_log;
@@ -54,8 +62,29 @@ int run(const Options& o) {
     m.on_frame = [&frame_log](const plat::Pc& pc) { std::fputs(plat::frame_log_line(pc).c_str(), frame_log.handle()); };
   }
 
-  auto host = std::make_unique<plat::HeadlessHost>(o.fps);
-  m.host = host.get();
+  std::unique_ptr<Window> window = Window::open(o);
+  Options outputs = o;
+  if (window == nullptr && !o.headless && !o.timedemo) fall_back_to_video(outputs);
+  Captures captures;
+  if (!captures.open(outputs, error)) {
+    say(error);
+    return 2;
+  }
+  MusicOutputs music;
+  if (!music.open(o, /*live=*/window != nullptr, error)) {
+    say(error);
+    return 2;
+  }
+  captures.attach(music.engine(), /*headless=*/window == nullptr);
+  std::unique_ptr<plat::HeadlessHost> headless;
+  if (window != nullptr) {
+    window->start_music(music);
+    m.host = window->host();
+  } else {
+    music.drive_headless();
+    headless = std::make_unique<plat::HeadlessHost>(o.fps);
+    m.host = headless.get();
+  }
   configure_demo(o);
 
   int status = 0;
@@ -63,14 +92,19 @@ int run(const Options& o) {
     demo::main();
   } catch (const plat::Exit& e) {
     status = e.status;
+    if (plat::stop_requested()) end_stopped_run();
   }
+  if (!plat::stop_requested()) music.finish_tail();  // a stop does not wait for the release tail
+  status = captures.close(status);
+  if (plat::stop_requested() && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
+  if (window != nullptr) window->close();
   m.host = nullptr;
   print_text_screen(m);
   if (frame_log.handle() != nullptr && !frame_log.commit()) {
     say("cannot write " + o.frame_log + ": " + std::strerror(errno));
     if (status == 0) status = 1;
   }
-  return status;
+  return music.close(status);
 }
 
 }  // namespace app

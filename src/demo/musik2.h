@@ -23,9 +23,9 @@ extern Vhead header[kVoices];
 extern uint8_t song[kVoices][kTrackBytes];
 extern const uint8_t tune[kSongBytes];  // the built-in song
 
-extern uint16_t intcnt;                 // the handler's own tick count
-extern std::atomic<uint16_t> sngcnt;    // song position, published once per step
-extern plat::Handler oldint;            // the vector 8 handler found by playsong
+extern uint16_t intcnt;               // the handler's own tick count
+extern std::atomic<uint16_t> sngcnt;  // song position, published once per step
+extern plat::Handler oldint;          // the vector 8 handler found by playsong
 
 void midiwrite(uint8_t adr, uint8_t data);
 void setad(uint8_t attack, uint8_t decay, int16_t voice);

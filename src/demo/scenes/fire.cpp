@@ -54,9 +54,7 @@ void eld() {
     const __m128i pairs = _mm_shufflelo_epi16(v, _MM_SHUFFLE(1, 1, 0, 0));
     return _mm_unpacklo_epi32(pairs, pairs);
   };
-  auto load = [](const uint8_t* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  };
+  auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
 
   unsigned carried = p[kFirst + 1];  // the right neighbour's value: pixel 64641 is never changed
   for (int lo = kFirst - 15; lo >= kLast; lo -= 16) {
@@ -64,12 +62,12 @@ void eld() {
     const __m128i left = load(p + lo - 1);
     const __m128i below_left = load(p + lo + kRow - 1);
     const __m128i below = load(p + lo + kRow);
-    const __m128i a_lo = _mm_add_epi16(
-        _mm_add_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(below_left, zero)),
-        _mm_unpacklo_epi8(below, zero));
-    const __m128i a_hi = _mm_add_epi16(
-        _mm_add_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(below_left, zero)),
-        _mm_unpackhi_epi8(below, zero));
+    const __m128i a_lo =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(below_left, zero)),
+                      _mm_unpacklo_epi8(below, zero));
+    const __m128i a_hi =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(below_left, zero)),
+                      _mm_unpackhi_epi8(below, zero));
     const __m128i w_lo = suffix(a_lo);
     const __m128i w_hi = suffix(a_hi);
 
@@ -111,7 +109,9 @@ void eld2() {
     const int e = crt_rand();
     const auto col2 = static_cast<uint8_t>(12 - (e * 24) / 32768);
     const uint8_t col = p[pos];
-    if (col2 < col) p[pos] = static_cast<uint8_t>(col - col2);
+    if (col2 < col) {
+      p[pos] = static_cast<uint8_t>(col - col2);
+    }
   }
 
   uint8_t out[kRow];
@@ -120,8 +120,7 @@ void eld2() {
     const int count = hi - lo + 1;
     for (int k = 0; k < count; ++k) {
       const int n = lo + k;
-      out[k] = static_cast<uint8_t>(
-          (unsigned{p[n - kRow - 1]} + p[n - kRow + 1] + p[n - 1] + p[n]) >> 2);
+      out[k] = static_cast<uint8_t>((unsigned{p[n - kRow - 1]} + p[n - kRow + 1] + p[n - 1] + p[n]) >> 2);
     }
     std::memcpy(p + lo, out, static_cast<std::size_t>(count));
   }

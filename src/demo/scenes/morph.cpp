@@ -13,7 +13,9 @@ constexpr int16_t kLastWeight = 255;
 
 // A coordinate the two shapes share keeps whatever the previous blend left in it.
 void blend(int16_t a, int16_t b, int16_t weight, int16_t& out) {
-  if (b == a) return;
+  if (b == a) {
+    return;
+  }
   out = add16(a, s16((int32_t{sub16(b, a)} * weight) / 256));
 }
 
@@ -41,7 +43,9 @@ void advance() {
   if (morphcnt > kLastWeight) {
     morphcnt = 0;
     steg = add16(steg, step);
-    if (steg == kLastShape) step = -1;
+    if (steg == kLastShape) {
+      step = -1;
+    }
   }
 }
 

@@ -8,33 +8,30 @@ namespace demo {
 
 namespace {
 
-constexpr int kCorners = 17;      // vertices 1 to 17 come from tables
-constexpr int kBuilt = 110;       // make_object fills vertices 1 to 110 of every shape
-constexpr int kRingFirst = 18;    // the ring: vertices 18 to 61, four per section
+constexpr int kCorners = 17;       // vertices 1 to 17 come from tables
+constexpr int kBuilt = 110;        // make_object fills vertices 1 to 110 of every shape
+constexpr int kRingFirst = 18;     // the ring: vertices 18 to 61, four per section
 constexpr int kRingSections = 10;  // sections 0 to 9 computed; section 10 closes the ring
 constexpr int kCubeTriangles = 30;
 
 // Triangles 1 to 30: the cube's faces, each split into four around its centre.
 constexpr int8_t kCubeFaces[kCubeTriangles][3] = {
-    {3, 1, 2},   {1, 3, 10}, {3, 4, 10},  {4, 17, 10}, {17, 1, 10}, {4, 3, 11},
-    {3, 5, 11},  {5, 6, 11}, {6, 4, 11},  {6, 5, 12},  {5, 9, 12},  {9, 7, 12},
-    {7, 6, 12},  {9, 5, 8},  {7, 17, 13}, {17, 4, 13}, {4, 6, 13},  {6, 7, 13},
-    {7, 9, 14},  {9, 1, 14}, {1, 17, 14}, {17, 7, 14}, {1, 9, 15},  {9, 8, 15},
-    {8, 2, 15},  {2, 1, 15}, {2, 8, 16},  {8, 5, 16},  {5, 3, 16},  {3, 2, 16},
+    {3, 1, 2},  {1, 3, 10}, {3, 4, 10}, {4, 17, 10}, {17, 1, 10}, {4, 3, 11},  {3, 5, 11},  {5, 6, 11},
+    {6, 4, 11}, {6, 5, 12}, {5, 9, 12}, {9, 7, 12},  {7, 6, 12},  {9, 5, 8},   {7, 17, 13}, {17, 4, 13},
+    {4, 6, 13}, {6, 7, 13}, {7, 9, 14}, {9, 1, 14},  {1, 17, 14}, {17, 7, 14}, {1, 9, 15},  {9, 8, 15},
+    {8, 2, 15}, {2, 1, 15}, {2, 8, 16}, {8, 5, 16},  {5, 3, 16},  {3, 2, 16},
 };
 
 // Vertices 1 to 17 of the cube (shape 1) and of the star (shapes 3 and 4).
 constexpr s_form kCube[kCorners] = {
-    {-50, -50, 50}, {-50, -50, 50}, {50, -50, 50}, {50, -50, -50}, {50, 50, 50},
-    {50, 50, -50},  {-50, 50, -50}, {-50, 50, 50}, {-50, 50, 50},  {0, -50, 0},
-    {50, 0, 0},     {0, 50, 0},     {0, 0, -50},   {-50, 0, 0},    {-50, 0, 50},
-    {0, 0, 50},     {-50, -50, -50},
+    {-50, -50, 50}, {-50, -50, 50}, {50, -50, 50}, {50, -50, -50}, {50, 50, 50},    {50, 50, -50},
+    {-50, 50, -50}, {-50, 50, 50},  {-50, 50, 50}, {0, -50, 0},    {50, 0, 0},      {0, 50, 0},
+    {0, 0, -50},    {-50, 0, 0},    {-50, 0, 50},  {0, 0, 50},     {-50, -50, -50},
 };
 constexpr s_form kStar[kCorners] = {
-    {-75, -10, 25}, {0, -10, 75},  {75, -10, 25},   {50, -10, -75},   {75, 10, 25},
-    {50, 10, -75},  {-50, 10, -75}, {0, 10, 75},    {-75, 10, 25},    {0, -10, 0},
-    {175, 0, -75},  {0, 10, 0},     {0, 0, -200},   {-175, 0, -75},   {-150, 0, 150},
-    {150, 0, 150},  {-50, -10, -75},
+    {-75, -10, 25}, {0, -10, 75},   {75, -10, 25},  {50, -10, -75}, {75, 10, 25},    {50, 10, -75},
+    {-50, 10, -75}, {0, 10, 75},    {-75, 10, 25},  {0, -10, 0},    {175, 0, -75},   {0, 10, 0},
+    {0, 0, -200},   {-175, 0, -75}, {-150, 0, 150}, {150, 0, 150},  {-50, -10, -75},
 };
 
 // A ring section's cross-section: outer edge, top, inner edge, bottom.
@@ -76,12 +73,18 @@ void make_triangles() {
 }
 
 void make_cube() {
-  for (int i = 1; i <= kBuilt; ++i) form[1][i] = i <= kCorners ? kCube[i - 1] : s_form{-50, 0, 50};
-  for (int i = 1; i <= kBuilt; ++i) form[0][i] = s_form{0, 0, 0};
+  for (int i = 1; i <= kBuilt; ++i) {
+    form[1][i] = i <= kCorners ? kCube[i - 1] : s_form{-50, 0, 50};
+  }
+  for (int i = 1; i <= kBuilt; ++i) {
+    form[0][i] = s_form{0, 0, 0};
+  }
 }
 
 void make_spiky_cube() {
-  for (int i = 1; i <= kBuilt; ++i) form[2][i] = form[1][i];
+  for (int i = 1; i <= kBuilt; ++i) {
+    form[2][i] = form[1][i];
+  }
   form[2][14].x1 = -200;
   form[2][11].x1 = 200;
   form[2][13].z1 = -200;
@@ -116,7 +119,9 @@ void make_ring() {
     }
   }
   // Section 10 is section 0 again, so the ring closes.
-  for (int j = 0; j < 4; ++j) form[4][kRingFirst + 4 * kRingSections + j] = form[4][kRingFirst + j];
+  for (int j = 0; j < 4; ++j) {
+    form[4][kRingFirst + 4 * kRingSections + j] = form[4][kRingFirst + j];
+  }
 }
 
 }  // namespace

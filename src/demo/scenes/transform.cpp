@@ -31,7 +31,9 @@ Turned load(int16_t nr, int k) {
 
 // Perspective around the page centre; the low 16 bits go on to the fill.
 bool project(Turned p, Projected& out) {
-  if (p.z == 0) return false;
+  if (p.z == 0) {
+    return false;
+  }
   out.x = s16((p.x * kFocal) / p.z + kCentreX);
   out.y = s16(-(p.y * kFocal) / p.z + kCentreY);
   out.z = p.z;
@@ -40,8 +42,7 @@ bool project(Turned p, Projected& out) {
 
 void fill(int16_t nr, const Projected c[3]) {
   const s_polyg& t = polyg[nr];
-  textpoly(c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, t.u1, t.v1, t.u2, t.v2, t.u3, t.v3,
-           c[0].z, c[1].z, c[2].z);
+  textpoly(c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, t.u1, t.v1, t.u2, t.v2, t.u3, t.v3, c[0].z, c[1].z, c[2].z);
 }
 
 }  // namespace
@@ -51,9 +52,7 @@ Turned turn_yz(Turned p, float c, float s) {
   return {p.x, trunc_sum(p.y, s, p.z, c), s16(trunc_sum(p.y, c, -int32_t{p.z}, s))};
 }
 
-Turned turn_xy(Turned p, float c, float s) {
-  return {trunc_sum(p.x, c, -p.y, s), trunc_sum(p.x, s, p.y, c), p.z};
-}
+Turned turn_xy(Turned p, float c, float s) { return {trunc_sum(p.x, c, -p.y, s), trunc_sum(p.x, s, p.y, c), p.z}; }
 
 Turned turn_xz(Turned p, float c, float s) {
   return {trunc_sum(p.x, c, -int32_t{p.z}, s), p.y, s16(trunc_sum(p.x, s, p.z, c))};
@@ -84,12 +83,16 @@ bool mesh_corners(int16_t nr, Projected out[3]) {
 
 void draw3dpoly(int16_t nr, int16_t yrot) {
   Projected c[3];
-  if (object_corners(nr, yrot, c)) fill(nr, c);
+  if (object_corners(nr, yrot, c)) {
+    fill(nr, c);
+  }
 }
 
 void draw3dpoly2(int16_t nr) {
   Projected c[3];
-  if (mesh_corners(nr, c)) fill(nr, c);
+  if (mesh_corners(nr, c)) {
+    fill(nr, c);
+  }
 }
 
 }  // namespace demo

@@ -1,6 +1,8 @@
 // headless: time moves by whole frames, and in the final wait from tick to tick.
 #include "headless.h"
 
+#include "../common/stop.h"
+
 namespace plat {
 
 void run_due_ticks(Timer& timer, uint64_t frames, uint64_t fps) {
@@ -9,10 +11,14 @@ void run_due_ticks(Timer& timer, uint64_t frames, uint64_t fps) {
 }
 
 void HeadlessHost::frame_shown() {
+  honour_stop();  // Ctrl+C or SIGTERM: the run ends here, between two frames
   ++frames_;
   run_due_ticks(pc().timer, frames_, fps_);
 }
 
-void HeadlessHost::idle() { pc().timer.tick(); }
+void HeadlessHost::idle() {
+  honour_stop();
+  pc().timer.tick();
+}
 
 }  // namespace plat

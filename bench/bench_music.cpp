@@ -1,0 +1,65 @@
+// Benchmarks of the music: each emulator core's cost per second of audio, and one song step.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "demo/musik2.h"
+#include "demo/scenes.h"
+#include "platform/audio/engine.h"
+#include "platform/common/pc.h"
+
+namespace {
+
+// A fresh machine with the built-in song decoded and nothing installed.
+void fresh_song() {
+  plat::pc().reset();
+  demo::reset_state();
+  demo::makesong();
+}
+
+// One second of the song as an audio device pulls it: ticks, steps and the chip's samples.
+void BM_AudioSecond(benchmark::State& state, plat::OplCore core) {
+  fresh_song();
+  std::vector<int16_t> out(plat::AudioEngine::kRate * plat::AudioEngine::kChannels);
+  {
+    plat::AudioEngine engine(core, true, plat::pc().timer);
+    engine.listen(plat::pc().opl);
+    demo::playsong();
+    for (auto _ : state) {
+      engine.render(out.data(), plat::AudioEngine::kRate);
+      benchmark::DoNotOptimize(out.data());
+    }
+    demo::stopsong();
+  }
+  plat::pc().reset();
+  state.counters["realtime_x"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_AudioSecond, nuked, plat::OplCore::nuked)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioSecond, woody, plat::OplCore::woody)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioSecond, mame, plat::OplCore::mame)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioSecond, ken, plat::OplCore::ken)->Unit(benchmark::kMillisecond);
+
+// playnotes through the ports: the song's steps in turn, with no chip behind the bus.
+void BM_Step(benchmark::State& state) {
+  fresh_song();
+  for (auto _ : state) demo::playnotes();
+  state.counters["writes_per_step"] =
+      benchmark::Counter(static_cast<double>(plat::pc().opl.writes()) / static_cast<double>(state.iterations()));
+  plat::pc().reset();
+}
+BENCHMARK(BM_Step);
+
+// The same with the default chip listening (its register writes, no samples).
+void BM_StepIntoChip(benchmark::State& state) {
+  fresh_song();
+  {
+    plat::AudioEngine engine(plat::OplCore::nuked, true, plat::pc().timer);
+    engine.listen(plat::pc().opl);
+    for (auto _ : state) demo::playnotes();
+  }
+  plat::pc().reset();
+}
+BENCHMARK(BM_StepIntoChip);
+
+}  // namespace

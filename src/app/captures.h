@@ -1,0 +1,86 @@
+// captures: the run's exports: PNG frames, DRO and VGM chip captures, and the MP4 video with its progress.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../platform/audio/engine.h"
+#include "../platform/capture/chipcapture.h"
+#include "../platform/capture/videoexport.h"
+#include "options.h"
+#include "progress.h"
+
+namespace app {
+
+// No display could be opened: with no output asked for, the run is rendered to flamecube.mp4 in
+// the current folder instead (headless), and a line on stderr says so. true when it did.
+bool fall_back_to_video(Options& o);
+
+// Use, in order: open() before any work; attach() once the PC, the backend and the music are
+// set up; the program; the music's release tail; close().
+class Captures {
+ public:
+  Captures() = default;
+  ~Captures();
+  Captures(const Captures&) = delete;
+  Captures& operator=(const Captures&) = delete;
+
+  // Checks every capture option and creates the outputs (under temporary names): the PNG folder
+  // must exist and be writable, DRO, VGM and MP4 names need their extensions. false with one
+  // line in `error` (exit status 2).
+  bool open(const Options& o, std::string& error);
+  // Connects to the PC: presented frames, chip writes, and the run's audio from `music` (the
+  // music's engine, or nullptr when it has none: then one of its own renders on the ticks).
+  // `headless`: the virtual clock gives each moment; otherwise set_clock() or the audio does.
+  void attach(plat::AudioEngine* music, bool headless);
+  // Window runs: seconds on the run's timeline now, for the frames as they are presented.
+  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+  // Window runs, on the main thread between presented frames: records the text screen.
+  void poll();
+  // After the program and the release tail: completes every file and returns `status`, or 1 if
+  // a file failed. After a stop (SIGINT, SIGTERM, the window closed) the run is cut short: the
+  // temporary files are removed and nothing appears under the requested names.
+  int close(int status);
+
+  bool video() const { return video_ != nullptr; }
+
+ private:
+  struct Link;
+  void on_frame(const plat::Pc& m);
+  void on_write(const plat::OplWrite& w);
+  void on_audio(const int16_t* samples, std::size_t count);
+  void record_text(double seconds);
+  double now() const;
+  void write_png(const plat::Pc& m);
+  void report(const std::string& line);
+
+  Options options_;
+  int fps_ = 35;
+  bool headless_ = true;
+  int status_ = 0;
+
+  std::string png_error_;
+  std::vector<std::unique_ptr<plat::ChipCapture>> chips_;
+  std::vector<std::string> chip_paths_;
+  int64_t chip_start_tick_ = -1;
+  double chip_last_ = 0.0;
+
+  std::unique_ptr<plat::VideoExport> video_;
+  std::unique_ptr<ProgressBar> progress_;
+  std::unique_ptr<plat::AudioEngine> own_engine_;
+  plat::AudioEngine* engine_ = nullptr;
+  std::function<double()> clock_;
+  int64_t presented_ = 0;
+  bool text_recorded_ = false;  // the text mode's screen since the last graphics frame
+  double text_since_ = 0.0;
+  plat::TextScreen last_text_;
+
+  std::shared_ptr<Link> link_;
+  std::function<void(const plat::Pc&)> previous_on_frame_;
+  bool attached_ = false;
+};
+
+}  // namespace app

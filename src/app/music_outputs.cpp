@@ -1,0 +1,128 @@
+// music_outputs: the song options, the chip's audio and the register-write log of a run.
+#include "music_outputs.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "../demo/musik2.h"
+
+namespace app {
+
+namespace {
+
+void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
+
+constexpr std::chrono::milliseconds kTailWait(2500);
+
+}  // namespace
+
+int export_song(const std::string& path) {
+  plat::AtomicFile file;
+  std::string error;
+  if (!file.open(path, error)) {
+    say(error);
+    return 2;
+  }
+  if (!file.write(demo::tune, sizeof demo::tune) || !file.commit()) {
+    say("cannot write " + path + ": " + std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+bool song_usable(const Options& o) {
+  // The same reader the run uses; what it loads now is read again when the song is made.
+  return o.song.empty() || demo::loadsong(o.song.c_str());
+}
+
+MusicOutputs::~MusicOutputs() {
+  clock_.reset();
+  engine_.reset();
+  if (log_link_ != nullptr) {
+    std::lock_guard<std::mutex> hold(log_link_->lock);
+    log_link_->file = nullptr;
+  }
+}
+
+bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
+  plat::Pc& m = plat::pc();
+  if (!o.opl_log.empty()) {
+    if (!opl_log_.open(o.opl_log, error)) return false;
+    opl_log_path_ = o.opl_log;
+  }
+  if (!o.wav.empty()) {
+    if (!wav_.open(o.wav, plat::AudioEngine::kRate, plat::AudioEngine::kChannels, error)) return false;
+    wav_path_ = o.wav;
+    wav_open_ = true;
+  }
+  if (live || wav_open_) {
+    plat::OplCore core = plat::OplCore::nuked;
+    plat::opl_core_from_name(o.opl_core, core);
+    engine_ = std::make_unique<plat::AudioEngine>(core, o.waveforms, m.timer);
+    engine_->set_muted(o.mute);
+    if (wav_open_) engine_->set_sink([this](const int16_t* f, std::size_t n) { wav_.append(f, n); });
+    engine_->listen(m.opl);
+  }
+  if (opl_log_.handle() != nullptr) {
+    log_link_ = std::make_shared<LogLink>();
+    log_link_->file = opl_log_.handle();
+    // Ticks since installation: 0 for the set-up, frozen at removal for the release.
+    m.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
+      std::lock_guard<std::mutex> hold(link->lock);
+      if (link->file != nullptr) std::fprintf(link->file, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
+    });
+  }
+  return true;
+}
+
+void MusicOutputs::drive_headless() {
+  if (engine_ == nullptr) return;
+  engine_->drive_from_timer();
+  pushing_ = true;
+}
+
+void MusicOutputs::drive_without_device(const std::string& reason) {
+  say("no audio device (" + reason + "); the music is silent");
+  if (engine_ != nullptr && wav_open_) {
+    engine_->set_muted(true);
+    engine_->drive_from_timer();
+    pushing_ = true;
+  }
+  clock_ = std::make_unique<plat::TimerThread>(plat::pc().timer);
+}
+
+void MusicOutputs::finish_tail() {
+  if (engine_ == nullptr) return;
+  if (pushing_) {
+    engine_->finish();
+    return;
+  }
+  engine_->begin_tail();
+  engine_->wait_tail(kTailWait);
+}
+
+int MusicOutputs::close(int status) {
+  clock_.reset();
+  if (log_link_ != nullptr) {
+    std::lock_guard<std::mutex> hold(log_link_->lock);
+    log_link_->file = nullptr;  // the bus keeps the listener; it writes nothing from here on
+  }
+  if (opl_log_.handle() != nullptr && !opl_log_.commit()) {
+    say("cannot write " + opl_log_path_ + ": " + std::strerror(errno));
+    if (status == 0) status = 1;
+  }
+  // The engine goes first so nothing renders into the file while it is completed.
+  engine_.reset();
+  if (wav_open_) {
+    wav_open_ = false;
+    if (!wav_.commit()) {
+      say("cannot write " + wav_path_ + ": " + std::strerror(errno));
+      if (status == 0) status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace app

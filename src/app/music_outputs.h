@@ -1,0 +1,68 @@
+// music_outputs: the music's side of a run: the song options, the emulated chip and its audio, the logs.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "../platform/audio/engine.h"
+#include "../platform/audio/timerthread.h"
+#include "../platform/audio/wav.h"
+#include "../platform/capture/tmpfile.h"
+#include "options.h"
+
+namespace app {
+
+// --export-song FILE: writes the built-in song's 3619 bytes. 0, 2 when the file cannot be
+// created, 1 when it cannot be completed; errors as one line on stderr.
+int export_song(const std::string& path);
+
+// --song FILE must be a usable song before anything is shown; false after its one line on stderr.
+bool song_usable(const Options& o);
+
+// The chip, the audio engine, --opl-log, --wav and --mute around one run. Use, in order:
+//   open() after Pc::reset(); one of drive_headless(), engine()->render() from an audio device's
+//   callback, drive_without_device(); the program; finish_tail(); stop any audio device; close().
+class MusicOutputs {
+ public:
+  MusicOutputs() = default;
+  MusicOutputs(const MusicOutputs&) = delete;
+  MusicOutputs& operator=(const MusicOutputs&) = delete;
+  ~MusicOutputs();
+
+  // Creates the output files and connects the bus. `live`: a window run, which always has the
+  // chip; headless runs make it only for --wav. false with one line in `error` (status 2).
+  bool open(const Options& o, bool live, std::string& error);
+  // The engine for an audio device's callback (pull mode); nullptr when there is no chip.
+  plat::AudioEngine* engine() { return engine_.get(); }
+  // Headless: the virtual clock's ticks render the audio offline.
+  void drive_headless();
+  // Live without an audio device: a steady timer thread drives the ticks and nothing is heard
+  // (a --wav still records). Prints one line saying so, naming `reason`.
+  void drive_without_device(const std::string& reason);
+  // After stopsong: the release tail. Pushed audio is rendered here; with a device it waits up
+  // to about 2.5 s while the device plays it.
+  void finish_tail();
+  // Stops the timer thread, destroys the engine (any audio device must be closed by now) and
+  // completes the files; returns `status`, or 1 if a file failed.
+  int close(int status);
+
+ private:
+  // What the log's bus listener holds: the file while it is open.
+  struct LogLink {
+    std::mutex lock;
+    std::FILE* file = nullptr;
+  };
+  std::shared_ptr<LogLink> log_link_;
+  std::string opl_log_path_;
+  std::string wav_path_;
+  plat::AtomicFile opl_log_;
+  plat::WavWriter wav_;
+  bool wav_open_ = false;
+  bool pushing_ = false;
+  std::unique_ptr<plat::AudioEngine> engine_;
+  std::unique_ptr<plat::TimerThread> clock_;
+};
+
+}  // namespace app

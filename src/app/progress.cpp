@@ -1,0 +1,101 @@
+// progress: the run's length from the song's schedule, and the export's bar and summary on stderr.
+#include "progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "../platform/audio/engine.h"
+
+namespace app {
+
+namespace {
+
+constexpr int64_t kPictureFrames = 315;
+constexpr int64_t kObjectFrames = 2340;
+constexpr uint64_t kTicksPerStep = 4;
+constexpr uint64_t kStepsPerHalf = 128;  // the wait ends after the first step of either half
+constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
+constexpr int kBarWidth = 30;
+constexpr auto kRedraw = std::chrono::milliseconds(250);
+
+std::string clock_text(double seconds) {
+  const auto s = static_cast<long>(std::max(0.0, std::round(seconds)));
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+}  // namespace
+
+uint64_t wait_end_tick(uint64_t installed, uint64_t wait_start) {
+  const uint64_t steps = wait_start > installed ? (wait_start - installed) / kTicksPerStep : 0;
+  if (steps % kStepsPerHalf == 1) return std::max(wait_start, installed);
+  const uint64_t next = steps + (kStepsPerHalf + 1 - steps % kStepsPerHalf) % kStepsPerHalf;
+  return installed + kTicksPerStep * next;
+}
+
+double estimate_run_seconds(const plat::Pc& m, const Options& o, int fps, double now) {
+  const double tail = plat::AudioEngine::kTailSeconds;
+  const int64_t wait_start = m.wait_start_tick.load();
+  const uint64_t ticks = m.timer.ticks();
+  if (wait_start >= 0) {
+    if (!m.timer.installed()) return now + tail;  // the music has stopped
+    const uint64_t installed = ticks - m.timer.ticks_since_install();
+    return static_cast<double>(wait_end_tick(installed, static_cast<uint64_t>(wait_start))) * kTickSeconds + tail;
+  }
+  const bool in_object = m.stage == "object";
+  const bool picture = (o.scene == "all" || o.scene == "picture") && !in_object;
+  const bool object = o.scene == "all" || o.scene == "object";
+  const int64_t picture_left = picture ? kPictureFrames - (m.stage == "picture" ? m.frame : 0) : 0;
+  const int64_t object_left = object ? kObjectFrames - (in_object ? m.frame : 0) : 0;
+  const double install_at = now + static_cast<double>(picture_left) / fps;
+  const double wait_at = install_at + static_cast<double>(object_left) / fps;
+  const uint64_t installed = m.timer.installed() ? ticks - m.timer.ticks_since_install()
+                                                 : static_cast<uint64_t>(install_at / kTickSeconds);
+  const auto wait_tick = static_cast<uint64_t>(wait_at / kTickSeconds);
+  const double end = static_cast<double>(wait_end_tick(installed, wait_tick)) * kTickSeconds;
+  return std::max(wait_at, end) + tail;
+}
+
+ProgressBar::ProgressBar(std::string path, int fps, bool terminal)
+    : path_(std::move(path)), fps_(fps), terminal_(terminal) {}
+
+double ProgressBar::elapsed() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+std::string ProgressBar::line(int64_t frames, double seconds, double elapsed) const {
+  const int64_t total = std::max(total_.load(), frames);
+  const double share = total > 0 ? static_cast<double>(frames) / static_cast<double>(total) : 0.0;
+  const int filled = static_cast<int>(share * kBarWidth);
+  const double speed = elapsed > 0 ? seconds / elapsed : 0.0;
+  const double left = speed > 0 ? (static_cast<double>(total) / fps_ - seconds) / speed : 0.0;
+  char text[256];
+  std::snprintf(text, sizeof text, "flamecube: %s [%s%s] %3d%%  %lld/%lld frames  %.1fx real time  %s left",
+                path_.c_str(), std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(),
+                static_cast<int>(share * 100), static_cast<long long>(frames), static_cast<long long>(total), speed,
+                clock_text(left).c_str());
+  return text;
+}
+
+void ProgressBar::update(int64_t frames, double seconds) {
+  if (!terminal_) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < kRedraw) return;
+  last_ = now;
+  std::fprintf(stderr, "\r%s\x1b[K", line(frames, seconds, elapsed()).c_str());
+  std::fflush(stderr);
+}
+
+void ProgressBar::done(int64_t frames, double seconds, int width, int height, uintmax_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const double spent = elapsed();
+  std::fprintf(stderr, "%sflamecube: wrote %s: %lld frames (%s) at %dx%d, %.1f MB, %.1fx real time\n",
+               terminal_ ? "\r\x1b[K" : "", path_.c_str(), static_cast<long long>(frames), clock_text(seconds).c_str(),
+               width, height, static_cast<double>(bytes) / 1e6, spent > 0 ? seconds / spent : 0.0);
+}
+
+}  // namespace app

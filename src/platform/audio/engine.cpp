@@ -1,0 +1,153 @@
+// engine: sample-accurate ticks inside the rendered stream, the capture and the release tail.
+#include "engine.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace plat {
+
+namespace {
+
+constexpr std::size_t kBlockFrames = 1024;  // push mode renders in blocks of this many frames
+
+bool frame_silent(const int16_t* frame) {
+  for (int c = 0; c < AudioEngine::kChannels; ++c) {
+    if (frame[c] != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// What a bus listener holds: the engine while it lives, nullptr after.
+struct AudioEngine::Link {
+  std::mutex lock;
+  AudioEngine* engine = nullptr;
+};
+
+AudioEngine::AudioEngine(OplCore core, bool waveforms, Timer& timer, int rate)
+    : timer_(timer),
+      rate_(rate),
+      chip_(core, rate),
+      scratch_(kBlockFrames * kChannels),
+      link_(std::make_shared<Link>()) {
+  link_->engine = this;
+  // Written either way, so that both settings give the chip the same stream of writes.
+  chip_.write(0x01, waveforms ? 0x20 : 0x00);
+}
+
+AudioEngine::~AudioEngine() {
+  {
+    std::lock_guard<std::mutex> hold(link_->lock);
+    link_->engine = nullptr;
+  }
+  if (pushing_) {
+    std::lock_guard<std::mutex> hold(timer_.lock());
+    timer_.before_tick = nullptr;
+  }
+}
+
+uint64_t AudioEngine::tick_position(uint64_t tick, int rate) {
+  // 128-bit product: no overflow for any tick count, and no drift from accumulated fractions.
+  const unsigned __int128 p = static_cast<unsigned __int128>(tick) * kPitDivisor * static_cast<uint64_t>(rate);
+  return static_cast<uint64_t>(p / kPitHz);
+}
+
+void AudioEngine::write(uint8_t reg, uint8_t val) {
+  std::lock_guard<std::mutex> hold(chip_lock_);
+  chip_.write(reg, val);
+}
+
+void AudioEngine::listen(OplBus& bus) {
+  bus.add_listener([link = link_](const OplWrite& w) {
+    std::lock_guard<std::mutex> hold(link->lock);
+    if (link->engine != nullptr) link->engine->write(w.reg, w.val);
+  });
+}
+
+void AudioEngine::render(int16_t* out, std::size_t frames) {
+  std::size_t done = 0;
+  while (done < frames) {
+    const uint64_t due = tick_position(timer_.ticks() + 1, rate_);
+    const uint64_t at = position_.load();
+    if (due <= at) {
+      timer_.tick();  // its writes come before the samples at its position
+      continue;
+    }
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(frames - done, due - at));
+    produce(out + done * kChannels, n);
+    done += n;
+  }
+}
+
+void AudioEngine::drive_from_timer() {
+  std::lock_guard<std::mutex> hold(timer_.lock());
+  pushing_ = true;
+  timer_.before_tick = [this](uint64_t tick) { render_to(tick_position(tick, rate_)); };
+}
+
+void AudioEngine::finish() {
+  // Holding the timer's lock keeps any other tick source out while the tail is rendered.
+  std::lock_guard<std::mutex> hold(timer_.lock());
+  if (pushing_) timer_.before_tick = nullptr;
+  pushing_ = false;
+  begin_tail();
+  while (!tail_finished()) produce(scratch_.data(), kBlockFrames);
+}
+
+bool AudioEngine::wait_tail(std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!tail_finished()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void AudioEngine::render_to(uint64_t target) {
+  while (position_.load() < target) {
+    const uint64_t n = std::min<uint64_t>(kBlockFrames, target - position_.load());
+    produce(scratch_.data(), static_cast<std::size_t>(n));
+  }
+}
+
+void AudioEngine::produce(int16_t* out, std::size_t frames) {
+  const bool muted = muted_.load();
+  if (muted && !sink_) {
+    std::fill(out, out + frames * kChannels, int16_t{0});  // nobody hears it: spare the emulator
+  } else {
+    std::lock_guard<std::mutex> hold(chip_lock_);
+    chip_.generate(out, frames);
+  }
+  const std::size_t keep = within_tail(out, frames);
+  if (sink_ && keep > 0) sink_(out, keep);
+  captured_.fetch_add(keep);
+  if (muted) std::fill(out, out + frames * kChannels, int16_t{0});
+  position_.fetch_add(frames);
+}
+
+// How many of these frames still belong to the run's audio; ends the tail when it is over.
+std::size_t AudioEngine::within_tail(const int16_t* out, std::size_t frames) {
+  if (tail_finished_.load()) return 0;
+  if (!tail_running_) {
+    if (!tail_requested_.load()) return frames;
+    tail_running_ = true;
+  }
+  const uint64_t longest = static_cast<uint64_t>(rate_) * kTailSeconds;
+  const uint64_t quiet = static_cast<uint64_t>(rate_) * kSilenceMilliseconds / 1000;
+  for (std::size_t i = 0; i < frames; ++i) {
+    if (tail_frames_ >= longest) {
+      tail_finished_.store(true);
+      return i;
+    }
+    ++tail_frames_;
+    silent_frames_ = frame_silent(out + i * kChannels) ? silent_frames_ + 1 : 0;
+    if (silent_frames_ >= quiet) {
+      tail_finished_.store(true);
+      return i + 1;
+    }
+  }
+  return frames;
+}
+
+}  // namespace plat

@@ -1,0 +1,110 @@
+// engine: the emulated chip's audio on the timer's timeline, pulled by a device or pushed by the ticks.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "../common/pc.h"
+#include "oplchip.h"
+
+namespace plat {
+
+// Owns the chip and generates 16-bit stereo PCM at `rate`. Tick k of the standard timer falls at
+// sample frame tick_position(k) = k * 65536 * rate / 1193182 (rounded down, exact for any k).
+//
+// Two ways to drive it, one per run:
+// - pull: an audio device's callback calls render(); the timer's ticks run inside it at their
+//   sample positions, before the samples that follow them. Nothing else may tick the timer.
+// - push: drive_from_timer() renders up to each tick's position before that tick's handler runs,
+//   whoever ticks the timer (the headless clock, a timer thread); finish() renders the tail.
+// Chip writes (write(), or the bus after listen()) may come from any thread.
+class AudioEngine {
+ public:
+  static constexpr int kRate = 44100;
+  static constexpr int kChannels = OplChip::kChannels;
+  static constexpr int kTailSeconds = 2;           // the longest release tail after begin_tail()
+  static constexpr int kSilenceMilliseconds = 10;  // this much digital silence ends the tail
+  // One call per block of frames that the run's audio holds, in order (a capture such as a WAV).
+  using Sink = std::function<void(const int16_t* frames, std::size_t count)>;
+
+  // A reset chip, then register 0x01 <- 0x20 (waveform selection enabled), or <- 0x00 when
+  // `waveforms` is false. This set-up write goes straight to the chip, not through the bus.
+  AudioEngine(OplCore core, bool waveforms, Timer& timer = pc().timer, int rate = kRate);
+  ~AudioEngine();
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+  static uint64_t tick_position(uint64_t tick, int rate);
+  int rate() const { return rate_; }
+
+  // Chip writes.
+  void write(uint8_t reg, uint8_t val);
+  // Every register write on the bus goes to the chip (until this engine is destroyed).
+  void listen(OplBus& bus);
+
+  // Before the stream starts: the capture, and whether the device hears silence instead.
+  void set_sink(Sink sink) { sink_ = std::move(sink); }
+  // Before the stream starts: one more capture of the same blocks, after the sink already set.
+  void add_sink(Sink sink) {
+    if (!sink_) {
+      sink_ = std::move(sink);
+      return;
+    }
+    sink_ = [first = std::move(sink_), second = std::move(sink)](const int16_t* f, std::size_t n) {
+      first(f, n);
+      second(f, n);
+    };
+  }
+  void set_muted(bool muted) { muted_.store(muted); }
+
+  // Pull: fills `frames` stereo frames, running the ticks that fall inside them.
+  void render(int16_t* out, std::size_t frames);
+
+  // Push: from now on each tick first renders the audio up to its position into the sink.
+  void drive_from_timer();
+  // Push: detaches from the timer, then renders the release tail into the sink.
+  void finish();
+
+  // The music has stopped: the sink gets at most kTailSeconds more, ending early at silence.
+  void begin_tail() { tail_requested_.store(true); }
+  bool tail_finished() const { return tail_finished_.load(); }
+  // Pull: waits (while the device keeps rendering) until the tail is complete or `limit` passes.
+  bool wait_tail(std::chrono::milliseconds limit) const;
+
+  // Frames generated so far (the device's and the sink's stream position).
+  uint64_t position() const { return position_.load(); }
+  // Frames the sink has received.
+  uint64_t captured() const { return captured_.load(); }
+
+ private:
+  struct Link;
+  void produce(int16_t* out, std::size_t frames);
+  std::size_t within_tail(const int16_t* out, std::size_t frames);
+  void render_to(uint64_t target);
+
+  Timer& timer_;
+  int rate_;
+  std::mutex chip_lock_;
+  OplChip chip_;
+  Sink sink_;
+  std::atomic<bool> muted_{false};
+  std::atomic<uint64_t> position_{0};
+  std::atomic<uint64_t> captured_{0};
+  std::vector<int16_t> scratch_;
+  bool pushing_ = false;
+  // Tail state: requested by any thread, run by the rendering one.
+  std::atomic<bool> tail_requested_{false};
+  std::atomic<bool> tail_finished_{false};
+  bool tail_running_ = false;
+  uint64_t tail_frames_ = 0;
+  uint64_t silent_frames_ = 0;
+  std::shared_ptr<Link> link_;
+};
+
+}  // namespace plat

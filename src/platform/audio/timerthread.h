@@ -1,0 +1,34 @@
+// timerthread: the standard timer rate from a steady clock, for runs without an audio device.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "../common/pc.h"
+
+namespace plat {
+
+// Ticks `timer` from its own thread at 1193182 / 65536 per second, each tick at its own moment
+// after the start (no accumulated drift; a late thread catches up at once). Stops when destroyed.
+class TimerThread {
+ public:
+  explicit TimerThread(Timer& timer);
+  ~TimerThread();
+  TimerThread(const TimerThread&) = delete;
+  TimerThread& operator=(const TimerThread&) = delete;
+  // Waits for a tick in progress and ends the thread; idempotent.
+  void stop();
+
+ private:
+  void run();
+
+  Timer& timer_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace plat

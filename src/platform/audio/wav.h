@@ -1,0 +1,37 @@
+// wav: a 16-bit PCM WAV file written as the audio is produced.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../capture/tmpfile.h"
+
+namespace plat {
+
+// The file goes to PATH's temporary sibling and is renamed into place by commit(); the sizes in
+// the header are filled in then.
+class WavWriter {
+ public:
+  // false with one line in `error` when the file cannot be created.
+  bool open(const std::string& path, int rate, int channels, std::string& error);
+  // Interleaved frames of `channels` samples; a failed write is remembered for commit().
+  void append(const int16_t* frames, std::size_t count);
+  // Completes the header and renames; false with errno set when anything failed.
+  bool commit();
+  uint64_t frames() const { return frames_; }
+
+ private:
+  bool write_header(uint64_t data_bytes);
+
+  AtomicFile file_;
+  std::vector<char> buffer_;  // stdio buffer: large, so the audio thread rarely waits on the disk
+  std::vector<uint8_t> bytes_;
+  int rate_ = 0;
+  int channels_ = 0;
+  uint64_t frames_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,252 @@
+// mp4writer: libx264 and FFmpeg's AAC encoder into the MP4 muxer, with the file renamed when complete.
+#include "mp4writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kVideoEncoder = "libx264";
+constexpr const char* kPreset = "veryfast";
+constexpr const char* kQuality = "20";  // x264's constant rate factor
+constexpr int kKeyframeSeconds = 5;
+constexpr int64_t kAudioBitRate = 192000;
+
+std::string describe(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// Completes the temporary file on disk before it takes the final name.
+bool sync_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return ok;
+}
+
+}  // namespace
+
+Mp4Writer::~Mp4Writer() { close(); }
+
+bool Mp4Writer::fail(const std::string& what, int code) {
+  if (error_.empty()) error_ = what + (code != 0 ? ": " + describe(code) : "");
+  return false;
+}
+
+bool Mp4Writer::open(const std::string& path, const Settings& settings, std::string& error) {
+  path_ = path;
+  temp_ = path + ".part";
+  av_log_set_level(AV_LOG_ERROR);  // the encoders' start-up notes are not for the console
+  const bool ok = [&] {
+    const int r = avformat_alloc_output_context2(&format_, nullptr, "mp4", temp_.c_str());
+    if (r < 0 || format_ == nullptr) return fail("cannot set up the MP4 muxer", r);
+    if (!open_video(settings) || !open_audio(settings)) return false;
+    packet_ = av_packet_alloc();
+    if (packet_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
+    const int o = avio_open(&format_->pb, temp_.c_str(), AVIO_FLAG_WRITE);
+    if (o < 0) return fail("cannot create " + temp_, o);
+    file_open_ = true;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);  // the index first, so players start at once
+    const int h = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    if (h < 0) return fail("cannot write " + temp_, h);
+    return true;
+  }();
+  if (!ok) {
+    error = error_;
+    close();
+  }
+  return ok;
+}
+
+bool Mp4Writer::open_video(const Settings& s) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(kVideoEncoder);
+  if (codec == nullptr) return fail("H.264 encoding is unavailable: FFmpeg has no libx264 encoder", 0);
+  video_ = avcodec_alloc_context3(codec);
+  video_stream_ = avformat_new_stream(format_, nullptr);
+  picture_ = av_frame_alloc();
+  if (video_ == nullptr || video_stream_ == nullptr || picture_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
+  video_->width = s.width;
+  video_->height = s.height;
+  video_->time_base = AVRational{1, s.fps};
+  video_->framerate = AVRational{s.fps, 1};
+  video_->pix_fmt = AV_PIX_FMT_YUV420P;
+  video_->gop_size = s.fps * kKeyframeSeconds;
+  video_->thread_count = 0;  // as many as the machine has
+  // What the converter produces from the screen's sRGB colours: BT.601 matrix, limited range.
+  video_->colorspace = AVCOL_SPC_SMPTE170M;
+  video_->color_range = AVCOL_RANGE_MPEG;
+  video_->color_primaries = AVCOL_PRI_BT709;
+  video_->color_trc = AVCOL_TRC_IEC61966_2_1;
+  av_opt_set(video_->priv_data, "preset", kPreset, 0);
+  av_opt_set(video_->priv_data, "crf", kQuality, 0);
+  if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int r = avcodec_open2(video_, codec, nullptr);
+  if (r < 0) return fail("cannot start the H.264 encoder", r);
+  r = avcodec_parameters_from_context(video_stream_->codecpar, video_);
+  if (r < 0) return fail("cannot set up the video stream", r);
+  video_stream_->time_base = video_->time_base;
+  video_stream_->avg_frame_rate = video_->framerate;
+  picture_->format = AV_PIX_FMT_YUV420P;
+  picture_->width = s.width;
+  picture_->height = s.height;
+  r = av_frame_get_buffer(picture_, 0);
+  if (r < 0) return fail("cannot allocate a video frame", r);
+  return true;
+}
+
+bool Mp4Writer::open_audio(const Settings& s) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (codec == nullptr) return fail("AAC encoding is unavailable in this FFmpeg", 0);
+  audio_ = avcodec_alloc_context3(codec);
+  audio_stream_ = avformat_new_stream(format_, nullptr);
+  sound_ = av_frame_alloc();
+  if (audio_ == nullptr || audio_stream_ == nullptr || sound_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
+  audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  audio_->sample_rate = s.sample_rate;
+  av_channel_layout_default(&audio_->ch_layout, s.channels);
+  audio_->bit_rate = kAudioBitRate;
+  audio_->time_base = AVRational{1, s.sample_rate};
+  if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int r = avcodec_open2(audio_, codec, nullptr);
+  if (r < 0) return fail("cannot start the AAC encoder", r);
+  r = avcodec_parameters_from_context(audio_stream_->codecpar, audio_);
+  if (r < 0) return fail("cannot set up the audio stream", r);
+  audio_stream_->time_base = audio_->time_base;
+
+  AVChannelLayout layout{};
+  av_channel_layout_default(&layout, s.channels);
+  r = swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_FLTP, s.sample_rate, &layout, AV_SAMPLE_FMT_S16,
+                          s.sample_rate, 0, nullptr);
+  if (r >= 0) r = swr_init(resampler_);
+  av_channel_layout_uninit(&layout);
+  if (r < 0) return fail("cannot set up the sample converter", r);
+  fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.channels, audio_->frame_size * 4);
+  if (fifo_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
+  sound_->format = AV_SAMPLE_FMT_FLTP;
+  sound_->nb_samples = audio_->frame_size;
+  sound_->sample_rate = s.sample_rate;
+  r = av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
+  if (r >= 0) r = av_frame_get_buffer(sound_, 0);
+  if (r < 0) return fail("cannot allocate an audio frame", r);
+  return true;
+}
+
+AVFrame* Mp4Writer::picture() {
+  // The encoder may still hold the previous picture's buffer; then this one gets its own.
+  if (picture_ != nullptr && av_frame_make_writable(picture_) < 0) fail("cannot allocate a video frame", AVERROR(ENOMEM));
+  return picture_;
+}
+
+bool Mp4Writer::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+  int r = avcodec_send_frame(codec, frame);
+  if (r < 0) return fail("cannot encode " + temp_, r);
+  while (true) {
+    r = avcodec_receive_packet(codec, packet_);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    if (r < 0) return fail("cannot encode " + temp_, r);
+    if (packet_->duration == 0 && codec == video_) packet_->duration = 1;
+    av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+    packet_->stream_index = stream->index;
+    r = av_interleaved_write_frame(format_, packet_);  // takes the packet's data
+    if (r < 0) return fail("cannot write " + temp_, r);
+  }
+}
+
+bool Mp4Writer::write_picture() {
+  if (!error_.empty()) return false;
+  picture_->pts = next_pts_++;
+  return encode(video_, video_stream_, picture_);
+}
+
+bool Mp4Writer::write_audio(const int16_t* samples, std::size_t count) {
+  if (!error_.empty()) return false;
+  const int channels = audio_->ch_layout.nb_channels;
+  std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels), std::vector<float>(count));
+  std::vector<uint8_t*> out;
+  for (auto& plane : planes) out.push_back(reinterpret_cast<uint8_t*>(plane.data()));
+  const auto* in = reinterpret_cast<const uint8_t*>(samples);
+  const int n = swr_convert(resampler_, out.data(), static_cast<int>(count), &in, static_cast<int>(count));
+  if (n < 0) return fail("cannot convert the audio", n);
+  const int w = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out.data()), n);
+  if (w < n) return fail("out of memory", AVERROR(ENOMEM));
+  samples_in_ += n;
+  return drain_audio(false);
+}
+
+// Encodes whole frames from the queue; at the end the short last one, then the encoder's rest.
+bool Mp4Writer::drain_audio(bool final) {
+  while (av_audio_fifo_size(fifo_) >= audio_->frame_size || (final && av_audio_fifo_size(fifo_) > 0)) {
+    if (av_frame_make_writable(sound_) < 0) return fail("cannot allocate an audio frame", AVERROR(ENOMEM));
+    const int n = av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), audio_->frame_size);
+    if (n <= 0) return fail("cannot read the audio queue", n);
+    sound_->nb_samples = n;
+    sound_->pts = samples_out_;
+    samples_out_ += n;
+    if (!encode(audio_, audio_stream_, sound_)) return false;
+  }
+  return !final || encode(audio_, audio_stream_, nullptr);
+}
+
+bool Mp4Writer::finish() {
+  if (!error_.empty() || format_ == nullptr) return false;
+  if (!drain_audio(true) || !encode(video_, video_stream_, nullptr)) return false;
+  int r = av_write_trailer(format_);
+  if (r < 0) return fail("cannot write " + temp_, r);
+  r = avio_closep(&format_->pb);
+  file_open_ = false;
+  if (r < 0) {
+    std::remove(temp_.c_str());
+    return fail("cannot write " + temp_, r);
+  }
+  if (!sync_file(temp_) || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    std::remove(temp_.c_str());
+    return fail("cannot write " + path_, AVERROR(err));
+  }
+  finished_ = true;
+  return true;
+}
+
+void Mp4Writer::close() {
+  if (format_ != nullptr && file_open_) {
+    avio_closep(&format_->pb);
+    std::remove(temp_.c_str());
+  }
+  file_open_ = false;
+  avformat_free_context(format_);
+  format_ = nullptr;
+  avcodec_free_context(&video_);
+  avcodec_free_context(&audio_);
+  av_frame_free(&picture_);
+  av_frame_free(&sound_);
+  av_packet_free(&packet_);
+  if (fifo_ != nullptr) av_audio_fifo_free(fifo_);
+  fifo_ = nullptr;
+  swr_free(&resampler_);
+}
+
+}  // namespace plat

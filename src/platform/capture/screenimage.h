@@ -1,0 +1,62 @@
+// screenimage: what the display shows at a moment, kept apart from the PC, and scaled into a video frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "../common/pc.h"
+#include "../common/textscreen.h"
+
+struct AVFrame;
+struct SwsContext;
+
+namespace plat {
+
+// The text mode's cursor, `seconds` after the mode was set: on for 16 refreshes of a 60 Hz
+// display, then off for 16, as the window shows it.
+bool cursor_blink_on(double seconds);
+
+// A copy of the screen: the graphics mode's frame memory and colours, or the text console.
+struct ScreenImage {
+  double seconds = 0.0;  // the moment on the run's timeline from which the display shows it
+  bool text = false;
+  double text_since = 0.0;  // text: when the text mode was set (the cursor blinks from there)
+  Video video;
+  TextScreen console;
+
+  static ScreenImage graphics_of(const Video& video, double seconds);
+  static ScreenImage text_of(const TextScreen& console, double seconds, double since);
+  // The image as RGB888 (320 by 200, or 640 by 400 for text) at the moment `seconds`.
+  void to_rgb(double seconds, std::vector<uint8_t>& rgb, int& width, int& height) const;
+};
+
+// Two text screens that look the same (characters, colours, cursor).
+bool same_text(const TextScreen& a, const TextScreen& b);
+
+// Turns RGB888 screen images into yuv420p frames of one size: each pixel repeated to the largest
+// whole multiple of the image that fits (5 by 6 for 320 by 200 in 1600 by 1200), and that scaled
+// smoothly to the size when it does not fill it.
+class FrameScaler {
+ public:
+  FrameScaler(int width, int height) : width_(width), height_(height) {}
+  ~FrameScaler();
+  FrameScaler(const FrameScaler&) = delete;
+  FrameScaler& operator=(const FrameScaler&) = delete;
+
+  // Fills `out` (yuv420p, the scaler's size); false when the converter cannot be set up.
+  bool convert(const uint8_t* rgb, int width, int height, AVFrame* out);
+
+ private:
+  struct Path {
+    int src_width = 0, src_height = 0;  // the screen image
+    int mid_width = 0, mid_height = 0;  // after repeating pixels
+    SwsContext* sws = nullptr;
+  };
+  Path* path_for(int width, int height);
+
+  int width_, height_;
+  Path graphics_, text_;
+  std::vector<uint8_t> repeated_;
+};
+
+}  // namespace plat

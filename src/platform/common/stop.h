@@ -1,0 +1,22 @@
+// stop: a request to end the run at once (Ctrl+C, SIGTERM, the window closed), shared by every backend.
+#pragma once
+
+namespace plat {
+
+constexpr int kStatusWindowClosed = 0;
+constexpr int kStatusInterrupted = 130;  // SIGINT, as a shell reports it
+constexpr int kStatusTerminated = 143;   // SIGTERM
+
+// SIGINT and SIGTERM request a stop; a second one of either ends the process the default way.
+void watch_stop_signals();
+// Clears any request (a new run begins).
+void clear_stop();
+// Asks for the run to end with `status`; the first request wins. Safe from a signal handler.
+void request_stop(int status);
+bool stop_requested();
+// The requested status (meaningful once stop_requested()).
+int stop_status();
+// Backends call this wherever the demo hands them control: throws plat::Exit once a stop is requested.
+void honour_stop();
+
+}  // namespace plat

@@ -1,0 +1,96 @@
+// sdl_host: the window backend: frames paced in real time, keys to port 60h, the player's own keys.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/pc.h"
+#include "audio.h"
+#include "display.h"
+#include "pacer.h"
+#include "scancode.h"
+
+namespace plat {
+
+struct WindowOptions {
+  DisplayOptions display;
+  int fps = 35;  // 0: every frame at once
+};
+
+// Shows each frame at its deadline in the window, the text screen while the final wait idles, and
+// turns key events into scan codes. F11 / Alt+Enter, F12, P and Tab are the player's and never reach
+// the data port. Closing the window, SIGINT and SIGTERM end the run at the next frame or idle.
+class SdlHost : public Host {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kIdleSleep{4};  // far below a song step's 219 ms
+
+  // Initialises SDL's video and opens the window; nullptr with the reason in `error` without a display.
+  static std::unique_ptr<SdlHost> open(const WindowOptions& options, std::string& error);
+  ~SdlHost() override;
+
+  void frame_shown() override;
+  void idle() override;
+  void mode_set(uint8_t mode) override;
+
+  // The music through the default audio device; false with the reason when there is none.
+  bool start_audio(AudioEngine& engine, std::string& error);
+  double audio_block_ms() const { return audio_.block_ms(); }
+  // Stops the audio callback (so the engine may go), then closes the window and SDL.
+  void close();
+
+  // One event as it would come from SDL's queue (tests push their own).
+  void handle(const SDL_Event& event);
+  // Handles every queued event.
+  void pump();
+
+  bool paused() const { return paused_; }
+  bool overlay_shown() const { return overlay_; }
+  // The song step for the overlay, -1 while no song plays; set by the player.
+  std::function<int()> song_step;
+  // Called with the moment each frame went to the screen (pacing measurements).
+  std::function<void(Clock::time_point)> on_present;
+  // Where F12 saves; the current directory unless set.
+  std::string screenshot_dir = ".";
+
+ private:
+  explicit SdlHost(int fps) : pacer_(fps) {}
+  void key(const SDL_KeyboardEvent& event);
+  void perform(PlayerKey action);
+  void window_event(const SDL_WindowEvent& event);
+  void hold_while_paused();
+  void sleep_until(Clock::time_point deadline);
+  bool cursor_phase_on(Clock::time_point now) const;
+  const uint8_t* render_rgb(int& width, int& height, bool cursor_on);
+  void draw(Clock::time_point now);
+  void present(Clock::time_point now);
+  double measured_fps(Clock::time_point now) const;
+  uint64_t text_key(bool cursor_on) const;
+  void screenshot();
+
+  Display display_;
+  AudioDevice audio_;
+  Pacer pacer_;
+  bool sdl_ = false;
+  uint8_t mode_ = 0x03;
+  bool paused_ = false;
+  bool overlay_ = false;
+  bool minimised_ = false;
+  bool redraw_ = true;
+  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
+  std::vector<uint8_t> rgb_;
+  Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
+  uint64_t shown_text_ = 0;         // what the window last showed of the text screen
+  std::string shown_overlay_;
+  std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate
+};
+
+}  // namespace plat
