@@ -30,7 +30,7 @@ void initdb() {
   // zero from the start and never touched by the page operations.
   if (page2 == nullptr) {
     page2 = alloc_page(kPage2Alloc);
-    std::memset(page2 + kPageBytes, 0, kFireMargin);
+    std::memset(page2 + kPageBytes, 0, kPage2Alloc - kPageBytes);
   }
   if (page3 == nullptr) page3 = alloc_page(kPageBytes);
   clrpage(page1, 0);

@@ -10,7 +10,8 @@ namespace demo {
 constexpr int kPageBytes = kScreenBytes;  // 64000
 // Rows below page2 that the fire passes run over (indices 64000 to 64960); kept, never cleared.
 constexpr int kFireMargin = 961;
-constexpr int kPage2Alloc = kPageBytes + kFireMargin;
+// page2 spans the whole 64 KiB its 16-bit pixel offsets can reach: the page, the fire margin, slack.
+constexpr int kPage2Alloc = 65536;
 constexpr int kZWords = 32768;  // words per depth buffer
 constexpr uint16_t kZFar = 65000;
 
