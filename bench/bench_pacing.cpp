@@ -52,6 +52,7 @@ void BM_WindowPacing(benchmark::State& state) {
   o.fps = kFps;
   o.seeded = true;
   o.seed = 1;
+  o.scale = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::vector<Clock::time_point> shown;
     shown.reserve(kIntervals + 1);
@@ -87,6 +88,8 @@ void BM_WindowPacing(benchmark::State& state) {
     state.counters["cpu_pct"] = 100.0 * (cpu_end - cpu_start) / wall;
   }
 }
-BENCHMARK(BM_WindowPacing)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// The argument is --scale: 0 the standard start size (960 by 720 on a 1024 by 768 desktop), 1 a
+// 320 by 240 window, where scaling costs next to nothing even when the renderer works in software.
+BENCHMARK(BM_WindowPacing)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,9 @@
-// fuzz_loadsong: song files of arbitrary bytes and length, read by loadsong directly and through --song.
+// fuzz_loadsong: song files of arbitrary bytes and length, read by loadsong and by the player's --song check.
 #include <array>
 #include <cstring>
 #include <string>
 
+#include "app/music_outputs.h"
 #include "app/options.h"
 #include "demo/musik2.h"
 #include "fuzz_support.h"
@@ -55,9 +56,9 @@ FUZZ_UNTRACED SongState decoded(const uint8_t* bytes, const SongState& before) {
     s.header[i].release = bytes[3 * demo::kVoices + i];
     s.header[i].wave1 = bytes[4 * demo::kVoices + i];
   }
-  for (int k = 0; k < demo::kSongSteps; ++k) {
-    for (int i = 0; i < demo::kVoices; ++i) {
-      const int at = kHeaderBytes + 2 * demo::kVoices * k + 2 * i;
+  for (std::size_t k = 0; k < demo::kSongSteps; ++k) {
+    for (std::size_t i = 0; i < demo::kVoices; ++i) {
+      const std::size_t at = kHeaderBytes + std::size_t{2} * demo::kVoices * k + 2 * i;
       s.song[i][2 * k] = bytes[at];
       s.song[i][2 * k + 1] = bytes[at + 1];
     }
@@ -65,12 +66,13 @@ FUZZ_UNTRACED SongState decoded(const uint8_t* bytes, const SongState& before) {
   return s;
 }
 
-// One read of the file, checked against the format: a short file changes nothing, a long one
-// gives exactly its first 3619 bytes.
-void check_read(const char* how, const char* name, const uint8_t* data, std::size_t size) {
+// One read of the file, checked against the format: a short file is refused and changes nothing,
+// a long one gives exactly its first 3619 bytes.
+template <typename Read>
+void check_read(const char* how, const uint8_t* data, std::size_t size, Read read) {
   scribble(data, size);
   const SongState before = current();
-  const bool ok = demo::loadsong(name);
+  const bool ok = read();
   const SongState after = current();
   const std::string tag = std::string(how) + " of " + std::to_string(size) + " bytes: ";
   if (size < static_cast<std::size_t>(demo::kSongBytes)) {
@@ -87,13 +89,13 @@ void check_read(const char* how, const char* name, const uint8_t* data, std::siz
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static fuzzing::InputFile file;
   file.write(data, size);
-  check_read("loadsong", file.name(), data, size);
+  check_read("loadsong", data, size, [] { return demo::loadsong(file.name()); });
 
-  // The player's --song: the name goes through the command line unchanged to the same reader.
+  // The player's --song: the name goes through the command line to the check made before a run.
   app::Options options;
   const char* argv[] = {"flamecube", "--song", file.name()};
   const std::string error = app::parse_options(3, argv, options);
   fuzzing::check(error.empty() && options.song == file.name(), kTarget, "--song did not take the file: " + error);
-  check_read("--song", options.song.c_str(), data, size);
+  check_read("--song", data, size, [&options] { return app::song_usable(options); });
   return 0;
 }

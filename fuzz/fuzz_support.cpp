@@ -1,6 +1,7 @@
 // fuzz_support: machine set-up, the in-memory input file and failure reports.
 #include "fuzz_support.h"
 
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,7 +39,9 @@ void InputFile::write(const uint8_t* data, std::size_t size) {
 }
 
 void fail(const char* target, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", target, what.c_str());
+  // Through the sanitizer's report channel, which stays open when libFuzzer silences stderr.
+  const std::string line = std::string(target) + ": " + what;
+  __sanitizer_report_error_summary(line.c_str());
   std::abort();
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr char kTarget[] = "fuzz_textpoly";
 constexpr std::size_t kRecord = 15 * sizeof(int16_t);  // one triangle: x1 y1 x2 y2 x3 y3 u1 v1 u2 v2 u3 v3 z1 z2 z3
 constexpr std::size_t kMaxTriangles = 8;
-constexpr uint8_t kMarginCanary = 0xC3;
+constexpr uint8_t kBelowCanary = 0xC3;  // fills page2 past the page: the fire margin and the slack
 
 // The fill's buffers, sized exactly as the run allocates them; AddressSanitizer guards their ends.
 struct Buffers {
@@ -33,22 +33,23 @@ struct Buffers {
   }
 };
 
-int16_t arg(const uint8_t* p, int k) {
+int16_t arg(const uint8_t* p, std::size_t k) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[2 * k] | (p[2 * k + 1] << 8)));
 }
 
 std::string describe(const uint8_t* p) {
   std::string s = "textpoly(";
-  for (int k = 0; k < 15; ++k) s += (k ? ", " : "") + std::to_string(arg(p, k));
+  for (std::size_t k = 0; k < 15; ++k) s += (k ? ", " : "") + std::to_string(arg(p, k));
   return s + ")";
 }
 
 [[noreturn]] void fail(const std::string& what, const uint8_t* p) { fuzzing::fail(kTarget, what + "; " + describe(p)); }
 
 // What one call may do: lower depth words, and set non-zero texels on the page only where the
-// column's own depth word went down; the fire's margin below the page is never touched.
-FUZZ_UNTRACED void check_call(const Buffers& b, const std::vector<uint8_t>& page_before, const std::vector<uint16_t>& z1_before,
-                const std::vector<uint16_t>& z2_before, const uint8_t* p) {
+// column's own depth word went down; nothing of page2 past the page (fire margin, slack) is touched.
+FUZZ_UNTRACED void check_call(const Buffers& b, const std::vector<uint8_t>& page_before,
+                              const std::vector<uint16_t>& z1_before, const std::vector<uint16_t>& z2_before,
+                              const uint8_t* p) {
   for (int w = 0; w < demo::kZWords; ++w) {
     if (b.z1[w] > z1_before[w] || b.z2[w] > z2_before[w]) fail("depth word " + std::to_string(w) + " went up", p);
   }
@@ -61,7 +62,7 @@ FUZZ_UNTRACED void check_call(const Buffers& b, const std::vector<uint8_t>& page
     if (b.page[off] == 0) fail("pixel " + std::to_string(off) + " drawn with a transparent texel", p);
   }
   for (int off = demo::kPageBytes; off < demo::kPage2Alloc; ++off) {
-    if (b.page[off] != kMarginCanary) fail("the fire margin was written at " + std::to_string(off), p);
+    if (b.page[off] != kBelowCanary) fail("page2 written below the page at " + std::to_string(off), p);
   }
 }
 
@@ -72,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Kept from input to input: fresh blocks every time would only fill the sanitizer's quarantine.
   static std::vector<uint8_t> page_before;
   static std::vector<uint16_t> z1_before, z2_before;
-  // A fresh frame: page clear, margin marked, depth cleared.
+  // A fresh frame: page clear, the rest of page2 marked, depth cleared.
   std::memset(b.page.get(), 0, demo::kPageBytes);
-  std::memset(b.page.get() + demo::kPageBytes, kMarginCanary, demo::kFireMargin);
+  std::memset(b.page.get() + demo::kPageBytes, kBelowCanary, demo::kPage2Alloc - demo::kPageBytes);
   demo::clearz();
 
   // Each whole 30-byte record is one triangle, drawn in turn into the same frame.
@@ -84,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     page_before.assign(b.page.get(), b.page.get() + demo::kPageBytes);
     z1_before.assign(b.z1.get(), b.z1.get() + demo::kZWords);
     z2_before.assign(b.z2.get(), b.z2.get() + demo::kZWords);
-    demo::textpoly(arg(p, 0), arg(p, 1), arg(p, 2), arg(p, 3), arg(p, 4), arg(p, 5), arg(p, 6), arg(p, 7),
-                   arg(p, 8), arg(p, 9), arg(p, 10), arg(p, 11), arg(p, 12), arg(p, 13), arg(p, 14));
+    demo::textpoly(arg(p, 0), arg(p, 1), arg(p, 2), arg(p, 3), arg(p, 4), arg(p, 5), arg(p, 6), arg(p, 7), arg(p, 8),
+                   arg(p, 9), arg(p, 10), arg(p, 11), arg(p, 12), arg(p, 13), arg(p, 14));
     check_call(b, page_before, z1_before, z2_before, p);
   }
   return 0;

@@ -42,10 +42,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_lea
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
 # Runs one target from a scratch copy of its corpus, so the committed seeds stay as they are.
+# The code's own stderr lines (a short song file is reported, every time) are dropped; libFuzzer,
+# the sanitizers and the targets' checks report on a channel of their own.
 run_one() {
   local t="$1" corpus="$work/$1" log="$build/logs/$1.log"
   cp -r "$root/fuzz/corpus/$t" "$corpus"
-  if "$build/fuzz/$t" "$limit" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+  if "$build/fuzz/$t" "$limit" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
       -artifact_prefix="$build/artifacts/$t-" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     echo "$t: ok, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
       "$(ls "$corpus" | wc -l) inputs in the corpus"

@@ -75,12 +75,39 @@ struct Captures::Link {
   Captures* self = nullptr;
 };
 
+// The window's backend, passing every call on, with the text screen recorded after each poll.
+class Captures::Relay final : public plat::Host {
+ public:
+  Relay(plat::Host* window, Captures* owner) : window_(window), owner_(owner) {}
+  void frame_shown() override { window_->frame_shown(); }
+  void idle() override {
+    window_->idle();
+    owner_->poll();
+  }
+  void mode_set(uint8_t mode) override {
+    window_->mode_set(mode);
+    owner_->poll();
+  }
+  uint32_t calendar_time() override { return window_->calendar_time(); }
+
+ private:
+  plat::Host* window_;
+  Captures* owner_;
+};
+
+plat::Host* Captures::host(plat::Host* window) {
+  if (video_ == nullptr || window == nullptr) return window;
+  relay_ = std::make_unique<Relay>(window, this);
+  return relay_.get();
+}
+
+Captures::Captures() = default;
+
 Captures::~Captures() {
   if (link_ != nullptr) {
     std::lock_guard<std::mutex> hold(link_->lock);
     link_->self = nullptr;
   }
-  if (attached_) plat::pc().on_frame = previous_on_frame_;
 }
 
 bool Captures::open(const Options& o, std::string& error) {
@@ -122,14 +149,16 @@ bool Captures::open(const Options& o, std::string& error) {
 void Captures::attach(plat::AudioEngine* music, bool headless) {
   plat::Pc& m = plat::pc();
   headless_ = headless;
+  attached_at_ = std::chrono::steady_clock::now();
   link_ = std::make_shared<Link>();
   link_->self = this;
-  previous_on_frame_ = m.on_frame;
   attached_ = true;
   if (!options_.png_dir.empty() || video_ != nullptr) {
-    m.on_frame = [this, previous = previous_on_frame_](const plat::Pc& pc) {
+    // Frames come from the main flow, as do attach() and close(): no lock, which would hold up
+    // the audio thread while the encoder catches up.
+    m.on_frame = [link = link_, previous = m.on_frame](const plat::Pc& pc) {
       if (previous) previous(pc);
-      on_frame(pc);
+      if (link->self != nullptr) link->self->on_frame(pc);
     };
   }
   if (!chips_.empty()) {
@@ -161,8 +190,8 @@ double Captures::now() const {
   const double ticked = static_cast<double>(m.timer.ticks()) * kTickSeconds;
   if (headless_) return std::max(static_cast<double>(presented_) / fps_, ticked);
   if (clock_) return clock_();
-  if (engine_ != nullptr) return static_cast<double>(engine_->position()) / engine_->rate();
-  return ticked;
+  if (engine_ != nullptr && engine_->position() > 0) return static_cast<double>(engine_->position()) / engine_->rate();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - attached_at_).count();
 }
 
 void Captures::on_frame(const plat::Pc& m) {
@@ -228,13 +257,15 @@ int Captures::close(int status) {
   const bool complete = !plat::stop_requested();  // a stop (signal, window closed) cuts the run short
   if (own_engine_ != nullptr && complete) own_engine_->finish();  // the release tail, into the video
   if (video_ != nullptr && attached_) poll();
-  const double end = attached_ ? now() : 0.0;
+  // The audio ends the video; only a run that made none ends where the clock stands.
+  const bool audio_made = engine_ != nullptr && engine_->captured() > 0;
+  const double end = attached_ && !audio_made ? now() : 0.0;
   if (link_ != nullptr) {
     std::lock_guard<std::mutex> hold(link_->lock);
     link_->self = nullptr;
   }
-  if (attached_) plat::pc().on_frame = previous_on_frame_;
   attached_ = false;
+  engine_ = nullptr;
   own_engine_.reset();
   if (!complete) {
     video_.reset();  // the temporary files go, and nothing takes the requested names

@@ -1,6 +1,7 @@
 // captures: the run's exports: PNG frames, DRO and VGM chip captures, and the MP4 video with its progress.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,7 @@ bool fall_back_to_video(Options& o);
 // set up; the program; the music's release tail; close().
 class Captures {
  public:
-  Captures() = default;
+  Captures();
   ~Captures();
   Captures(const Captures&) = delete;
   Captures& operator=(const Captures&) = delete;
@@ -36,9 +37,13 @@ class Captures {
   // music's engine, or nullptr when it has none: then one of its own renders on the ticks).
   // `headless`: the virtual clock gives each moment; otherwise set_clock() or the audio does.
   void attach(plat::AudioEngine* music, bool headless);
-  // Window runs: seconds on the run's timeline now, for the frames as they are presented.
+  // Window runs: the backend as the program is to see it; with a video, one that also records
+  // the text screen whenever the window polls or idles.
+  plat::Host* host(plat::Host* window);
+  // Window runs: seconds on the run's timeline now, for the frames as they are presented; by
+  // default the audio's position, or the time since attach() while no audio is made.
   void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
-  // Window runs, on the main thread between presented frames: records the text screen.
+  // On the main flow between presented frames: records the text screen.
   void poll();
   // After the program and the release tail: completes every file and returns `status`, or 1 if
   // a file failed. After a stop (SIGINT, SIGTERM, the window closed) the run is cut short: the
@@ -49,6 +54,7 @@ class Captures {
 
  private:
   struct Link;
+  class Relay;
   void on_frame(const plat::Pc& m);
   void on_write(const plat::OplWrite& w);
   void on_audio(const int16_t* samples, std::size_t count);
@@ -73,13 +79,14 @@ class Captures {
   std::unique_ptr<plat::AudioEngine> own_engine_;
   plat::AudioEngine* engine_ = nullptr;
   std::function<double()> clock_;
+  std::chrono::steady_clock::time_point attached_at_{};
+  std::unique_ptr<Relay> relay_;
   int64_t presented_ = 0;
   bool text_recorded_ = false;  // the text mode's screen since the last graphics frame
   double text_since_ = 0.0;
   plat::TextScreen last_text_;
 
   std::shared_ptr<Link> link_;
-  std::function<void(const plat::Pc&)> previous_on_frame_;
   bool attached_ = false;
 };
 

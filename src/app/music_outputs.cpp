@@ -103,11 +103,18 @@ void MusicOutputs::finish_tail() {
   engine_->wait_tail(kTailWait);
 }
 
-int MusicOutputs::close(int status) {
+int MusicOutputs::close(int status, bool complete) {
   clock_.reset();
   if (log_link_ != nullptr) {
     std::lock_guard<std::mutex> hold(log_link_->lock);
     log_link_->file = nullptr;  // the bus keeps the listener; it writes nothing from here on
+  }
+  if (!complete) {
+    engine_.reset();
+    opl_log_.discard();
+    wav_.discard();
+    wav_open_ = false;
+    return status;
   }
   if (opl_log_.handle() != nullptr && !opl_log_.commit()) {
     say("cannot write " + opl_log_path_ + ": " + std::strerror(errno));

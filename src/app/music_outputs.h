@@ -45,8 +45,9 @@ class MusicOutputs {
   // to about 2.5 s while the device plays it.
   void finish_tail();
   // Stops the timer thread, destroys the engine (any audio device must be closed by now) and
-  // completes the files; returns `status`, or 1 if a file failed.
-  int close(int status);
+  // completes the files; returns `status`, or 1 if a file failed. Not `complete` (the run was
+  // stopped): the files are removed instead and nothing appears under the requested names.
+  int close(int status, bool complete = true);
 
  private:
   // What the log's bus listener holds: the file while it is open.

@@ -15,7 +15,9 @@
 #include "../platform/capture/tmpfile.h"
 #include "../platform/headless/headless.h"
 #include "captures.h"
+#include "fault_injection.h"
 #include "music_outputs.h"
+#include "timedemo.h"
 #include "window.h"
 
 namespace app {
@@ -48,6 +50,7 @@ int run(const Options& o) {
   if (!song_usable(o)) return 1;  // before anything is shown
   plat::Pc& m = plat::pc();
   m.reset();
+  inject_faults();  // tests only
   plat::clear_stop();
   plat::watch_stop_signals();
   for (const plat::ScriptedKey& key : o.scancodes) m.keyboard.add_script(key);
@@ -79,13 +82,14 @@ int run(const Options& o) {
   std::unique_ptr<plat::HeadlessHost> headless;
   if (window != nullptr) {
     window->start_music(music);
-    m.host = window->host();
+    m.host = captures.host(window->host());
   } else {
     music.drive_headless();
     headless = std::make_unique<plat::HeadlessHost>(o.fps);
     m.host = headless.get();
   }
   configure_demo(o);
+  Timedemo timedemo(o);
 
   int status = 0;
   try {
@@ -95,16 +99,18 @@ int run(const Options& o) {
     if (plat::stop_requested()) end_stopped_run();
   }
   if (!plat::stop_requested()) music.finish_tail();  // a stop does not wait for the release tail
+  // Decided once: a stop from here on no longer changes which files are completed.
+  const bool stopped = plat::stop_requested();
   status = captures.close(status);
-  if (plat::stop_requested() && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
+  if (stopped && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
   if (window != nullptr) window->close();
   m.host = nullptr;
   print_text_screen(m);
-  if (frame_log.handle() != nullptr && !frame_log.commit()) {
+  if (frame_log.handle() != nullptr && !stopped && !frame_log.commit()) {
     say("cannot write " + o.frame_log + ": " + std::strerror(errno));
     if (status == 0) status = 1;
   }
-  return music.close(status);
+  return timedemo.report(music.close(status, /*complete=*/!stopped));
 }
 
 }  // namespace app

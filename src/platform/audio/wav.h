@@ -20,13 +20,17 @@ class WavWriter {
   void append(const int16_t* frames, std::size_t count);
   // Completes the header and renames; false with errno set when anything failed.
   bool commit();
+  // Closes and removes the unfinished file, if one is open.
+  void discard() { file_.discard(); }
   uint64_t frames() const { return frames_; }
 
  private:
   bool write_header(uint64_t data_bytes);
 
+  // The stdio buffer outlives the file that uses it (members go in reverse order): large, so the
+  // audio thread rarely waits on the disk.
+  std::vector<char> buffer_;
   AtomicFile file_;
-  std::vector<char> buffer_;  // stdio buffer: large, so the audio thread rarely waits on the disk
   std::vector<uint8_t> bytes_;
   int rate_ = 0;
   int channels_ = 0;

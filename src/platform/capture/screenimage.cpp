@@ -3,6 +3,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -63,43 +64,94 @@ bool same_text(const TextScreen& a, const TextScreen& b) {
   return true;
 }
 
+namespace {
+
+// A converter that spreads its rows over the machine's cores.
+SwsContext* converter(int in_width, int in_height, AVPixelFormat in, int out_width, int out_height, AVPixelFormat out,
+                      int flags) {
+  SwsContext* c = sws_alloc_context();
+  if (c == nullptr) return nullptr;
+  av_opt_set_int(c, "srcw", in_width, 0);
+  av_opt_set_int(c, "srch", in_height, 0);
+  av_opt_set_int(c, "src_format", in, 0);
+  av_opt_set_int(c, "dstw", out_width, 0);
+  av_opt_set_int(c, "dsth", out_height, 0);
+  av_opt_set_int(c, "dst_format", out, 0);
+  av_opt_set_int(c, "sws_flags", flags, 0);
+  av_opt_set_int(c, "threads", 0, 0);  // 0: one per core
+  if (sws_init_context(c, nullptr, nullptr) < 0) {
+    sws_freeContext(c);
+    return nullptr;
+  }
+  return c;
+}
+
+}  // namespace
+
+void FrameScaler::release(Path& p) {
+  sws_freeContext(p.colours);
+  sws_freeContext(p.resize);
+  av_frame_free(&p.repeated);
+  p.colours = nullptr;
+  p.resize = nullptr;
+}
+
 FrameScaler::~FrameScaler() {
-  sws_freeContext(graphics_.sws);
-  sws_freeContext(text_.sws);
+  release(graphics_);
+  release(text_);
 }
 
 FrameScaler::Path* FrameScaler::path_for(int width, int height) {
   Path& p = width == kTextPixelWidth && height == kTextPixelHeight ? text_ : graphics_;
-  if (p.sws != nullptr && p.src_width == width && p.src_height == height) return &p;
-  sws_freeContext(p.sws);
+  if (p.resize != nullptr && p.src_width == width && p.src_height == height) return &p;
+  release(p);
   p.src_width = width;
   p.src_height = height;
-  p.mid_width = width * std::max(1, width_ / width);
-  p.mid_height = height * std::max(1, height_ / height);
-  // Only a size change needs the smooth filter; otherwise this converts the colours alone.
-  p.sws = sws_getContext(p.mid_width, p.mid_height, AV_PIX_FMT_RGB24, width_, height_, AV_PIX_FMT_YUV420P,
-                         SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  return p.sws != nullptr ? &p : nullptr;
+  p.mid_width = width * repeat(width_, width);
+  p.mid_height = height * repeat(height_, height);
+  p.colours = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P, SWS_POINT,
+                             nullptr, nullptr, nullptr);
+  // At the repeated size already, this only subsamples the colour; otherwise it scales smoothly.
+  const bool exact = p.mid_width == width_ && p.mid_height == height_;
+  p.resize = converter(p.mid_width, p.mid_height, AV_PIX_FMT_YUV444P, width_, height_, AV_PIX_FMT_YUV420P,
+                       exact ? SWS_FAST_BILINEAR : SWS_BICUBIC);
+  p.yuv.resize(static_cast<std::size_t>(width) * height * 3);
+  p.repeated = av_frame_alloc();
+  if (p.repeated != nullptr) {
+    p.repeated->format = AV_PIX_FMT_YUV444P;
+    p.repeated->width = p.mid_width;
+    p.repeated->height = p.mid_height;
+    if (av_frame_get_buffer(p.repeated, 0) < 0) av_frame_free(&p.repeated);
+  }
+  if (p.colours == nullptr || p.resize == nullptr || p.repeated == nullptr) {
+    release(p);
+    return nullptr;
+  }
+  return &p;
 }
 
 bool FrameScaler::convert(const uint8_t* rgb, int width, int height, AVFrame* out) {
   Path* p = path_for(width, height);
   if (p == nullptr || out == nullptr) return false;
+  const std::size_t plane = static_cast<std::size_t>(width) * height;
+  uint8_t* yuv[3] = {p->yuv.data(), p->yuv.data() + plane, p->yuv.data() + 2 * plane};
+  const int yuv_strides[3] = {width, width, width};
+  const uint8_t* in[1] = {rgb};
+  const int in_strides[1] = {width * 3};
+  if (sws_scale(p->colours, in, in_strides, 0, height, yuv, yuv_strides) != height) return false;
+
   const int sx = p->mid_width / width;
   const int sy = p->mid_height / height;
-  const std::size_t mid_stride = static_cast<std::size_t>(p->mid_width) * 3;
-  repeated_.resize(mid_stride * p->mid_height);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = rgb + static_cast<std::size_t>(y) * width * 3;
-    uint8_t* row = repeated_.data() + static_cast<std::size_t>(y) * sy * mid_stride;
-    uint8_t* dst = row;
-    for (int x = 0; x < width; ++x, src += 3)
-      for (int r = 0; r < sx; ++r, dst += 3) std::memcpy(dst, src, 3);
-    for (int r = 1; r < sy; ++r) std::memcpy(row + r * mid_stride, row, mid_stride);
+  for (int c = 0; c < 3; ++c) {
+    const int stride = p->repeated->linesize[c];
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* src = yuv[c] + static_cast<std::size_t>(y) * width;
+      uint8_t* row = p->repeated->data[c] + static_cast<std::ptrdiff_t>(y) * sy * stride;
+      for (int x = 0; x < width; ++x) std::memset(row + x * sx, src[x], static_cast<std::size_t>(sx));
+      for (int r = 1; r < sy; ++r) std::memcpy(row + static_cast<std::ptrdiff_t>(r) * stride, row, p->mid_width);
+    }
   }
-  const uint8_t* planes[1] = {repeated_.data()};
-  const int strides[1] = {static_cast<int>(mid_stride)};
-  return sws_scale(p->sws, planes, strides, 0, p->mid_height, out->data, out->linesize) == height_;
+  return sws_scale_frame(p->resize, out, p->repeated) >= 0;
 }
 
 }  // namespace plat

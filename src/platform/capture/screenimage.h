@@ -40,6 +40,8 @@ class FrameScaler {
  public:
   FrameScaler(int width, int height) : width_(width), height_(height) {}
   ~FrameScaler();
+  // Which whole multiple of a `width` by `height` image the frames repeat each pixel to.
+  static int repeat(int frame_size, int image_size) { return frame_size >= image_size ? frame_size / image_size : 1; }
   FrameScaler(const FrameScaler&) = delete;
   FrameScaler& operator=(const FrameScaler&) = delete;
 
@@ -47,16 +49,21 @@ class FrameScaler {
   bool convert(const uint8_t* rgb, int width, int height, AVFrame* out);
 
  private:
+  // The image's colours become planar YUV at its own size, the planes are repeated, and the
+  // repeated planes are subsampled (and scaled when needed) to the frame.
   struct Path {
     int src_width = 0, src_height = 0;  // the screen image
     int mid_width = 0, mid_height = 0;  // after repeating pixels
-    SwsContext* sws = nullptr;
+    SwsContext* colours = nullptr;      // RGB888 to YUV 4:4:4, same size
+    SwsContext* resize = nullptr;       // YUV 4:4:4 at the repeated size to the frame's 4:2:0
+    std::vector<uint8_t> yuv;           // the image's three planes
+    AVFrame* repeated = nullptr;        // the repeated three planes
   };
+  void release(Path& p);
   Path* path_for(int width, int height);
 
   int width_, height_;
   Path graphics_, text_;
-  std::vector<uint8_t> repeated_;
 };
 
 }  // namespace plat

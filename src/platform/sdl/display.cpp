@@ -31,7 +31,7 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
+  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   const Uint32 render_flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, render_flags);
   if (renderer_ == nullptr) {
@@ -69,7 +69,7 @@ uint32_t Display::window_id() const { return window_ != nullptr ? SDL_GetWindowI
 SDL_Texture* Display::source_for(int width, int height) {
   if (source_ != nullptr && source_size_ == Size{width, height}) return source_;
   destroy(source_);
-  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (source_ != nullptr) SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
   source_size_ = {width, height};
   return source_;
@@ -84,16 +84,15 @@ SDL_Texture* Display::stage_for(Size size) {
   return stage_;
 }
 
-void Display::draw(const uint8_t* rgb, int width, int height, const OverlayImage* overlay) {
+void Display::draw(const uint32_t* xrgb, int width, int height, const OverlayImage* overlay) {
   if (renderer_ == nullptr) return;
   SDL_Texture* source = source_for(width, height);
   if (source == nullptr) return;
-  SDL_UpdateTexture(source, nullptr, rgb, width * 3);
+  SDL_UpdateTexture(source, nullptr, xrgb, width * 4);
 
   const Rect picture = fit_4_3(output_size());
   const SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  fill_bars(picture);
   const Size stage = integer_stage({width, height}, {picture.w, picture.h});
   SDL_Texture* target = nullptr;
   // At a whole multiple the nearest-neighbour copy is the final picture; otherwise it is staged.
@@ -106,6 +105,22 @@ void Display::draw(const uint8_t* rgb, int width, int height, const OverlayImage
     SDL_RenderCopy(renderer_, source, nullptr, &dest);
   }
   if (overlay != nullptr && overlay->width > 0) draw_overlay(*overlay, picture);
+}
+
+// Every pixel outside the picture black; the picture covers the rest.
+void Display::fill_bars(const Rect& picture) {
+  const Size out = output_size();
+  SDL_Rect bars[2];
+  int n = 0;
+  if (picture.x > 0) {
+    bars[n++] = {0, 0, picture.x, out.h};
+    bars[n++] = {picture.x + picture.w, 0, out.w - picture.x - picture.w, out.h};
+  } else if (picture.y > 0) {
+    bars[n++] = {0, 0, out.w, picture.y};
+    bars[n++] = {0, picture.y + picture.h, out.w, out.h - picture.y - picture.h};
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (n > 0) SDL_RenderFillRects(renderer_, bars, n);
 }
 
 void Display::draw_overlay(const OverlayImage& overlay, const Rect& picture) {
@@ -126,6 +141,12 @@ void Display::draw_overlay(const OverlayImage& overlay, const Rect& picture) {
   SDL_RenderCopy(renderer_, overlay_, nullptr, &at);
 }
 
+bool Display::read(std::vector<uint32_t>& xrgb, Size size) {
+  if (renderer_ == nullptr || size.w <= 0 || size.h <= 0) return false;
+  xrgb.assign(static_cast<std::size_t>(size.w) * size.h, 0);
+  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, xrgb.data(), size.w * 4) == 0;
+}
+
 void Display::present() {
   if (renderer_ != nullptr) SDL_RenderPresent(renderer_);
 }
@@ -134,6 +155,7 @@ void Display::toggle_fullscreen() {
   if (window_ == nullptr) return;
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);  // no mouse pointer over a fullscreen picture
 }
 
 }  // namespace plat

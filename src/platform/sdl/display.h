@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "layout.h"
 #include "overlay.h"
@@ -29,9 +30,11 @@ class Display {
   // Needs SDL's video subsystem; false with the reason in `error`.
   bool open(const DisplayOptions& options, std::string& error);
   void close();
-  // Draws `width` by `height` RGB888 pixels (320×200 or 640×400) and, if not empty, the overlay.
-  void draw(const uint8_t* rgb, int width, int height, const OverlayImage* overlay);
+  // Draws `width` by `height` XRGB8888 pixels (320×200 or 640×400) and the overlay, if any.
+  void draw(const uint32_t* xrgb, int width, int height, const OverlayImage* overlay);
   void present();
+  // The drawn picture before present(), as XRGB8888 pixels of output_size().
+  bool read(std::vector<uint32_t>& xrgb, Size size);
   void toggle_fullscreen();
   // The drawable size in pixels (larger than the window's size on HiDPI screens).
   Size output_size() const;
@@ -41,6 +44,7 @@ class Display {
  private:
   SDL_Texture* source_for(int width, int height);
   SDL_Texture* stage_for(Size size);
+  void fill_bars(const Rect& picture);
   void draw_overlay(const OverlayImage& overlay, const Rect& picture);
 
   SDL_Window* window_ = nullptr;

@@ -9,16 +9,15 @@
 #include "../common/png.h"
 #include "../common/rgb.h"
 #include "../common/stop.h"
+#include "pixels.h"
 #include "screenshot.h"
 
 namespace plat {
 
 namespace {
 
-constexpr std::chrono::milliseconds kSlice{5};          // longest sleep between two looks at events
+constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two looks at events and signals
 constexpr std::chrono::milliseconds kPausedSleep{10};
-constexpr int64_t kBlinkFramesPerPhase = 16;           // on 16 and off 16 refreshes of 60 Hz
-constexpr int64_t kRefreshHz = 60;
 
 void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
@@ -47,6 +46,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, std::string
   }
   if (!host->display_.open(options.display, error)) return nullptr;
   host->rgb_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 3);
+  host->pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   return host;
 }
 
@@ -208,29 +208,25 @@ void SdlHost::sleep_until(Clock::time_point deadline) {
 }
 
 bool SdlHost::cursor_phase_on(Clock::time_point now) const {
-  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - text_since_).count();
-  const int64_t refreshes = ns * kRefreshHz / 1000000000;
-  return (refreshes / kBlinkFramesPerPhase) % 2 == 0;
+  return cursor_blink_on(std::chrono::duration_cast<std::chrono::nanoseconds>(now - text_since_));
 }
 
-const uint8_t* SdlHost::render_rgb(int& width, int& height, bool cursor_on) {
-  if (mode_ == 0x03) {
-    text_to_rgb(pc().text, cursor_on, rgb_.data());
-    width = kTextPixelWidth;
-    height = kTextPixelHeight;
-  } else {
-    graphics_to_rgb(pc().video, rgb_.data());
-    width = kGraphicsWidth;
-    height = kGraphicsHeight;
-  }
+const uint8_t* SdlHost::text_rgb(bool cursor_on) {
+  text_to_rgb(pc().text, cursor_on, rgb_.data());
   return rgb_.data();
 }
 
 void SdlHost::draw(Clock::time_point now) {
   const bool cursor_on = cursor_phase_on(now);
-  int width = 0;
-  int height = 0;
-  const uint8_t* rgb = render_rgb(width, height, cursor_on);
+  int width = kGraphicsWidth;
+  int height = kGraphicsHeight;
+  if (mode_ == 0x03) {
+    width = kTextPixelWidth;
+    height = kTextPixelHeight;
+    rgb_to_xrgb(text_rgb(cursor_on), static_cast<std::size_t>(width) * height, pixels_.data());
+  } else {
+    graphics_to_xrgb(pc().video, pixels_.data());
+  }
   shown_text_ = mode_ == 0x03 ? text_key(cursor_on) : 0;
   shown_overlay_.clear();
   OverlayImage panel;
@@ -238,8 +234,14 @@ void SdlHost::draw(Clock::time_point now) {
     shown_overlay_ = overlay_line(pc().stage, pc().frame, measured_fps(now), song_step ? song_step() : -1, paused_);
     panel = render_overlay(shown_overlay_);
   }
-  display_.draw(rgb, width, height, overlay_ ? &panel : nullptr);
+  display_.draw(pixels_.data(), width, height, overlay_ ? &panel : nullptr);
   redraw_ = false;
+}
+
+bool SdlHost::snapshot(std::vector<uint32_t>& xrgb, Size& size) {
+  draw(Clock::now());
+  size = display_.output_size();
+  return display_.read(xrgb, size);
 }
 
 void SdlHost::present(Clock::time_point now) {
@@ -282,10 +284,7 @@ void SdlHost::screenshot() {
   if (mode_ == 0x13) {
     ok = write_indexed_png(path, pc().video, 1, error);
   } else {
-    int width = 0;
-    int height = 0;
-    const uint8_t* rgb = render_rgb(width, height, cursor_phase_on(Clock::now()));
-    ok = write_rgb_png(path, rgb, width, height, error);
+    ok = write_rgb_png(path, text_rgb(cursor_phase_on(Clock::now())), kTextPixelWidth, kTextPixelHeight, error);
   }
   if (!ok) {
     say(error);

@@ -52,6 +52,10 @@ class SdlHost : public Host {
   // Handles every queued event.
   void pump();
 
+  // Draws what the window shows now and reads it back (size in pixels); false if it cannot.
+  bool snapshot(std::vector<uint32_t>& xrgb, Size& size);
+  Display& display() { return display_; }
+
   bool paused() const { return paused_; }
   bool overlay_shown() const { return overlay_; }
   // The song step for the overlay, -1 while no song plays; set by the player.
@@ -69,7 +73,7 @@ class SdlHost : public Host {
   void hold_while_paused();
   void sleep_until(Clock::time_point deadline);
   bool cursor_phase_on(Clock::time_point now) const;
-  const uint8_t* render_rgb(int& width, int& height, bool cursor_on);
+  const uint8_t* text_rgb(bool cursor_on);
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
   double measured_fps(Clock::time_point now) const;
@@ -86,7 +90,8 @@ class SdlHost : public Host {
   bool minimised_ = false;
   bool redraw_ = true;
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
-  std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> rgb_;      // the text screen, RGB888
+  std::vector<uint32_t> pixels_;  // what goes to the window, XRGB8888
   Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
   uint64_t shown_text_ = 0;         // what the window last showed of the text screen
   std::string shown_overlay_;

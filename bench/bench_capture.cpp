@@ -1,0 +1,100 @@
+// bench_capture: the video export's per-frame work: screen to RGB, pixel repeat and conversion, and H.264 encoding.
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/capture/mp4writer.h"
+#include "platform/capture/screenimage.h"
+#include "platform/common/rgb.h"
+
+namespace {
+
+// A busy graphics screen: random indices through a ramp palette, like a frame full of fire.
+plat::ScreenImage busy_screen() {
+  plat::Video video;
+  video.set_mode(0x13);
+  std::mt19937 rng(7);
+  for (int i = 0; i < 64000; ++i) video.memory()[i] = static_cast<uint8_t>(rng());
+  video.port_write(0x3C8, 0);
+  for (int i = 0; i < 768; ++i) video.port_write(0x3C9, static_cast<uint8_t>(i % 64));
+  return plat::ScreenImage::graphics_of(video, 0.0);
+}
+
+struct Size {
+  int width, height;
+};
+
+void BM_ScreenToFrame(benchmark::State& state) {
+  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  const plat::ScreenImage screen = busy_screen();
+  plat::FrameScaler scaler(size.width, size.height);
+  AVFrame* frame = av_frame_alloc();
+  frame->format = 0;  // AV_PIX_FMT_YUV420P
+  frame->width = size.width;
+  frame->height = size.height;
+  av_frame_get_buffer(frame, 0);
+  std::vector<uint8_t> rgb;
+  for (auto _ : state) {
+    int w = 0;
+    int h = 0;
+    screen.to_rgb(0.0, rgb, w, h);
+    benchmark::DoNotOptimize(scaler.convert(rgb.data(), w, h, frame));
+  }
+  av_frame_free(&frame);
+}
+BENCHMARK(BM_ScreenToFrame)->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+void BM_TextToFrame(benchmark::State& state) {
+  plat::TextScreen console;
+  console.write("This demo is based on realtime calculations.");
+  const plat::ScreenImage screen = plat::ScreenImage::text_of(console, 0.0, 0.0);
+  plat::FrameScaler scaler(1600, 1200);
+  AVFrame* frame = av_frame_alloc();
+  frame->format = 0;
+  frame->width = 1600;
+  frame->height = 1200;
+  av_frame_get_buffer(frame, 0);
+  std::vector<uint8_t> rgb;
+  for (auto _ : state) {
+    int w = 0;
+    int h = 0;
+    screen.to_rgb(0.0, rgb, w, h);
+    benchmark::DoNotOptimize(scaler.convert(rgb.data(), w, h, frame));
+  }
+  av_frame_free(&frame);
+}
+BENCHMARK(BM_TextToFrame)->Unit(benchmark::kMillisecond);
+
+// Whole frames through the encoder: the export's floor per frame of a busy screen.
+void BM_EncodeFrames(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() / "bench_capture.mp4").string();
+  plat::Mp4Writer writer;
+  std::string error;
+  if (!writer.open(path, plat::Mp4Writer::Settings{}, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const plat::ScreenImage screen = busy_screen();
+  plat::FrameScaler scaler(1600, 1200);
+  std::vector<uint8_t> rgb;
+  int w = 0;
+  int h = 0;
+  screen.to_rgb(0.0, rgb, w, h);
+  for (auto _ : state) {
+    scaler.convert(rgb.data(), w, h, writer.picture());
+    benchmark::DoNotOptimize(writer.write_picture());
+  }
+  writer.finish();
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_EncodeFrames)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace

@@ -1,0 +1,528 @@
+// test_capture: the run's exports: DRO and VGM replayed by AdPlug against the register log, the MP4
+// read back by FFmpeg's demuxer, interrupted exports, PNG frames read back by libpng, option checks.
+#include <adplug/adplug.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/captures.h"
+#include "app/progress.h"
+#include "platform/common/png.h"
+#include "platform/common/rgb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kTickSeconds = 65536.0 / 1193182.0;
+constexpr int kFps = 35;
+
+fs::path make_temp_dir(const char* name) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(name) + ".XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+// Runs the player with `args` in `dir`; its standard error is kept, standard output dropped.
+Outcome run_player(const fs::path& dir, const std::string& args) {
+  const fs::path err = dir / "stderr.txt";
+  const std::string command = "cd '" + dir.string() + "' && '" + FLAMECUBE_BINARY + "' " + args + " >/dev/null 2>'" +
+                              err.string() + "'";
+  Outcome out;
+  const int raw = std::system(command.c_str());
+  out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  out.err = slurp(err);
+  fs::remove(err);
+  return out;
+}
+
+// --- chip captures of a whole run, replayed by AdPlug ---
+
+struct RegWrite {
+  double t;
+  int reg, val;
+};
+
+// An OPL that records each write with the moment the playback clock shows.
+class RecordingOpl : public Copl {
+ public:
+  void write(int reg, int val) override {
+    if (recording) log.push_back({now, reg, val});
+  }
+  void init() override {}
+  bool recording = false;
+  double now = 0.0;
+  std::vector<RegWrite> log;
+};
+
+struct Playback {
+  bool loaded = false;
+  std::vector<RegWrite> writes;
+  double end = 0.0;
+};
+
+Playback play(const fs::path& path) {
+  Playback out;
+  RecordingOpl opl;
+  std::unique_ptr<CPlayer> player(CAdPlug::factory(path.string(), &opl));
+  if (!player) return out;
+  out.loaded = true;
+  opl.recording = true;  // loading rewinds, which may reset the chip first
+  for (int steps = 0; steps < 10000000 && player->update(); ++steps) opl.now += 1.0 / player->getrefresh();
+  out.writes = opl.log;
+  out.end = opl.now;
+  return out;
+}
+
+// The register log: "<ticks since installation> <register> <value>" per write, in hex for the last two.
+std::vector<RegWrite> read_opl_log(const fs::path& path) {
+  std::vector<RegWrite> out;
+  std::ifstream in(path);
+  unsigned long ticks = 0;
+  std::string reg, val;
+  while (in >> ticks >> reg >> val)
+    out.push_back({static_cast<double>(ticks) * kTickSeconds, std::stoi(reg, nullptr, 16), std::stoi(val, nullptr, 16)});
+  return out;
+}
+
+struct ChipRun {
+  const char* name;
+  const char* args;
+  bool waveforms;
+};
+
+void PrintTo(const ChipRun& r, std::ostream* os) { *os << r.name; }
+
+class ChipCaptureOfRun : public ::testing::TestWithParam<ChipRun> {
+ protected:
+  void SetUp() override { dir_ = make_temp_dir("capture"); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // What a capture must replay: the platform's set-up, then exactly the logged stream.
+  std::vector<RegWrite> expected() const {
+    std::vector<RegWrite> want;
+    if (GetParam().waveforms) want.push_back({0.0, 0x01, 0x20});
+    for (const RegWrite& w : read_opl_log(dir_ / "run.log")) want.push_back(w);
+    return want;
+  }
+
+  void check(const char* file, double tolerance) {
+    const std::vector<RegWrite> want = expected();
+    ASSERT_GT(want.size(), 100u);
+    const Playback p = play(dir_ / file);
+    ASSERT_TRUE(p.loaded) << file;
+    ASSERT_EQ(p.writes.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(p.writes[i].reg, want[i].reg) << "write " << i;
+      ASSERT_EQ(p.writes[i].val, want[i].val) << "write " << i;
+      ASSERT_NEAR(p.writes[i].t, want[i].t, tolerance) << "write " << i;
+    }
+    // The release tail: two seconds after the voices are released.
+    EXPECT_NEAR(p.end, want.back().t + 2.0, tolerance);
+  }
+
+  void record() {
+    const Outcome r = run_player(dir_, std::string("--headless --seed 1 --dro run.dro --vgm run.vgm --opl-log run.log ") +
+                                           GetParam().args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  fs::path dir_;
+};
+
+TEST_P(ChipCaptureOfRun, DroReplaysTheLoggedWritesWithinAMillisecond) {
+  record();
+  check("run.dro", 0.001);
+}
+
+TEST_P(ChipCaptureOfRun, VgmReplaysTheLoggedWritesWithinASample) {
+  record();
+  check("run.vgm", 1.0 / 44100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ChipCaptureOfRun,
+                         ::testing::Values(ChipRun{"whole", "", true},
+                                           ChipRun{"credits_only_no_waveforms", "--scene none --waveforms off", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the video, read back by libavformat ---
+
+struct StreamFacts {
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  int width = 0, height = 0, format = -1, sample_rate = 0;
+  int64_t packets = 0;
+  double duration = 0.0;
+};
+
+struct VideoFacts {
+  bool opened = false;
+  int streams = 0;
+  StreamFacts video, audio;
+  // The last picture's chroma (Cr) plane and its size, decoded by FFmpeg's H.264 decoder.
+  std::vector<uint8_t> last_cr;
+  int cr_width = 0, cr_height = 0;
+};
+
+void keep_cr(const AVFrame* f, VideoFacts& out) {
+  out.cr_width = (f->width + 1) / 2;
+  out.cr_height = (f->height + 1) / 2;
+  out.last_cr.resize(static_cast<std::size_t>(out.cr_width) * out.cr_height);
+  for (int y = 0; y < out.cr_height; ++y)
+    std::copy_n(f->data[2] + static_cast<std::ptrdiff_t>(y) * f->linesize[2], out.cr_width,
+                out.last_cr.begin() + static_cast<std::ptrdiff_t>(y) * out.cr_width);
+}
+
+VideoFacts probe(const fs::path& path) {
+  VideoFacts out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(fmt, nullptr);
+  out.opened = true;
+  out.streams = static_cast<int>(fmt->nb_streams);
+  int video_index = -1;
+  AVCodecContext* decoder = nullptr;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    const AVStream* s = fmt->streams[i];
+    const bool is_video = s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    StreamFacts& f = is_video ? out.video : out.audio;
+    f.codec = s->codecpar->codec_id;
+    f.width = s->codecpar->width;
+    f.height = s->codecpar->height;
+    f.format = s->codecpar->format;
+    f.sample_rate = s->codecpar->sample_rate;
+    f.duration = static_cast<double>(s->duration) * av_q2d(s->time_base);
+    if (is_video) {
+      video_index = static_cast<int>(i);
+      decoder = avcodec_alloc_context3(avcodec_find_decoder(s->codecpar->codec_id));
+      avcodec_parameters_to_context(decoder, s->codecpar);
+      avcodec_open2(decoder, nullptr, nullptr);
+    }
+  }
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const auto drain = [&] {
+    while (avcodec_receive_frame(decoder, frame) == 0) keep_cr(frame, out);
+  };
+  while (av_read_frame(fmt, packet) >= 0) {
+    const bool is_video = packet->stream_index == video_index;
+    ++(is_video ? out.video : out.audio).packets;
+    if (is_video && decoder != nullptr && avcodec_send_packet(decoder, packet) == 0) drain();
+    av_packet_unref(packet);
+  }
+  if (decoder != nullptr && avcodec_send_packet(decoder, nullptr) == 0) drain();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+// The object scene cut short by Escape from its first frame: its last 180 frames, then the
+// credits; the final wait ends at once (Escape is still down) and the release tail follows.
+class ShortExport : public ::testing::Test {
+ protected:
+  static constexpr int kPresented = 180;
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(make_temp_dir("video"));
+    fs::create_directory(*dir_ / "frames");
+    outcome_ = new Outcome(run_player(*dir_,
+                                      "--headless --seed 1 --scene object --scancode object:0:1 --video run.mp4 "
+                                      "--png-dir frames --png-scale 2 --frame-log run.framelog"));
+    facts_ = new VideoFacts(probe(*dir_ / "run.mp4"));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+    delete outcome_;
+    delete facts_;
+  }
+  static fs::path* dir_;
+  static Outcome* outcome_;
+  static VideoFacts* facts_;
+};
+
+fs::path* ShortExport::dir_ = nullptr;
+Outcome* ShortExport::outcome_ = nullptr;
+VideoFacts* ShortExport::facts_ = nullptr;
+
+TEST_F(ShortExport, IsH264AndAacAtTheDefaultSize) {
+  ASSERT_EQ(outcome_->status, 0) << outcome_->err;
+  ASSERT_TRUE(facts_->opened);
+  EXPECT_EQ(facts_->streams, 2);
+  EXPECT_EQ(facts_->video.codec, AV_CODEC_ID_H264);
+  EXPECT_EQ(facts_->video.width, 1600);
+  EXPECT_EQ(facts_->video.height, 1200);
+  EXPECT_EQ(facts_->video.format, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(facts_->audio.codec, AV_CODEC_ID_AAC);
+  EXPECT_EQ(facts_->audio.sample_rate, 44100);
+  // Not on a terminal: one summary line.
+  EXPECT_EQ(outcome_->err.find('\r'), std::string::npos);
+  EXPECT_NE(outcome_->err.find("wrote run.mp4"), std::string::npos) << outcome_->err;
+  EXPECT_FALSE(fs::exists(*dir_ / "run.mp4.part"));
+}
+
+TEST_F(ShortExport, HoldsEveryPresentedFrameThenTheCreditsUntilTheTailEnds) {
+  ASSERT_TRUE(facts_->opened);
+  const double frame = 1.0 / kFps;
+  const VideoFacts& f = *facts_;
+  EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / kFps, 1e-6);
+  // Sound and picture end together, to within one frame.
+  EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), frame);
+  // The audio runs from the start past the last presented frame, through at most two seconds of tail.
+  const double presented = static_cast<double>(kPresented) / kFps;
+  EXPECT_GT(f.audio.duration, presented + 0.5);
+  EXPECT_LE(f.audio.duration, presented + kTickSeconds + 2.0 + frame);
+  EXPECT_GT(f.video.packets, kPresented);
+  // The last frame is the text screen: red credits on the first text row, black from row 6 on.
+  ASSERT_EQ(f.cr_width, 800);
+  const auto red_in_rows = [&](int first, int last) {
+    int n = 0;
+    for (int y = first * 48 / 2; y < last * 48 / 2; ++y)
+      for (int x = 0; x < f.cr_width; ++x) n += f.last_cr[static_cast<std::size_t>(y) * f.cr_width + x] > 170;
+    return n;
+  };
+  EXPECT_GT(red_in_rows(0, 1), 500);
+  EXPECT_EQ(red_in_rows(6, 25), 0);
+}
+
+TEST_F(ShortExport, PngDirHoldsEachPresentedFrameByScene) {
+  ASSERT_EQ(outcome_->status, 0) << outcome_->err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(*dir_ / "frames")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kPresented));
+  EXPECT_EQ(names.front(), "object-0000.png");
+  EXPECT_EQ(names.back(), "object-0179.png");
+  const std::string log = slurp(*dir_ / "run.framelog");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kPresented);
+}
+
+TEST(VideoSize, OtherSizesAndRates) {
+  const fs::path dir = make_temp_dir("video");
+  const Outcome r =
+      run_player(dir, "--headless --scene none --fps 25 --video-size 640x480 --video small.mp4");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const VideoFacts f = probe(dir / "small.mp4");
+  fs::remove_all(dir);
+  ASSERT_TRUE(f.opened);
+  EXPECT_EQ(f.video.width, 640);
+  EXPECT_EQ(f.video.height, 480);
+  EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / 25, 1e-6);
+  EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), 1.0 / 25);
+}
+
+// --- interrupted exports ---
+
+TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const fs::path dir = make_temp_dir("video");
+    const fs::path video = dir / "cut.mp4";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      execl(FLAMECUBE_BINARY, FLAMECUBE_BINARY, "--headless", "--video", video.c_str(), "--dro",
+            (dir / "cut.dro").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Well into the export: the temporary file exists and frames are going in.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(video.string() + ".part") && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(pid, signal);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+    EXPECT_FALSE(fs::exists(video));
+    EXPECT_FALSE(fs::exists(dir / "cut.dro"));
+    EXPECT_TRUE(fs::is_empty(dir)) << "temporary files left behind";
+    fs::remove_all(dir);
+  }
+}
+
+// --- refusals before any work ---
+
+TEST(CaptureOptions, BadOutputsAreRefusedAtOnceWithOneLine) {
+  const fs::path dir = make_temp_dir("capture");
+  std::ofstream(dir / "plain.txt") << "x";
+  const char* cases[] = {
+      "--dro missing/x.dro", "--vgm missing/x.vgm", "--video missing/x.mp4", "--dro x.imf",
+      "--vgm x.vgz",         "--video x.avi",       "--video x",             "--png-dir missing",
+      "--png-dir plain.txt",
+  };
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    const Outcome r = run_player(dir, std::string("--headless ") + args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"plain.txt"});
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CaptureOptions, NoDisplayFallsBackToAVideoOnlyWhenNothingElseIsAsked) {
+  app::Options bare;
+  EXPECT_TRUE(app::fall_back_to_video(bare));
+  EXPECT_EQ(bare.video, "flamecube.mp4");
+  EXPECT_TRUE(bare.headless);
+  for (std::string app::Options::*field : {&app::Options::video, &app::Options::wav, &app::Options::dro,
+                                           &app::Options::vgm, &app::Options::png_dir, &app::Options::opl_log,
+                                           &app::Options::frame_log}) {
+    app::Options o;
+    o.*field = "asked";
+    EXPECT_FALSE(app::fall_back_to_video(o));
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.video, field == &app::Options::video ? "asked" : "");
+  }
+}
+
+// --- the run's length for the progress bar ---
+
+TEST(RunEstimate, TheWaitEndsAtTheNextStartOfEitherHalfOfTheSong) {
+  struct Case {
+    uint64_t installed, wait_start, end;
+  };
+  const Case cases[] = {
+      {0, 0, 4},          // step 0 sounds on the fourth tick
+      {10, 14, 14},       // the position reads 2 already
+      {10, 17, 17},       // and still does, up to the next step
+      {10, 18, 10 + 516}, // then step 128
+      {0, 516, 516},
+      {0, 520, 1028},     // after step 128, the song's start again
+      {163, 1381, 1703},  // the whole run at 35 frames a second
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::wait_end_tick(c.installed, c.wait_start), c.end) << c.wait_start;
+}
+
+TEST(RunEstimate, AFreshRunIsTheScenesTheWaitAndTheTail) {
+  plat::Pc& m = plat::pc();
+  m.reset();
+  app::Options o;
+  // Picture and object scenes at 35 frames a second, the wait to tick 1703, two seconds of tail.
+  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 1703 * kTickSeconds + 2.0, 1e-9);
+  o.scene = "none";
+  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 4 * kTickSeconds + 2.0, 1e-9);
+}
+
+// --- the PNG writer, read back by libpng ---
+
+struct PngRead {
+  bool ok = false;
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colour_type = 0;
+  std::vector<png_color> palette;
+  png_uint_32 res_x = 0, res_y = 0;
+  int unit = -1;
+  std::vector<std::vector<uint8_t>> rows;
+};
+
+PngRead read_png(const fs::path& path) {
+  PngRead out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    out.depth = png_get_bit_depth(png, info);
+    out.colour_type = png_get_color_type(png, info);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(png, info, &palette, &entries) != 0) out.palette.assign(palette, palette + entries);
+    png_get_pHYs(png, info, &out.res_x, &out.res_y, &out.unit);
+    png_bytepp rows = png_get_rows(png, info);
+    for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + out.width);
+    out.ok = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return out;
+}
+
+TEST(IndexedPng, PaletteShapeSizeAndScaledPixels) {
+  const fs::path dir = make_temp_dir("png");
+  plat::Video video;
+  video.set_mode(0x13);
+  for (int i = 0; i < 64000; ++i) video.memory()[i] = static_cast<uint8_t>((i * 7 + i / 320) & 0xFF);
+  video.port_write(0x3C8, 0);
+  for (int i = 0; i < 768; ++i) video.port_write(0x3C9, static_cast<uint8_t>((i * 5) & 0x3F));
+  for (int scale : {1, 3}) {
+    SCOPED_TRACE(scale);
+    const fs::path path = dir / ("s" + std::to_string(scale) + ".png");
+    std::string error;
+    ASSERT_TRUE(plat::write_indexed_png(path.string(), video, scale, error)) << error;
+    const PngRead p = read_png(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.width, 320u * scale);
+    EXPECT_EQ(p.height, 200u * scale);
+    EXPECT_EQ(p.depth, 8);
+    EXPECT_EQ(p.colour_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(p.res_x, 6u);
+    EXPECT_EQ(p.res_y, 5u);
+    EXPECT_EQ(p.unit, PNG_RESOLUTION_UNKNOWN);
+    ASSERT_EQ(p.palette.size(), 256u);
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t* dac = &video.palette()[static_cast<std::size_t>(3 * i)];
+      EXPECT_EQ(p.palette[i].red, plat::expand6(dac[0]));
+      EXPECT_EQ(p.palette[i].green, plat::expand6(dac[1]));
+      EXPECT_EQ(p.palette[i].blue, plat::expand6(dac[2]));
+    }
+    int wrong = 0;
+    for (png_uint_32 y = 0; y < p.height; ++y)
+      for (png_uint_32 x = 0; x < p.width; ++x) wrong += p.rows[y][x] != video.memory()[(y / scale) * 320 + x / scale];
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
+}
+
+TEST(IndexedPng, UnwritableFolderFailsWithOneLineAndNoFile) {
+  plat::Video video;
+  std::string error;
+  EXPECT_FALSE(plat::write_indexed_png("/nonexistent-folder/x.png", video, 1, error));
+  EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,464 @@
+// Tests of the window backend with SDL's dummy video and audio drivers: keys, screenshots, the picture
+// in the window, the credits screen, whole runs, and the run's end on a closed window or a signal.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/options.h"
+#include "app/run.h"
+#include "app/window.h"
+#include "demo/scenes.h"
+#include "platform/common/rgb.h"
+#include "platform/common/stop.h"
+#include "platform/headless/headless.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/sdl_host.h"
+#include "support/fake_host.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr char kCreditsReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/credits-text.png";
+
+void use_dummy_drivers() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+uint32_t xrgb(const uint8_t* rgb) {
+  return 0xFF000000u | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+}
+
+// An RGB PNG file as 8-bit RGB pixels; empty when it cannot be read.
+std::vector<uint8_t> read_rgb_png(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return {};
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return pixels;
+}
+
+// The PNG colour type byte of a file's header (3 indexed, 2 RGB), or -1.
+int png_colour_type(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  char header[26] = {};
+  if (!f.read(header, sizeof header)) return -1;
+  return static_cast<unsigned char>(header[25]);
+}
+
+// A window host on a fresh machine.
+class SdlHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_dummy_drivers();
+    plat::pc().reset();
+    plat::clear_stop();
+    demo::reset_state();
+  }
+  void TearDown() override {
+    plat::pc().host = nullptr;
+    host.reset();
+    plat::clear_stop();
+    plat::pc().reset();
+  }
+  void open(int scale) {
+    plat::WindowOptions options;
+    options.fps = 0;
+    options.display.scale = scale;
+    std::string error;
+    host = plat::SdlHost::open(options, error);
+    ASSERT_NE(host, nullptr) << error;
+    plat::pc().host = host.get();
+  }
+  void key(SDL_Scancode code, bool down, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    host->handle(e);
+  }
+  uint8_t port() const { return plat::pc().keyboard.port(); }
+
+  std::unique_ptr<plat::SdlHost> host;
+};
+
+TEST_F(SdlHostTest, KeysReachThePortButThePlayersKeysDoNot) {
+  open(1);
+  key(SDL_SCANCODE_A, true);
+  EXPECT_EQ(port(), 0x1E);
+  key(SDL_SCANCODE_A, false);
+  EXPECT_EQ(port(), 0x9E);
+  key(SDL_SCANCODE_ESCAPE, true);
+  EXPECT_EQ(port(), 1);
+
+  key(SDL_SCANCODE_P, true);
+  EXPECT_TRUE(host->paused());
+  key(SDL_SCANCODE_P, false);
+  key(SDL_SCANCODE_P, true);
+  key(SDL_SCANCODE_P, false);
+  EXPECT_FALSE(host->paused());
+  key(SDL_SCANCODE_TAB, true);
+  key(SDL_SCANCODE_TAB, false);
+  EXPECT_TRUE(host->overlay_shown());
+  key(SDL_SCANCODE_F11, true);
+  key(SDL_SCANCODE_F11, false);
+  key(SDL_SCANCODE_RETURN, true, KMOD_LALT);
+  key(SDL_SCANCODE_RETURN, false);  // Alt already up: the release still belongs to the player
+  EXPECT_EQ(port(), 1) << "a player key reached the port";
+
+  key(SDL_SCANCODE_ESCAPE, false);
+  EXPECT_EQ(port(), 129);
+  key(SDL_SCANCODE_RETURN, true);
+  EXPECT_EQ(port(), 0x1C);
+}
+
+TEST_F(SdlHostTest, F12SavesNumberedScreenshotsOfEitherMode) {
+  open(1);
+  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_shots";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  host->screenshot_dir = dir.string();
+  plat::set_video_mode(0x13);
+  key(SDL_SCANCODE_F12, true);
+  key(SDL_SCANCODE_F12, false);
+  key(SDL_SCANCODE_F12, true);
+  key(SDL_SCANCODE_F12, false);
+  plat::set_video_mode(0x03);
+  plat::text_write("credits");
+  key(SDL_SCANCODE_F12, true);
+  EXPECT_EQ(png_colour_type(dir / "flamecube-0001.png"), 3);  // the indexed picture
+  EXPECT_EQ(png_colour_type(dir / "flamecube-0002.png"), 3);
+  EXPECT_EQ(png_colour_type(dir / "flamecube-0003.png"), 2);  // the text screen in true colour
+  int w = 0;
+  int h = 0;
+  EXPECT_FALSE(read_rgb_png((dir / "flamecube-0003.png").string(), w, h).empty());
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 400);
+  fs::remove_all(dir);
+}
+
+// A frame whose every pixel tells where it came from, through a palette of distinct colours.
+void paint_test_frame() {
+  plat::set_video_mode(0x13);
+  plat::outp(plat::kDacWriteIndex, 0);
+  for (int i = 0; i < 256; ++i) {
+    plat::outp(plat::kDacData, static_cast<uint8_t>(i & 63));
+    plat::outp(plat::kDacData, static_cast<uint8_t>((i >> 2) & 63));
+    plat::outp(plat::kDacData, static_cast<uint8_t>(63 - (i & 63)));
+  }
+  uint8_t* vram = plat::frame_memory();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) vram[320 * y + x] = static_cast<uint8_t>(x * 3 + y * 7);
+}
+
+// Checks that `shown` holds the frame at 5 by 6 pixels per pixel from column `left`, black elsewhere.
+void expect_frame_at_5_by_6(const std::vector<uint32_t>& shown, plat::Size size, int left) {
+  std::vector<uint8_t> rgb(320 * 200 * 3);
+  plat::graphics_to_rgb(plat::pc().video, rgb.data());
+  int wrong = 0;
+  for (int y = 0; y < size.h; ++y)
+    for (int x = 0; x < size.w; ++x) {
+      const int px = x - left;
+      const uint32_t want = px < 0 || px >= 1600 ? 0xFF000000u : xrgb(&rgb[3 * (320 * (y / 6) + px / 5)]);
+      if ((shown[static_cast<std::size_t>(y * size.w + x)] | 0xFF000000u) != want && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SdlHostTest, FramesFillTheWindowAtFourThirdsWithSharpPixels) {
+  open(5);  // 1600 by 1200: each pixel exactly 5 wide and 6 tall
+  paint_test_frame();
+  std::vector<uint32_t> shown;
+  plat::Size size;
+  ASSERT_TRUE(host->snapshot(shown, size));
+  ASSERT_EQ(size, (plat::Size{1600, 1200}));
+  expect_frame_at_5_by_6(shown, size, 0);
+
+  // A wider window: the same picture between black bars.
+  SDL_SetWindowSize(host->display().window(), 2000, 1200);
+  host->pump();
+  ASSERT_TRUE(host->snapshot(shown, size));
+  ASSERT_EQ(size, (plat::Size{2000, 1200}));
+  expect_frame_at_5_by_6(shown, size, 200);
+}
+
+// The credits exactly as the program leaves them, from a run with no scenes.
+void write_credits() {
+  testing_support::FakeHost fake;
+  plat::Host* window = plat::pc().host;
+  plat::pc().host = &fake;
+  plat::pc().stdout_sink = [](const char*) {};
+  demo::runopts.picture = false;
+  demo::runopts.object = false;
+  demo::main();
+  plat::pc().host = window;
+}
+
+TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
+  write_credits();
+  plat::pc().text.set_cursor_shape(0);  // as in the final wait
+  std::vector<uint8_t> rgb(640 * 400 * 3);
+  plat::text_to_rgb(plat::pc().text, true, rgb.data());
+  if (std::getenv("FLAMECUBE_RECORD") != nullptr) {
+    std::string error;
+    ASSERT_TRUE(plat::write_rgb_png(kCreditsReference, rgb.data(), 640, 400, error)) << error;
+    GTEST_SKIP() << "recorded " << kCreditsReference;
+  }
+  int w = 0;
+  int h = 0;
+  const std::vector<uint8_t> want = read_rgb_png(kCreditsReference, w, h);
+  ASSERT_EQ(w, 640) << "record it with FLAMECUBE_RECORD=1";
+  ASSERT_EQ(h, 400);
+  ASSERT_EQ(rgb, want);
+
+  // Shape 2 adds the underline cursor, in the credits' red, on rows 14 and 15 of row 6, column 54.
+  plat::pc().text.set_cursor_shape(2);
+  plat::text_to_rgb(plat::pc().text, true, rgb.data());
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t i = 3 * static_cast<std::size_t>(640 * y + x);
+      const bool cursor = x / 8 == 53 && y / 16 == 5 && y % 16 >= 14;
+      const uint8_t red[3] = {170, 0, 0};
+      ASSERT_EQ(xrgb(&rgb[i]), cursor ? xrgb(red) : xrgb(&want[i])) << x << "," << y;
+    }
+
+  // The window shows the same screen at 4:3: 3200 by 2400 is exactly 5 by 6 pixels per pixel.
+  plat::pc().text.set_cursor_shape(0);
+  open(10);
+  host->mode_set(0x03);
+  std::vector<uint32_t> shown;
+  plat::Size size;
+  ASSERT_TRUE(host->snapshot(shown, size));
+  ASSERT_EQ(size, (plat::Size{3200, 2400}));
+  int wrong = 0;
+  for (int y = 0; y < size.h; ++y)
+    for (int x = 0; x < size.w; ++x)
+      if ((shown[static_cast<std::size_t>(y * size.w + x)] | 0xFF000000u) !=
+              xrgb(&want[3 * static_cast<std::size_t>(640 * (y / 6) + x / 5)]) &&
+          ++wrong <= 5)
+        ADD_FAILURE() << "window pixel " << x << "," << y;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
+  open(3);
+  plat::set_video_mode(0x13);  // a black frame
+  std::vector<uint8_t> frame(plat::frame_memory(), plat::frame_memory() + 65536);
+  key(SDL_SCANCODE_TAB, true);
+  key(SDL_SCANCODE_TAB, false);
+  std::vector<uint32_t> shown;
+  plat::Size size;
+  ASSERT_TRUE(host->snapshot(shown, size));
+  int lit_in_panel = 0;
+  int lit_elsewhere = 0;
+  for (int y = 0; y < size.h; ++y)
+    for (int x = 0; x < size.w; ++x) {
+      if ((shown[static_cast<std::size_t>(y * size.w + x)] & 0xFFFFFF) == 0) continue;
+      (x < size.w / 2 && y < 48 ? lit_in_panel : lit_elsewhere)++;
+    }
+  EXPECT_GT(lit_in_panel, 100);
+  EXPECT_EQ(lit_elsewhere, 0);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunAtTheNextFrameOrIdle) {
+  open(1);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    host->frame_shown();
+    FAIL() << "the frame went on";
+  } catch (const plat::Exit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  EXPECT_THROW(host->idle(), plat::Exit);
+}
+
+TEST(HeadlessStop, ASignalsRequestEndsTheHeadlessRunToo) {
+  plat::clear_stop();
+  plat::HeadlessHost headless(35);
+  plat::request_stop(plat::kStatusTerminated);
+  plat::request_stop(plat::kStatusInterrupted);  // the first request wins
+  try {
+    headless.frame_shown();
+    FAIL() << "the frame went on";
+  } catch (const plat::Exit& e) {
+    EXPECT_EQ(e.status, 143);
+  }
+  EXPECT_THROW(headless.idle(), plat::Exit);
+  plat::clear_stop();
+}
+
+// In-process runs of the player in the dummy window.
+class WindowRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { use_dummy_drivers(); }
+  void TearDown() override {
+    app::present_observer = nullptr;
+    plat::clear_stop();
+    plat::pc().reset();
+  }
+};
+
+TEST_F(WindowRunTest, ClosingTheWindowMidSceneEndsCleanlyAndAtOnce) {
+  app::Options o;
+  o.scene = "object";
+  o.scale = 1;
+  o.seeded = true;
+  o.seed = 7;
+  int frames = 0;
+  Clock::time_point closed{};
+  app::present_observer = [&](Clock::time_point) {
+    if (++frames != 30) return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    closed = Clock::now();
+  };
+  const int live = plat::pc().memory.live();
+  EXPECT_EQ(app::run(o), 0);
+  const auto took = Clock::now() - closed;
+  EXPECT_EQ(frames, 30);  // no frame went to the window after it closed
+  EXPECT_LT(took, 200ms);
+  EXPECT_FALSE(plat::pc().timer.installed());
+  EXPECT_EQ(plat::pc().memory.live(), live) << "buffers left allocated";
+}
+
+TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
+  app::Options o;
+  o.scene = "object";
+  o.scale = 1;
+  o.fps = 200;  // the song is well past its first step when the wait begins
+  o.seeded = true;
+  o.scancodes = {{"object", 0, 1}, {"wait", 0, 0x39}};  // a short scene; the wait ignores the key
+  std::atomic<bool> done{false};
+  std::thread signaller([&done] {
+    while (!done.load() && plat::pc().wait_start_tick.load() < 0) std::this_thread::sleep_for(1ms);
+    if (!done.load()) std::raise(SIGTERM);
+  });
+  testing::internal::CaptureStdout();
+  const auto start = Clock::now();
+  const int status = app::run(o);
+  done.store(true);
+  signaller.join();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 143);
+  EXPECT_LT(Clock::now() - start, 10s) << "the wait ran out by itself";
+  EXPECT_NE(out.find("coded by MELB & QAN."), std::string::npos) << out;
+  EXPECT_FALSE(plat::pc().timer.installed());
+}
+
+// The player binary in the dummy window, as a child process.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::string(*e).rfind("SDL_", 0) != 0) env.emplace_back(*e);
+    std::vector<std::string> argv = {FLAMECUBE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::vector<char*> a = pointers(argv);
+    const std::vector<char*> e = pointers(env);
+    if (posix_spawn(&pid_, FLAMECUBE_BINARY, &files, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  void signal(int sig) const { kill(pid_, sig); }
+  // The exit status, or -1 when the child did not exit normally.
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  static std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+  }
+  pid_t pid_ = -1;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+TEST(WindowProcess, ShowsTheSameFramesAsHeadlessAndExitsZero) {
+  const std::string dir = ::testing::TempDir();
+  const std::vector<std::string> common = {"--scene", "object", "--scancode", "object:100:1", "--fps", "0",
+                                           "--seed",  "1",      "--mute"};
+  auto with = [&common](std::vector<std::string> extra) {
+    extra.insert(extra.begin(), common.begin(), common.end());
+    return extra;
+  };
+  Child window(with({"--frame-log", dir + "window.framelog"}), dir + "window.out");
+  ASSERT_TRUE(window.started());
+  EXPECT_EQ(window.wait(), 0);
+  EXPECT_EQ(read_file(dir + "window.out.err").find("headless"), std::string::npos) << "no window was opened";
+  Child headless(with({"--headless", "--frame-log", dir + "headless.framelog"}), dir + "headless.out");
+  ASSERT_TRUE(headless.started());
+  EXPECT_EQ(headless.wait(), 0);
+  const std::string shown = read_file(dir + "window.framelog");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 180);
+  EXPECT_EQ(shown, read_file(dir + "headless.framelog"));
+  EXPECT_EQ(read_file(dir + "window.out"), read_file(dir + "headless.out"));  // the credits
+}
+
+TEST(WindowProcess, SignalsMidSceneEndTheRunWithinTwoHundredMilliseconds) {
+  struct Case {
+    int sig;
+    int status;
+  };
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+    const std::string out = ::testing::TempDir() + "signalled.out";
+    Child child({"--scene", "object", "--scale", "1", "--seed", "3"}, out);
+    ASSERT_TRUE(child.started());
+    std::this_thread::sleep_for(1s);  // well inside the 67 s scene
+    const auto sent = Clock::now();
+    child.signal(c.sig);
+    EXPECT_EQ(child.wait(), c.status) << read_file(out + ".err");
+    EXPECT_LT(Clock::now() - sent, 200ms);
+    EXPECT_EQ(read_file(out), "");  // the credits were not reached
+  }
+}
+
+}  // namespace
