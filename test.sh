@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# test.sh: the same set-up as run.sh, then the whole suite twice: as built, and under ASan + UBSan.
+# test.sh: the same set-up as run.sh, then the whole suite twice: as built, and under ASan + UBSan;
+# then whole window runs under ThreadSanitizer and the fuzz targets for a bounded number of runs.
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
@@ -17,4 +18,12 @@ echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ctest --test-dir "$FLAMECUBE_ROOT/build-asan" -j"$jobs" --output-on-failure
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# Whole window runs with the audio callback's thread under ThreadSanitizer.
+"$FLAMECUBE_ROOT/scripts/tsan.sh"
+# The fuzz targets, each for a bounded number of runs from its seed corpus.
+if [ -x "$FLAMECUBE_ROOT/fuzz/run.sh" ]; then
+  "$FLAMECUBE_ROOT/fuzz/run.sh"
+fi
 echo "== all tests passed"

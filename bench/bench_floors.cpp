@@ -303,10 +303,14 @@ double nuked_alone(const ChipStream& s) {
 
 void BM_FloorNukedForTheRun(benchmark::State& state) {
   const ChipStream& s = run_stream();
-  for (auto _ : state) state.SetIterationTime(nuked_alone(s));
-  state.counters["audio_s"] = static_cast<double>(s.frames) / plat::AudioEngine::kRate;
-  state.counters["core_pct"] = benchmark::Counter(
-      100.0 * static_cast<double>(s.frames) / plat::AudioEngine::kRate, benchmark::Counter::kIsIterationInvariantRate);
+  std::vector<double> times;
+  for (auto _ : state) {
+    times.push_back(nuked_alone(s));
+    state.SetIterationTime(times.back());
+  }
+  const double audio = static_cast<double>(s.frames) / plat::AudioEngine::kRate;
+  state.counters["audio_s"] = audio;
+  state.counters["core_pct"] = 100.0 * median(times) / audio;  // of one core, in real time
 }
 BENCHMARK(BM_FloorNukedForTheRun)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -15,10 +15,11 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 # halt_on_error: the first report ends the run with TSan's exit code; second_deadlock_stack for
 # lock-order reports. SDL's dummy audio driver runs the device callback on its own thread in real
-# time, as a sound card would; offscreen video needs no display. SDL's software renderer keeps
-# Mesa's uninstrumented GL worker threads (whose own locking TSan cannot see) out of the process.
+# time, as a sound card would; offscreen video needs no display. SDL's software renderer on a
+# plain-memory window surface keeps Mesa's GL worker threads, whose own locking TSan cannot see,
+# out of the process.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software
+export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 
 # One run of the window backend; its name, then the audio driver, then the player's options.
 play() {

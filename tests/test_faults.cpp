@@ -79,7 +79,9 @@ TEST(DeviceFaults, WithoutAnAudioDeviceTheRunGoesOnSilentlyInTheWindow) {
   ChildSpec spec;
   spec.args = recorded_run(log);
   spec.args.insert(spec.args.end(), {"--fps", "0", "--scale", "1"});  // unpaced, a small window
-  spec.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "nonexistent"}};
+  // SDL's dummy video: a window backend without a display (the offscreen driver's EGL set-up
+  // leaks inside Mesa, which LeakSanitizer would report).
+  spec.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "nonexistent"}};
   const ChildResult r = run_child(spec);
   ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
   const std::vector<std::string> err = split_lines(r.err);

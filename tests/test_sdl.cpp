@@ -1,11 +1,10 @@
 // Tests of the window backend with SDL's dummy video and audio drivers: keys, screenshots, the picture
 // in the window, the credits screen, whole runs, and the run's end on a closed window or a signal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -285,6 +284,48 @@ TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
   EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
 }
 
+TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
+  open(1);
+  plat::AudioEngine engine(plat::OplCore::mame, true, plat::pc().timer);
+  std::string error;
+  ASSERT_TRUE(host->start_audio(engine, error)) << error;
+  plat::Timer& timer = plat::pc().timer;
+  const auto started = Clock::now();
+  while (timer.ticks() < 2 && Clock::now() - started < 2s) std::this_thread::sleep_for(5ms);
+  ASSERT_GE(timer.ticks(), 2u) << "the audio device does not run";
+
+  const auto push_p = [] {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.keysym.scancode = SDL_SCANCODE_P;
+      SDL_PushEvent(&e);
+    }
+  };
+  push_p();
+  uint64_t early = 0;
+  uint64_t late = 0;
+  std::thread resume([&] {
+    std::this_thread::sleep_for(100ms);
+    early = timer.ticks();
+    std::this_thread::sleep_for(300ms);  // more than five ticks' time
+    late = timer.ticks();
+    push_p();
+  });
+  const auto held = Clock::now();
+  host->frame_shown();  // returns once P is pressed again
+  const auto paused_for = Clock::now() - held;
+  resume.join();
+  EXPECT_GE(paused_for, 400ms);
+  EXPECT_FALSE(host->paused());
+  EXPECT_EQ(early, late) << "ticks ran while paused";
+  const uint64_t resumed = timer.ticks();
+  const auto again = Clock::now();
+  while (timer.ticks() == resumed && Clock::now() - again < 2s) std::this_thread::sleep_for(5ms);
+  EXPECT_GT(timer.ticks(), resumed) << "the music did not resume";
+  host->close();  // the device stops before the engine goes
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunAtTheNextFrameOrIdle) {
   open(1);
   SDL_Event quit{};
@@ -424,8 +465,8 @@ std::string read_file(const std::string& path) {
 
 TEST(WindowProcess, ShowsTheSameFramesAsHeadlessAndExitsZero) {
   const std::string dir = ::testing::TempDir();
-  const std::vector<std::string> common = {"--scene", "object", "--scancode", "object:100:1", "--fps", "0",
-                                           "--seed",  "1",      "--mute"};
+  const std::vector<std::string> common = {"--scene", "object", "--scancode", "object:100:1", "--fps",
+                                           "0",       "--seed", "1",          "--mute"};
   auto with = [&common](std::vector<std::string> extra) {
     extra.insert(extra.begin(), common.begin(), common.end());
     return extra;

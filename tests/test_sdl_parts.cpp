@@ -19,18 +19,40 @@ TEST(Scancodes, MainKeysGiveTheirSetOneCodesAndReleasesAdd128) {
     uint8_t code;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01},   {SDL_SCANCODE_1, 0x02},         {SDL_SCANCODE_0, 0x0B},
-      {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},      {SDL_SCANCODE_Q, 0x10},
-      {SDL_SCANCODE_P, 0x19},        {SDL_SCANCODE_RETURN, 0x1C},    {SDL_SCANCODE_LCTRL, 0x1D},
-      {SDL_SCANCODE_A, 0x1E},        {SDL_SCANCODE_L, 0x26},         {SDL_SCANCODE_LSHIFT, 0x2A},
-      {SDL_SCANCODE_Z, 0x2C},        {SDL_SCANCODE_M, 0x32},         {SDL_SCANCODE_RSHIFT, 0x36},
-      {SDL_SCANCODE_LALT, 0x38},     {SDL_SCANCODE_SPACE, 0x39},     {SDL_SCANCODE_CAPSLOCK, 0x3A},
-      {SDL_SCANCODE_F1, 0x3B},       {SDL_SCANCODE_F10, 0x44},       {SDL_SCANCODE_F11, 0x57},
-      {SDL_SCANCODE_F12, 0x58},      {SDL_SCANCODE_KP_7, 0x47},      {SDL_SCANCODE_KP_PERIOD, 0x53},
+      {SDL_SCANCODE_ESCAPE, 0x01},
+      {SDL_SCANCODE_1, 0x02},
+      {SDL_SCANCODE_0, 0x0B},
+      {SDL_SCANCODE_BACKSPACE, 0x0E},
+      {SDL_SCANCODE_TAB, 0x0F},
+      {SDL_SCANCODE_Q, 0x10},
+      {SDL_SCANCODE_P, 0x19},
+      {SDL_SCANCODE_RETURN, 0x1C},
+      {SDL_SCANCODE_LCTRL, 0x1D},
+      {SDL_SCANCODE_A, 0x1E},
+      {SDL_SCANCODE_L, 0x26},
+      {SDL_SCANCODE_LSHIFT, 0x2A},
+      {SDL_SCANCODE_Z, 0x2C},
+      {SDL_SCANCODE_M, 0x32},
+      {SDL_SCANCODE_RSHIFT, 0x36},
+      {SDL_SCANCODE_LALT, 0x38},
+      {SDL_SCANCODE_SPACE, 0x39},
+      {SDL_SCANCODE_CAPSLOCK, 0x3A},
+      {SDL_SCANCODE_F1, 0x3B},
+      {SDL_SCANCODE_F10, 0x44},
+      {SDL_SCANCODE_F11, 0x57},
+      {SDL_SCANCODE_F12, 0x58},
+      {SDL_SCANCODE_KP_7, 0x47},
+      {SDL_SCANCODE_KP_PERIOD, 0x53},
       // Extended keys read as the code after their E0 prefix.
-      {SDL_SCANCODE_UP, 0x48},       {SDL_SCANCODE_LEFT, 0x4B},      {SDL_SCANCODE_RIGHT, 0x4D},
-      {SDL_SCANCODE_DOWN, 0x50},     {SDL_SCANCODE_RCTRL, 0x1D},     {SDL_SCANCODE_RALT, 0x38},
-      {SDL_SCANCODE_KP_ENTER, 0x1C}, {SDL_SCANCODE_HOME, 0x47},      {SDL_SCANCODE_DELETE, 0x53},
+      {SDL_SCANCODE_UP, 0x48},
+      {SDL_SCANCODE_LEFT, 0x4B},
+      {SDL_SCANCODE_RIGHT, 0x4D},
+      {SDL_SCANCODE_DOWN, 0x50},
+      {SDL_SCANCODE_RCTRL, 0x1D},
+      {SDL_SCANCODE_RALT, 0x38},
+      {SDL_SCANCODE_KP_ENTER, 0x1C},
+      {SDL_SCANCODE_HOME, 0x47},
+      {SDL_SCANCODE_DELETE, 0x53},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plat::port_code(c.key, true), c.code) << SDL_GetScancodeName(c.key);
@@ -124,7 +146,7 @@ TEST(CursorBlink, SixteenRefreshesOnAndSixteenOff) {
   EXPECT_TRUE(plat::cursor_blink_on(266ms));   // 15.96 refreshes of 60 Hz
   EXPECT_FALSE(plat::cursor_blink_on(267ms));  // 16.02
   EXPECT_FALSE(plat::cursor_blink_on(533ms));
-  EXPECT_TRUE(plat::cursor_blink_on(534ms));   // the second period: about 1.9 Hz
+  EXPECT_TRUE(plat::cursor_blink_on(534ms));        // the second period: about 1.9 Hz
   EXPECT_TRUE(plat::cursor_blink_on(10s + 667ms));  // 640 refreshes: 20 whole periods
 }
 

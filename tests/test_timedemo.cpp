@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ TEST_P(Timedemo, PrintsTheFramesAndTheMusicsSpeedAndWritesNothing) {
   const std::string dir = testing_support::fresh_folder(std::string("timedemo_") + c.scene + c.core);
   testing_support::ChildSpec spec;
   spec.args = {"--timedemo", "--seed", "1", "--scene", c.scene, "--opl-core", c.core};
-  spec.env = {{"SDL_VIDEODRIVER", "offscreen"}};  // a display there, and still none is used
+  spec.env = {{"SDL_VIDEODRIVER", "dummy"}};  // a window could open, and still none is used
   spec.cwd = dir;
   const testing_support::ChildResult r = testing_support::run_child(spec);
   ASSERT_TRUE(r.exited && r.status == 0) << r.status << "\n" << r.err;
@@ -32,17 +32,35 @@ TEST_P(Timedemo, PrintsTheFramesAndTheMusicsSpeedAndWritesNothing) {
   ASSERT_GE(lines.size(), 2u) << r.out;
   const std::string& frames = lines[lines.size() - 2];
   const std::string& music = lines.back();
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(frames, m, std::regex(R"(timedemo: (\d+) frames in (\d+\.\d{3}) s: (\d+\.\d) frames per second)")))
+  // "timedemo: N frames in S s: F frames per second"
+  unsigned long long count = 0;
+  double seconds = -1, fps = -1;
+  int end = 0;
+  ASSERT_EQ(std::sscanf(frames.c_str(), "timedemo: %llu frames in %lf s: %lf frames per second%n", &count, &seconds,
+                        &fps, &end),
+            3)
       << frames;
-  EXPECT_EQ(std::stoi(m[1]), c.frames);
-  EXPECT_GT(std::stod(m[3]), 0.0);
-  ASSERT_TRUE(std::regex_match(
-      music, m, std::regex(R"(timedemo: music \((\w+)\): (\d+\.\d) s of audio in (\d+\.\d{3}) s of CPU: (\d+\.\d) s of audio per second)")))
+  EXPECT_EQ(static_cast<std::size_t>(end), frames.size()) << frames;
+  EXPECT_EQ(count, static_cast<unsigned long long>(c.frames));
+  EXPECT_GT(seconds, 0.0);
+  // The rate is of the unrounded time; the seconds are shown to the millisecond.
+  EXPECT_GE(fps, static_cast<double>(count) / (seconds + 0.0005) - 0.05);
+  if (seconds > 0.0005) {
+    EXPECT_LE(fps, static_cast<double>(count) / (seconds - 0.0005) + 0.05);
+  }
+  // "timedemo: music (CORE): A s of audio in C s of CPU: R s of audio per second"
+  char core[16] = {};
+  double audio = -1, cpu = -1, rate = -1;
+  end = 0;
+  ASSERT_EQ(std::sscanf(music.c_str(), "timedemo: music (%15[a-z]): %lf s of audio in %lf s of CPU: %lf s of audio per second%n",
+                        core, &audio, &cpu, &rate, &end),
+            4)
       << music;
-  EXPECT_EQ(m[1], c.core);
+  EXPECT_EQ(static_cast<std::size_t>(end), music.size()) << music;
+  EXPECT_STREQ(core, c.core);
   // The run's music from the installation to the release, and the two seconds of its tail.
-  EXPECT_GT(std::stod(m[2]), c.frames > 315 ? 60.0 : 2.0);
+  EXPECT_GT(audio, c.frames > 315 ? 60.0 : 2.0);
+  EXPECT_GE(cpu, 0.0);
   EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{});
   std::filesystem::remove_all(dir);
 }

@@ -85,7 +85,8 @@ void MusicOutputs::drive_headless() {
 
 void MusicOutputs::drive_without_device(const std::string& reason) {
   say("no audio device (" + reason + "); the music is silent");
-  if (engine_ != nullptr && wav_open_) {
+  // Anything recording (a WAV, a video) still gets the real sound on the timer's timeline.
+  if (engine_ != nullptr && (wav_open_ || engine_->has_sink())) {
     engine_->set_muted(true);
     engine_->drive_from_timer();
     pushing_ = true;

@@ -1,6 +1,8 @@
 // engine: sample-accurate ticks inside the rendered stream, the capture and the release tail.
 #include "engine.h"
 
+#include "../common/stop.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -98,7 +100,8 @@ void AudioEngine::finish() {
 bool AudioEngine::wait_tail(std::chrono::milliseconds limit) const {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!tail_finished()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
+    // A stop request (window closed, Ctrl+C) does not wait for the notes to die away.
+    if (std::chrono::steady_clock::now() >= until || stop_requested()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;

@@ -61,6 +61,7 @@ class AudioEngine {
       second(f, n);
     };
   }
+  bool has_sink() const { return static_cast<bool>(sink_); }
   void set_muted(bool muted) { muted_.store(muted); }
 
   // Pull: fills `frames` stereo frames, running the ticks that fall inside them.

@@ -69,6 +69,8 @@ class Timer {
   void set_vector(Handler handler);
   bool installed() const { return vector_.load() != &system_clock; }
   void tick();  // one tick of the standard rate, from whatever drives the clock
+  // While paused (the player's P) ticks are ignored: the song's clock stands still.
+  void set_paused(bool paused) { paused_.store(paused); }
   uint64_t ticks() const { return ticks_.load(); }
   // Ticks since a program handler was installed; frozen at its removal.
   uint32_t ticks_since_install() const { return since_install_.load(); }
@@ -82,6 +84,7 @@ class Timer {
   std::atomic<Handler> vector_{&system_clock};
   std::atomic<uint64_t> ticks_{0};
   std::atomic<uint32_t> since_install_{0};
+  std::atomic<bool> paused_{false};
   std::mutex lock_;
 };
 

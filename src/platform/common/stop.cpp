@@ -1,6 +1,7 @@
 // stop: the stop request as one signal-safe value, and the handlers of SIGINT and SIGTERM.
 #include "stop.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "pc.h"
@@ -9,8 +10,10 @@ namespace plat {
 
 namespace {
 
-// -1 while no stop is requested, otherwise the exit status; written from signal handlers.
-volatile std::sig_atomic_t g_stop = -1;
+// -1 while no stop is requested, otherwise the exit status. Written from signal handlers and other
+// threads: a lock-free atomic is safe for both.
+std::atomic<int> g_stop{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void on_signal(int sig) { request_stop(sig == SIGINT ? kStatusInterrupted : kStatusTerminated); }
 
@@ -30,15 +33,19 @@ void watch_stop_signals() {
   watch(SIGTERM);
 }
 
-void clear_stop() { g_stop = -1; }
+void clear_stop() { g_stop.store(-1); }
 
 void request_stop(int status) {
-  if (g_stop < 0) g_stop = status;
+  int none = -1;
+  g_stop.compare_exchange_strong(none, status);
 }
 
-bool stop_requested() { return g_stop >= 0; }
+bool stop_requested() { return g_stop.load() >= 0; }
 
-int stop_status() { return g_stop < 0 ? 0 : static_cast<int>(g_stop); }
+int stop_status() {
+  const int status = g_stop.load();
+  return status < 0 ? 0 : status;
+}
 
 void honour_stop() {
   if (stop_requested()) throw Exit{stop_status()};

@@ -14,6 +14,7 @@ void Timer::set_vector(Handler handler) {
 
 void Timer::tick() {
   std::lock_guard<std::mutex> hold(lock_);
+  if (paused_.load()) return;
   const uint64_t n = ticks_.load() + 1;
   if (before_tick) before_tick(n);
   ticks_.store(n);
@@ -28,6 +29,7 @@ void Timer::reset() {
   vector_.store(&system_clock);
   ticks_.store(0);
   since_install_.store(0);
+  paused_.store(false);
   before_tick = nullptr;
 }
 

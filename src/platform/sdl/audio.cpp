@@ -40,9 +40,7 @@ void AudioDevice::close() {
   subsystem_ = false;
 }
 
-double AudioDevice::block_ms() const {
-  return have_.freq > 0 ? 1000.0 * have_.samples / have_.freq : 0.0;
-}
+double AudioDevice::block_ms() const { return have_.freq > 0 ? 1000.0 * have_.samples / have_.freq : 0.0; }
 
 void AudioDevice::callback(void* user, Uint8* stream, int bytes) {
   auto* engine = static_cast<AudioEngine*>(user);

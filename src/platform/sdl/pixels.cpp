@@ -16,7 +16,8 @@ uint32_t xrgb(uint8_t r, uint8_t g, uint8_t b) {
 void graphics_to_xrgb(const Video& video, uint32_t* out) {
   uint32_t lut[256];
   const auto& dac = video.palette();
-  for (std::size_t i = 0; i < 256; ++i) lut[i] = xrgb(expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2]));
+  for (std::size_t i = 0; i < 256; ++i)
+    lut[i] = xrgb(expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2]));
   const uint8_t* vram = video.memory();
   for (int i = 0; i < kGraphicsWidth * kGraphicsHeight; ++i) out[i] = lut[vram[i]];
 }

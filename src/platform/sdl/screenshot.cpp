@@ -70,8 +70,7 @@ bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int h
   AtomicFile file;
   if (!file.open(path, error)) return false;
   Failure failure;
-  if (!encode(file.handle(), rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-              failure)) {
+  if (!encode(file.handle(), rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), failure)) {
     file.discard();
     error = "cannot write " + path + ": " + failure.message;
     return false;

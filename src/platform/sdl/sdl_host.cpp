@@ -21,6 +21,12 @@ constexpr std::chrono::milliseconds kPausedSleep{10};
 
 void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
+// Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
+bool desktop_announced() {
+  return SDL_getenv("SDL_VIDEODRIVER") != nullptr || SDL_getenv("DISPLAY") != nullptr ||
+         SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
 // SDL falls back to its invisible drivers when nothing else works; they count only when asked for.
 bool shows_something() {
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
@@ -35,6 +41,10 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, std::string
   // The player watches SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::unique_ptr<SdlHost> host(new SdlHost(options.fps));
+  if (!desktop_announced()) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -68,9 +78,8 @@ void SdlHost::mode_set(uint8_t mode) {
 }
 
 void SdlHost::frame_shown() {
-  honour_stop();
   pump();
-  honour_stop();
+  honour_stop();  // a closed window, SIGINT or SIGTERM: the run ends here
   hold_while_paused();
   const Clock::time_point deadline = pacer_.next(Clock::now());
   if (!minimised_) draw(deadline);
@@ -79,9 +88,8 @@ void SdlHost::frame_shown() {
 }
 
 void SdlHost::idle() {
-  honour_stop();
   pump();
-  honour_stop();
+  honour_stop();  // a closed window, SIGINT or SIGTERM: the run ends here
   hold_while_paused();
   // Redrawn only when what it shows has changed: text, cursor blink, overlay, window.
   const Clock::time_point now = Clock::now();
@@ -175,6 +183,7 @@ void SdlHost::perform(PlayerKey action) {
     case PlayerKey::pause:
       paused_ = !paused_;
       audio_.pause(paused_);  // silence, and no ticks run
+      pc().timer.set_paused(paused_);  // nor from the timer thread when there is no device
       break;
     case PlayerKey::overlay:
       overlay_ = !overlay_;

@@ -90,10 +90,10 @@ class SdlHost : public Host {
   bool minimised_ = false;
   bool redraw_ = true;
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
-  std::vector<uint8_t> rgb_;      // the text screen, RGB888
-  std::vector<uint32_t> pixels_;  // what goes to the window, XRGB8888
-  Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
-  uint64_t shown_text_ = 0;         // what the window last showed of the text screen
+  std::vector<uint8_t> rgb_;                         // the text screen, RGB888
+  std::vector<uint32_t> pixels_;                     // what goes to the window, XRGB8888
+  Clock::time_point text_since_{};                   // the cursor's blink counts from the mode set
+  uint64_t shown_text_ = 0;                          // what the window last showed of the text screen
   std::string shown_overlay_;
   std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate
 };
