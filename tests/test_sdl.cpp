@@ -24,6 +24,7 @@
 #include "platform/common/rgb.h"
 #include "platform/common/stop.h"
 #include "platform/headless/headless.h"
+#include "platform/common/png.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_host.h"
 #include "support/fake_host.h"

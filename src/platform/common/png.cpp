@@ -1,4 +1,4 @@
-// png: the shown frame as an 8-bit indexed PNG through libpng, written under a temporary name.
+// png: the shown frame as an 8-bit indexed PNG, and true-colour PNGs, through libpng.
 #include "png.h"
 
 #include <png.h>
@@ -32,6 +32,7 @@ struct Failure {
 void on_warning(png_structp, png_const_charp) {}
 
 // libpng leaves by longjmp on error, so only trivially destructible objects live in here.
+// With a palette the pixels are 8-bit indices, without one RGB888.
 bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, const png_color* palette,
             Failure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
@@ -45,11 +46,13 @@ bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, c
     return false;
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 256);
+  png_set_IHDR(png, info, width, height, 8, palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palette != nullptr) {
+    png_set_PLTE(png, info, palette, 256);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help indexed pixels
+  }
   png_set_pHYs(png, info, kPixelsPerUnitX, kPixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help indexed pixels
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -69,6 +72,24 @@ std::vector<uint8_t> scaled_pixels(const Video& video, int scale) {
   return out;
 }
 
+// Encodes into a temporary file and renames it into place.
+bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height,
+                const png_color* palette, std::string& error) {
+  AtomicFile file;
+  if (!file.open(path, error)) return false;
+  Failure failure;
+  if (!encode(file.handle(), rows, width, height, palette, failure)) {
+    file.discard();
+    error = "cannot write " + path + ": " + failure.message;
+    return false;
+  }
+  if (!file.commit()) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error) {
@@ -80,22 +101,17 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * width;
   png_color palette[256];
   const auto& dac = video.palette();
-  for (int i = 0; i < 256; ++i)
-    palette[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2])};
+  for (int i = 0; i < 256; ++i) palette[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2])};
 
-  AtomicFile file;
-  if (!file.open(path, error)) return false;
-  Failure failure;
-  if (!encode(file.handle(), rows.data(), width, height, palette, failure)) {
-    file.discard();
-    error = "cannot write " + path + ": " + failure.message;
-    return false;
-  }
-  if (!file.commit()) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return write_rows(path, rows.data(), width, height, palette, error);
+}
+
+bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error) {
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3);
+  return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), nullptr,
+                    error);
 }
 
 }  // namespace plat

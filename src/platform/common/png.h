@@ -14,4 +14,7 @@ namespace plat {
 // in `error` on failure.
 bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error);
 
+// Writes `width` by `height` RGB888 pixels (the text screen) with the same pixel shape.
+bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
+
 }  // namespace plat
