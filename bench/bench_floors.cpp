@@ -6,11 +6,10 @@
 // for the run's seconds of audio. Each ratio benchmark measures its floor and its subject in the
 // same iterations and reports medians:
 //   build/bench/flamecube_bench --benchmark_filter='Floor|VsFloor|WholeRun'
+#include <adplug/nemuopl.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <adplug/nemuopl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -182,8 +181,14 @@ void BM_ObjectFrameVsFloor(benchmark::State& state) {
 }
 // A point growing into the cube; the spiky cube; the star; trails with the shape held; trails
 // while morphing back.
-BENCHMARK(BM_ObjectFrameVsFloor)->Arg(0)->Arg(300)->Arg(800)->Arg(1200)->Arg(2000)->UseManualTime()->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectFrameVsFloor)
+    ->Arg(0)
+    ->Arg(300)
+    ->Arg(800)
+    ->Arg(1200)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- The whole run ----
 
@@ -223,7 +228,8 @@ app::Options run_options() {
 std::string scratch(const std::string& name) {
   const std::filesystem::path shm = "/dev/shm";
   std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+  const std::filesystem::path dir =
+      std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
   return (dir / name).string();
 }
 
@@ -281,7 +287,7 @@ const ChipStream& run_stream() {
 double nuked_alone(const ChipStream& s) {
   CNemuopl opl(plat::AudioEngine::kRate);
   opl.init();
-  std::vector<short> block(2 * 1024);
+  std::vector<short> block(std::size_t{2} * 1024);  // stereo
   uint64_t at = 0;
   const auto render_to = [&](uint64_t target) {
     while (at < target) {

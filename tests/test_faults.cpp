@@ -140,25 +140,27 @@ TEST_P(OutputBecomesUnwritable, FailsClearlyAndLeavesNoFile) {
 }
 
 // Each limit falls well inside what the run writes to that file.
-INSTANTIATE_TEST_SUITE_P(EachOutput, OutputBecomesUnwritable,
-                         ::testing::Values(FullDisk{"--wav", "run.wav", 1 << 20},
-                                           FullDisk{"--frame-log", "run.log", 16 << 10},
-                                           FullDisk{"--video", "run.mp4", 256 << 10},
-                                           FullDisk{"--opl-log", "run.opl", 4 << 10},
-                                           FullDisk{"--dro", "run.dro", 1 << 10},
-                                           FullDisk{"--vgm", "run.vgm", 2 << 10}),
-                         [](const auto& info) {
-                           std::string name = info.param.option + 2;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachOutput, OutputBecomesUnwritable,
+    ::testing::Values(FullDisk{"--wav", "run.wav", 1 << 20}, FullDisk{"--frame-log", "run.log", 16 << 10},
+                      FullDisk{"--video", "run.mp4", 256 << 10}, FullDisk{"--opl-log", "run.opl", 4 << 10},
+                      FullDisk{"--dro", "run.dro", 1 << 10}, FullDisk{"--vgm", "run.vgm", 2 << 10}),
+    [](const auto& info) {
+      std::string name = info.param.option + 2;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 // ---- SIGINT and SIGTERM at random moments of a headless run with every output ----
 
 std::vector<std::string> run_with_outputs(const std::string& dir) {
-  return {"--headless", "--seed", "1", "--scancode", "wait:1:1",  "--wav",        dir + "/run.wav",
-          "--frame-log", dir + "/run.log", "--opl-log", dir + "/run.opl", "--dro", dir + "/run.dro",
-          "--vgm", dir + "/run.vgm", "--video", dir + "/run.mp4", "--video-size", "160x120"};
+  return {"--headless",     "--seed",         "1",
+          "--scancode",     "wait:1:1",       "--wav",
+          dir + "/run.wav", "--frame-log",    dir + "/run.log",
+          "--opl-log",      dir + "/run.opl", "--dro",
+          dir + "/run.dro", "--vgm",          dir + "/run.vgm",
+          "--video",        dir + "/run.mp4", "--video-size",
+          "160x120"};
 }
 
 void clear_folder(const std::string& dir) {
@@ -188,8 +190,8 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   const ChildResult whole = run_child(spec);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(whole.exited && whole.status == 0) << describe(whole);
-  ASSERT_EQ(folder_names(dir), (std::vector<std::string>{"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm",
-                                                         "run.wav"}));
+  ASSERT_EQ(folder_names(dir),
+            (std::vector<std::string>{"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm", "run.wav"}));
 
   const std::vector<double> moments = stop_moments();
   int delivered = 0;

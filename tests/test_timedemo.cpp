@@ -1,8 +1,8 @@
 // --timedemo on the real binary: the frames of the scenes asked for, the music's speed, and no files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,8 +52,9 @@ TEST_P(Timedemo, PrintsTheFramesAndTheMusicsSpeedAndWritesNothing) {
   char core[16] = {};
   double audio = -1, cpu = -1, rate = -1;
   end = 0;
-  ASSERT_EQ(std::sscanf(music.c_str(), "timedemo: music (%15[a-z]): %lf s of audio in %lf s of CPU: %lf s of audio per second%n",
-                        core, &audio, &cpu, &rate, &end),
+  ASSERT_EQ(std::sscanf(music.c_str(),
+                        "timedemo: music (%15[a-z]): %lf s of audio in %lf s of CPU: %lf s of audio per second%n", core,
+                        &audio, &cpu, &rate, &end),
             4)
       << music;
   EXPECT_EQ(static_cast<std::size_t>(end), music.size()) << music;

@@ -39,9 +39,7 @@ uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
          static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-uint16_t le16(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
+uint16_t le16(const std::vector<uint8_t>& b, std::size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 struct LoggedWrite {
   uint32_t tick;  // since the player was installed
@@ -97,9 +95,9 @@ TEST(WholeRunOutputs, EveryOutputOfOneRunIsCompleteAndConsistent) {
   const std::string dir = testing_support::fresh_folder("whole_run_outputs");
   const auto file = [&dir](const char* name) { return dir + "/" + name; };
   ChildSpec spec;
-  spec.args = {"--headless",        "--seed", "1234",           "--scancode", "wait:1:1",         "--frame-log",
-               file("run.log"),     "--wav",  file("run.wav"),  "--dro",      file("run.dro"),    "--vgm",
-               file("run.vgm"),     "--opl-log", file("run.opl")};
+  spec.args = {"--headless",    "--seed",        "1234",          "--scancode",    "wait:1:1",
+               "--frame-log",   file("run.log"), "--wav",         file("run.wav"), "--dro",
+               file("run.dro"), "--vgm",         file("run.vgm"), "--opl-log",     file("run.opl")};
   const ChildResult r = testing_support::run_child(spec);
   ASSERT_TRUE(r.exited && r.status == 0) << r.status << " " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.err, "");  // no message and, in a sanitized build, no report

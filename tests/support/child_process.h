@@ -15,8 +15,8 @@ struct ChildSpec {
   std::vector<std::string> args;  // after the program name
   // Variables to set (a value) or remove (no value) on top of this process's environment.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
-  std::string cwd;                  // the child's working folder; this one's when empty
-  long long file_size_limit = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1 none
+  std::string cwd;                 // the child's working folder; this one's when empty
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1 none
 };
 
 struct ChildResult {
