@@ -253,8 +253,7 @@ void Captures::report(const std::string& line) {
   status_ = 1;
 }
 
-int Captures::close(int status) {
-  const bool complete = !plat::stop_requested();  // a stop (signal, window closed) cuts the run short
+int Captures::close(int status, bool complete) {
   if (own_engine_ != nullptr && complete) own_engine_->finish();  // the release tail, into the video
   if (video_ != nullptr && attached_) poll();
   // The audio ends the video; only a run that made none ends where the clock stands.

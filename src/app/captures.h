@@ -48,7 +48,7 @@ class Captures {
   // After the program and the release tail: completes every file and returns `status`, or 1 if
   // a file failed. After a stop (SIGINT, SIGTERM, the window closed) the run is cut short: the
   // temporary files are removed and nothing appears under the requested names.
-  int close(int status);
+  int close(int status, bool complete);
 
   bool video() const { return video_ != nullptr; }
 

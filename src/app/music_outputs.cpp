@@ -100,6 +100,7 @@ void MusicOutputs::finish_tail() {
     engine_->finish();
     return;
   }
+  if (clock_ != nullptr) return;  // no audio device and nothing recording: no tail is rendered
   engine_->begin_tail();
   engine_->wait_tail(kTailWait);
 }

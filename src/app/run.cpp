@@ -101,7 +101,7 @@ int run(const Options& o) {
   if (!plat::stop_requested()) music.finish_tail();  // a stop does not wait for the release tail
   // Decided once: a stop from here on no longer changes which files are completed.
   const bool stopped = plat::stop_requested();
-  status = captures.close(status);
+  status = captures.close(status, /*complete=*/!stopped);
   if (stopped && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
   if (window != nullptr) window->close();
   m.host = nullptr;

@@ -66,13 +66,13 @@ bool Mp4Writer::open(const std::string& path, const Settings& settings, std::str
     packet_ = av_packet_alloc();
     if (packet_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
     const int o = avio_open(&format_->pb, temp_.c_str(), AVIO_FLAG_WRITE);
-    if (o < 0) return fail("cannot create " + temp_, o);
+    if (o < 0) return fail("cannot create " + path_, o);
     file_open_ = true;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);  // the index first, so players start at once
     const int h = avformat_write_header(format_, &options);
     av_dict_free(&options);
-    if (h < 0) return fail("cannot write " + temp_, h);
+    if (h < 0) return fail("cannot write " + path_, h);
     return true;
   }();
   if (!ok) {
@@ -163,16 +163,16 @@ AVFrame* Mp4Writer::picture() {
 
 bool Mp4Writer::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
   int r = avcodec_send_frame(codec, frame);
-  if (r < 0) return fail("cannot encode " + temp_, r);
+  if (r < 0) return fail("cannot encode " + path_, r);
   while (true) {
     r = avcodec_receive_packet(codec, packet_);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-    if (r < 0) return fail("cannot encode " + temp_, r);
+    if (r < 0) return fail("cannot encode " + path_, r);
     if (packet_->duration == 0 && codec == video_) packet_->duration = 1;
     av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
     packet_->stream_index = stream->index;
     r = av_interleaved_write_frame(format_, packet_);  // takes the packet's data
-    if (r < 0) return fail("cannot write " + temp_, r);
+    if (r < 0) return fail("cannot write " + path_, r);
   }
 }
 
@@ -215,12 +215,12 @@ bool Mp4Writer::finish() {
   if (!error_.empty() || format_ == nullptr) return false;
   if (!drain_audio(true) || !encode(video_, video_stream_, nullptr)) return false;
   int r = av_write_trailer(format_);
-  if (r < 0) return fail("cannot write " + temp_, r);
+  if (r < 0) return fail("cannot write " + path_, r);
   r = avio_closep(&format_->pb);
   file_open_ = false;
   if (r < 0) {
     std::remove(temp_.c_str());
-    return fail("cannot write " + temp_, r);
+    return fail("cannot write " + path_, r);
   }
   if (!sync_file(temp_) || std::rename(temp_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
