@@ -110,7 +110,7 @@ Spec number(int Options::*field, long lo, long hi) {
           }};
 }
 
-Spec choice(std::string Options::*field, std::vector<std::string> allowed) {
+Spec choice(std::string Options::*field, const std::vector<std::string>& allowed) {
   return {true, [field, allowed](Options& o, const std::string& v) {
             o.*field = v;
             return std::find(allowed.begin(), allowed.end(), v) != allowed.end();

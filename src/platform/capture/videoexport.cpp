@@ -34,7 +34,7 @@ void VideoExport::screen(ScreenImage image) {
   std::unique_lock<std::mutex> hold(lock_);
   drained_.wait(hold, [this] { return queue_.size() < kMaxQueued || failed_ || stopping_; });
   if (failed_ || stopping_) return;
-  queue_.push_back(std::move(image));
+  queue_.push_back(image);
   hold.unlock();
   wake_.notify_one();
 }
@@ -108,7 +108,7 @@ bool VideoExport::drop_superseded() {
   const double at = frame_seconds(next_frame_);
   bool dropped = false;
   while (queue_.size() >= 2 && queue_[1].seconds <= at) {
-    current_ = std::move(queue_.front());
+    current_ = queue_.front();
     queue_.pop_front();
     dropped = true;
   }
@@ -129,7 +129,7 @@ void VideoExport::encode_frame(std::unique_lock<std::mutex>& hold) {
   const double at = frame_seconds(next_frame_);
   bool took = false;
   while (!queue_.empty() && queue_.front().seconds <= at) {
-    current_ = std::move(queue_.front());
+    current_ = queue_.front();
     queue_.pop_front();
     took = true;
   }
