@@ -374,6 +374,35 @@ TEST_F(TextpolyTest, AgreesWithTheLiteralRulesOnThePage) {
   }
 }
 
+// On the page, but with texture coordinates and depths so far apart that their products wrap
+// in 16 bits (rows stay within it, as the literal rules need): the fill keeps those wraps.
+TEST_F(TextpolyTest, AgreesWithTheLiteralRulesWhenProductsWrap) {
+  std::mt19937 rng(777);
+  for (auto& t : texture) t = static_cast<uint8_t>(rng() % 8 == 0 ? 0 : rng());
+  std::vector<uint8_t> ref_page = page;
+  std::vector<uint16_t> ref_z1 = z1, ref_z2 = z2;
+  const LiteralFill literal(ref_page.data(), ref_z1.data(), ref_z2.data(), texture.data());
+  auto pick = [&](int lo, int hi) { return s16(lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1))); };
+  for (int i = 0; i < 1000; ++i) {
+    const int ox = pick(0, 219), oy = pick(0, 99);
+    std::array<V, 3> c;
+    for (V& v : c) {
+      v = {s16(ox + pick(0, 100)), s16(oy + pick(0, 100)), pick(-3000, 3000), pick(-3000, 3000), pick(-32768, 32767)};
+    }
+    fill(c[0], c[1], c[2]);
+    literal.textpoly(c[0], c[1], c[2]);
+    ASSERT_EQ(page, ref_page) << "triangle " << i;
+    ASSERT_EQ(z1, ref_z1) << "triangle " << i;
+    ASSERT_EQ(z2, ref_z2) << "triangle " << i;
+    if (i % 50 == 49) {
+      std::fill(z1.begin(), z1.end(), kFar);
+      std::fill(z2.begin(), z2.end(), kFar);
+      ref_z1 = z1;
+      ref_z2 = z2;
+    }
+  }
+}
+
 // Input no scene produces: far off the page, wider than 16 bits allows, huge texture
 // coordinates and depths.
 std::vector<std::array<V, 3>> wild_triangles() {
