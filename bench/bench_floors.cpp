@@ -26,6 +26,7 @@
 #include "demo/render.h"
 #include "demo/scenes.h"
 #include "demo/scenes/part2.h"
+#include "object_frames.h"
 #include "platform/audio/engine.h"
 #include "platform/common/pc.h"
 
@@ -151,24 +152,16 @@ void BM_ObjectFrameVsFloor(benchmark::State& state) {
   plat::pc().reset();
   demo::reset_state();
   demo::setup();
-  auto angle = [](int32_t frame) { return static_cast<int16_t>(2 * (frame % 180)); };
-  demo::object_start();
-  for (int32_t k = 0; k < f; ++k) demo::object_frame(angle(k));
-  const int16_t steg = demo::steg, step = demo::step, morphcnt = demo::morphcnt;
-  const std::vector<demo::s_dott> shape(demo::dott, demo::dott + demo::kVertices);
+  const bench_support::ObjectFrameAt at(f);
   FloorBuffers floor;
   std::vector<double> frame, floors;
   for (auto _ : state) {
-    demo::turn = f;
-    demo::steg = steg;
-    demo::step = step;
-    demo::morphcnt = morphcnt;
-    std::copy(shape.begin(), shape.end(), demo::dott);
+    at.restore();
     auto t = Clock::now();
     frame_floor(floor, f);
     floors.push_back(seconds_since(t));
     t = Clock::now();
-    demo::object_frame(angle(f));
+    demo::object_frame(at.angle());
     benchmark::ClobberMemory();
     const double s = seconds_since(t);
     frame.push_back(s);

@@ -11,6 +11,7 @@
 #include "demo/rtl.h"
 #include "demo/scenes.h"
 #include "demo/scenes/part2.h"
+#include "object_frames.h"
 #include "platform/common/pc.h"
 
 namespace {
@@ -131,18 +132,10 @@ void BM_object_frame(benchmark::State& state) {
     ready = true;
   }
   const auto f = static_cast<int32_t>(state.range(0));
-  auto angle = [](int32_t frame) { return static_cast<int16_t>(2 * (frame % 180)); };
-  demo::object_start();
-  for (int32_t k = 0; k < f; ++k) demo::object_frame(angle(k));
-  const int16_t steg = demo::steg, step = demo::step, morphcnt = demo::morphcnt;
-  std::vector<demo::s_dott> shape(demo::dott, demo::dott + demo::kVertices);
+  const bench_support::ObjectFrameAt at(f);
   for (auto _ : state) {
-    demo::turn = f;
-    demo::steg = steg;
-    demo::step = step;
-    demo::morphcnt = morphcnt;
-    std::copy(shape.begin(), shape.end(), demo::dott);
-    demo::object_frame(angle(f));
+    at.restore();
+    demo::object_frame(at.angle());
     benchmark::ClobberMemory();
   }
 }

@@ -22,6 +22,7 @@
 #include "platform/audio/timerthread.h"
 #include "platform/audio/wav.h"
 #include "support/fake_host.h"
+#include "support/child_process.h"
 
 using plat::AudioEngine;
 using plat::OplCore;
@@ -41,12 +42,7 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream f(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(f, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::read_lines;
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildResult;
-using testing_support::ChildSpec;
+using testing_support::ChildRequest;
 using testing_support::folder_names;
 using testing_support::fresh_folder;
 using testing_support::run_child;
@@ -55,10 +55,10 @@ TEST_P(AllocationFails, EndsWithTheDesignedMessageAndStatusAndShowsNothing) {
   const int n = GetParam();
   const std::string dir = fresh_folder("alloc" + std::to_string(n));
   const std::string log = dir + "/frames.log";
-  ChildSpec spec;
-  spec.args = {"--headless", "--seed", "1", "--frame-log", log};
-  spec.env = {{"FLAMECUBE_FAIL_ALLOC", std::to_string(n)}};
-  const ChildResult r = run_child(spec);
+  ChildRequest request;
+  request.args = {"--headless", "--seed", "1", "--frame-log", log};
+  request.env = {{"FLAMECUBE_FAIL_ALLOC", std::to_string(n)}};
+  const ChildResult r = run_child(request);
   ASSERT_TRUE(r.exited) << describe(r);
   EXPECT_EQ(r.status, 1) << describe(r);
   EXPECT_EQ(r.out, n <= 3 ? "sKAFFA mERA mINNE." : "");
@@ -76,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(EachAllocation, AllocationFails, ::testing::Range(1, 6)
 TEST(DeviceFaults, WithoutAnAudioDeviceTheRunGoesOnSilentlyInTheWindow) {
   const std::string dir = fresh_folder("noaudio");
   const std::string log = dir + "/frames.log";
-  ChildSpec spec;
-  spec.args = recorded_run(log);
-  spec.args.insert(spec.args.end(), {"--fps", "0", "--scale", "1"});  // unpaced, a small window
+  ChildRequest request;
+  request.args = recorded_run(log);
+  request.args.insert(request.args.end(), {"--fps", "0", "--scale", "1"});  // unpaced, a small window
   // SDL's dummy video: a window backend without a display (the offscreen driver's EGL set-up
   // leaks inside Mesa, which LeakSanitizer would report).
-  spec.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "nonexistent"}};
-  const ChildResult r = run_child(spec);
+  request.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "nonexistent"}};
+  const ChildResult r = run_child(request);
   ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
   const std::vector<std::string> err = split_lines(r.err);
   ASSERT_EQ(err.size(), 1u) << r.err;
@@ -94,11 +94,11 @@ TEST(DeviceFaults, WithoutAnAudioDeviceTheRunGoesOnSilentlyInTheWindow) {
 TEST(DeviceFaults, WithoutADisplayTheRunGoesOnHeadless) {
   const std::string dir = fresh_folder("nodisplay");
   const std::string log = dir + "/frames.log";
-  ChildSpec spec;
-  spec.args = recorded_run(log);
-  spec.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
-  spec.cwd = dir;
-  const ChildResult r = run_child(spec);
+  ChildRequest request;
+  request.args = recorded_run(log);
+  request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
+  request.cwd = dir;
+  const ChildResult r = run_child(request);
   ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
   const std::vector<std::string> err = split_lines(r.err);
   ASSERT_EQ(err.size(), 1u) << r.err;
@@ -123,11 +123,11 @@ TEST_P(OutputBecomesUnwritable, FailsClearlyAndLeavesNoFile) {
   const FullDisk& c = GetParam();
   const std::string dir = fresh_folder(std::string("full") + c.file);
   const std::string path = dir + "/" + c.file;
-  ChildSpec spec;
-  spec.args = {"--headless", "--seed", "1", "--scancode", "wait:1:1", c.option, path};
-  if (std::string(c.option) == "--video") spec.args.insert(spec.args.end(), {"--video-size", "160x120"});
-  spec.file_size_limit = c.limit;
-  const ChildResult r = run_child(spec);
+  ChildRequest request;
+  request.args = {"--headless", "--seed", "1", "--scancode", "wait:1:1", c.option, path};
+  if (std::string(c.option) == "--video") request.args.insert(request.args.end(), {"--video-size", "160x120"});
+  request.file_size_limit = c.limit;
+  const ChildResult r = run_child(request);
   ASSERT_TRUE(r.exited) << describe(r);
   EXPECT_EQ(r.status, 1) << describe(r);
   EXPECT_EQ(sanitizer_reports(r.err), "");
@@ -182,12 +182,12 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   const int sig = GetParam();
   const int expected = sig == SIGINT ? 130 : 143;
   const std::string dir = fresh_folder(sig == SIGINT ? "sigint" : "sigterm");
-  ChildSpec spec;
-  spec.args = run_with_outputs(dir);
+  ChildRequest request;
+  request.args = run_with_outputs(dir);
 
   // An undisturbed run first: it completes every file, and its length scales the moments.
   const auto start = std::chrono::steady_clock::now();
-  const ChildResult whole = run_child(spec);
+  const ChildResult whole = run_child(request);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(whole.exited && whole.status == 0) << describe(whole);
   ASSERT_EQ(folder_names(dir),
@@ -198,7 +198,7 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   for (std::size_t i = sig == SIGINT ? 0 : 1; i < moments.size(); i += 2) {
     clear_folder(dir);
     const auto at = std::chrono::duration<double>(moments[i] * seconds);
-    testing_support::Child child(spec);
+    testing_support::Child child(request);
     ASSERT_TRUE(child.started());
     std::this_thread::sleep_for(at);
     if (child.finished()) {

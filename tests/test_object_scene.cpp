@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 #include "demo/dbuffer.h"
 #include "demo/render.h"
 #include "demo/scenes.h"
@@ -118,12 +120,7 @@ std::string object_arguments(const std::string& log) {
   return "--headless --scene object --scancode wait:1:1 --frame-log '" + log + "'";
 }
 
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream f(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(f, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::read_lines;
 
 TEST(ObjectSceneRun, RepeatsTheRecordedFrameLog) {
   const std::string log = (std::filesystem::path(::testing::TempDir()) / "flamecube_object_scene.framelog").string();

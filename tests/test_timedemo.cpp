@@ -21,11 +21,11 @@ class Timedemo : public ::testing::TestWithParam<Case> {};
 TEST_P(Timedemo, PrintsTheFramesAndTheMusicsSpeedAndWritesNothing) {
   const Case& c = GetParam();
   const std::string dir = testing_support::fresh_folder(std::string("timedemo_") + c.scene + c.core);
-  testing_support::ChildSpec spec;
-  spec.args = {"--timedemo", "--seed", "1", "--scene", c.scene, "--opl-core", c.core};
-  spec.env = {{"SDL_VIDEODRIVER", "dummy"}};  // a window could open, and still none is used
-  spec.cwd = dir;
-  const testing_support::ChildResult r = testing_support::run_child(spec);
+  testing_support::ChildRequest request;
+  request.args = {"--timedemo", "--seed", "1", "--scene", c.scene, "--opl-core", c.core};
+  request.env = {{"SDL_VIDEODRIVER", "dummy"}};  // a window could open, and still none is used
+  request.cwd = dir;
+  const testing_support::ChildResult r = testing_support::run_child(request);
   ASSERT_TRUE(r.exited && r.status == 0) << r.status << "\n" << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> lines = testing_support::split_lines(r.out);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace {
 
 constexpr char kReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/run_seed1234.framelog";
@@ -17,12 +19,7 @@ std::string run_arguments(const std::string& log) {
   return "--headless --seed 1234 --scancode wait:1:1 --frame-log '" + log + "'";
 }
 
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream f(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(f, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::read_lines;
 
 }  // namespace
 

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildResult;
-using testing_support::ChildSpec;
+using testing_support::ChildRequest;
 
 constexpr char kReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/run_seed1234.framelog";
 constexpr double kTick = 65536.0 / 1193182.0;  // seconds per tick of the standard timer
@@ -94,11 +94,11 @@ VgmStream parse_vgm(const std::vector<uint8_t>& b) {
 TEST(WholeRunOutputs, EveryOutputOfOneRunIsCompleteAndConsistent) {
   const std::string dir = testing_support::fresh_folder("whole_run_outputs");
   const auto file = [&dir](const char* name) { return dir + "/" + name; };
-  ChildSpec spec;
-  spec.args = {"--headless",    "--seed",        "1234",          "--scancode",    "wait:1:1",
+  ChildRequest request;
+  request.args = {"--headless",    "--seed",        "1234",          "--scancode",    "wait:1:1",
                "--frame-log",   file("run.log"), "--wav",         file("run.wav"), "--dro",
                file("run.dro"), "--vgm",         file("run.vgm"), "--opl-log",     file("run.opl")};
-  const ChildResult r = testing_support::run_child(spec);
+  const ChildResult r = testing_support::run_child(request);
   ASSERT_TRUE(r.exited && r.status == 0) << r.status << " " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.err, "");  // no message and, in a sanitized build, no report
   EXPECT_NE(r.out.find("Greets to every one we know"), std::string::npos);

@@ -85,23 +85,23 @@ bool parse_size(const std::string& s, int& w, int& h) {
 
 using Setter = std::function<bool(Options&, const std::string&)>;
 
-struct Spec {
+struct OptionRule {
   bool takes_value;
   Setter set;
 };
 
-Spec flag(bool Options::*field) {
+OptionRule flag(bool Options::*field) {
   return {false, [field](Options& o, const std::string&) { return o.*field = true; }};
 }
 
-Spec text(std::string Options::*field) {
+OptionRule text(std::string Options::*field) {
   return {true, [field](Options& o, const std::string& v) {
             o.*field = v;
             return !v.empty();
           }};
 }
 
-Spec number(int Options::*field, long lo, long hi) {
+OptionRule number(int Options::*field, long lo, long hi) {
   return {true, [field, lo, hi](Options& o, const std::string& v) {
             long n = 0;
             if (!parse_int(v, lo, hi, n)) return false;
@@ -110,15 +110,15 @@ Spec number(int Options::*field, long lo, long hi) {
           }};
 }
 
-Spec choice(std::string Options::*field, const std::vector<std::string>& allowed) {
+OptionRule choice(std::string Options::*field, const std::vector<std::string>& allowed) {
   return {true, [field, allowed](Options& o, const std::string& v) {
             o.*field = v;
             return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
           }};
 }
 
-const std::map<std::string, Spec>& table() {
-  static const std::map<std::string, Spec> specs = {
+const std::map<std::string, OptionRule>& table() {
+  static const std::map<std::string, OptionRule> rules = {
       {"--headless", flag(&Options::headless)},
       {"--fps", number(&Options::fps, 0, 1000)},
       {"--seed",
@@ -166,7 +166,7 @@ const std::map<std::string, Spec>& table() {
       {"--dro", text(&Options::dro)},
       {"--vgm", text(&Options::vgm)},
   };
-  return specs;
+  return rules;
 }
 
 }  // namespace
@@ -183,14 +183,14 @@ std::string parse_options(int argc, const char* const* argv, Options& out) {
     }
     const auto it = table().find(name);
     if (it == table().end()) return "unknown option: " + name;
-    const Spec& spec = it->second;
-    if (spec.takes_value && !inline_value) {
+    const OptionRule& rule = it->second;
+    if (rule.takes_value && !inline_value) {
       if (i + 1 >= argc || argv[i + 1] == nullptr) return "option " + name + " needs a value";
       value = argv[++i];
-    } else if (!spec.takes_value && inline_value) {
+    } else if (!rule.takes_value && inline_value) {
       return "option " + name + " takes no value";
     }
-    if (!spec.set(out, value)) return "bad value for " + name + ": " + value;
+    if (!rule.set(out, value)) return "bad value for " + name + ": " + value;
   }
   return "";
 }

@@ -28,10 +28,10 @@ std::string read_all(const std::string& path) {
   return s.str();
 }
 
-std::vector<std::string> child_environment(const ChildSpec& spec) {
+std::vector<std::string> child_environment(const ChildRequest& request) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  for (const auto& [name, value] : spec.env) {
+  for (const auto& [name, value] : request.env) {
     const std::string prefix = name + "=";
     env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& v) { return v.rfind(prefix, 0) == 0; }),
               env.end());
@@ -48,18 +48,19 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Between fork and exec only async-signal-safe calls: everything was prepared before the fork.
-[[noreturn]] void become_child(const ChildSpec& spec, const char* out, const char* err, char** argv, char** envp) {
+[[noreturn]] void become_child(const ChildRequest& request, const char* out, const char* err, char** argv,
+                               char** envp) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
-  if (spec.file_size_limit >= 0) {
+  if (request.file_size_limit >= 0) {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG instead of killing
-    const rlimit limit{static_cast<rlim_t>(spec.file_size_limit), static_cast<rlim_t>(spec.file_size_limit)};
+    const rlimit limit{static_cast<rlim_t>(request.file_size_limit), static_cast<rlim_t>(request.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+  if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
   const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int in = open("/dev/null", O_RDONLY);
@@ -73,7 +74,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-Child::Child(const ChildSpec& spec) {
+Child::Child(const ChildRequest& request) {
   static std::atomic<int> serial{0};
   const std::string stem = (std::filesystem::path(::testing::TempDir()) /
                             ("flamecube_child_" + std::to_string(getpid()) + "_" + std::to_string(serial++)))
@@ -81,15 +82,15 @@ Child::Child(const ChildSpec& spec) {
   out_path_ = stem + ".out";
   err_path_ = stem + ".err";
   std::vector<std::string> args{FLAMECUBE_BINARY};
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env = child_environment(spec);
+  args.insert(args.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> env = child_environment(request);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
   // Output files are opened by absolute path, so a relative cwd cannot misplace them.
   const std::string out = std::filesystem::absolute(out_path_).string();
   const std::string err = std::filesystem::absolute(err_path_).string();
   pid_ = fork();
-  if (pid_ == 0) become_child(spec, out.c_str(), err.c_str(), argv.data(), envp.data());
+  if (pid_ == 0) become_child(request, out.c_str(), err.c_str(), argv.data(), envp.data());
 }
 
 Child::~Child() {
@@ -127,8 +128,8 @@ ChildResult Child::wait() {
   return r;
 }
 
-ChildResult run_child(const ChildSpec& spec) {
-  Child child(spec);
+ChildResult run_child(const ChildRequest& request) {
+  Child child(request);
   return child.wait();
 }
 
@@ -160,6 +161,13 @@ std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream s(text);
   for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream f(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(f, line);) lines.push_back(line);
   return lines;
 }
 

@@ -11,7 +11,7 @@
 
 namespace testing_support {
 
-struct ChildSpec {
+struct ChildRequest {
   std::vector<std::string> args;  // after the program name
   // Variables to set (a value) or remove (no value) on top of this process's environment.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
@@ -27,10 +27,10 @@ struct ChildResult {
   std::string err;  // and its standard error
 };
 
-// The player binary started with `spec`; its output goes to files until wait() reads them.
+// The player binary started with `request`; its output goes to files until wait() reads them.
 class Child {
  public:
-  explicit Child(const ChildSpec& spec);
+  explicit Child(const ChildRequest& request);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -51,7 +51,7 @@ class Child {
 };
 
 // Runs to the end.
-ChildResult run_child(const ChildSpec& spec);
+ChildResult run_child(const ChildRequest& request);
 
 // One line per sanitizer report found in `err`; empty when there is none.
 std::string sanitizer_reports(const std::string& err);
@@ -63,5 +63,7 @@ std::string fresh_folder(const std::string& name);
 std::vector<std::string> folder_names(const std::string& dir);
 
 std::vector<std::string> split_lines(const std::string& text);
+// The lines of a text file, without their line ends; none when it cannot be read.
+std::vector<std::string> read_lines(const std::string& path);
 
 }  // namespace testing_support
