@@ -21,8 +21,8 @@
 #include "platform/audio/engine.h"
 #include "platform/audio/timerthread.h"
 #include "platform/audio/wav.h"
-#include "support/fake_host.h"
 #include "support/child_process.h"
+#include "support/fake_host.h"
 
 using plat::AudioEngine;
 using plat::OplCore;

@@ -58,8 +58,8 @@ struct Outcome {
 // Runs the player with `args` in `dir`; its standard error is kept, standard output dropped.
 Outcome run_player(const fs::path& dir, const std::string& args) {
   const fs::path err = dir / "stderr.txt";
-  const std::string command = "cd '" + dir.string() + "' && '" + FLAMECUBE_BINARY + "' " + args + " >/dev/null 2>'" +
-                              err.string() + "'";
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + FLAMECUBE_BINARY + "' " + args + " >/dev/null 2>'" + err.string() + "'";
   Outcome out;
   const int raw = std::system(command.c_str());
   out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -113,7 +113,8 @@ std::vector<RegWrite> read_opl_log(const fs::path& path) {
   unsigned long ticks = 0;
   std::string reg, val;
   while (in >> ticks >> reg >> val)
-    out.push_back({static_cast<double>(ticks) * kTickSeconds, std::stoi(reg, nullptr, 16), std::stoi(val, nullptr, 16)});
+    out.push_back(
+        {static_cast<double>(ticks) * kTickSeconds, std::stoi(reg, nullptr, 16), std::stoi(val, nullptr, 16)});
   return out;
 }
 
@@ -154,8 +155,8 @@ class ChipCaptureOfRun : public ::testing::TestWithParam<ChipRun> {
   }
 
   void record() {
-    const Outcome r = run_player(dir_, std::string("--headless --seed 1 --dro run.dro --vgm run.vgm --opl-log run.log ") +
-                                           GetParam().args);
+    const Outcome r = run_player(
+        dir_, std::string("--headless --seed 1 --dro run.dro --vgm run.vgm --opl-log run.log ") + GetParam().args);
     ASSERT_EQ(r.status, 0) << r.err;
   }
 
@@ -331,8 +332,7 @@ TEST_F(ShortExport, PngDirHoldsEachPresentedFrameByScene) {
 
 TEST(VideoSize, OtherSizesAndRates) {
   const fs::path dir = make_temp_dir("video");
-  const Outcome r =
-      run_player(dir, "--headless --scene none --fps 25 --video-size 640x480 --video small.mp4");
+  const Outcome r = run_player(dir, "--headless --scene none --fps 25 --video-size 640x480 --video small.mp4");
   ASSERT_EQ(r.status, 0) << r.err;
   const VideoFacts f = probe(dir / "small.mp4");
   fs::remove_all(dir);
@@ -382,9 +382,8 @@ TEST(CaptureOptions, BadOutputsAreRefusedAtOnceWithOneLine) {
   const fs::path dir = make_temp_dir("capture");
   std::ofstream(dir / "plain.txt") << "x";
   const char* cases[] = {
-      "--dro missing/x.dro", "--vgm missing/x.vgm", "--video missing/x.mp4", "--dro x.imf",
-      "--vgm x.vgz",         "--video x.avi",       "--video x",             "--png-dir missing",
-      "--png-dir plain.txt",
+      "--dro missing/x.dro", "--vgm missing/x.vgm", "--video missing/x.mp4", "--dro x.imf",         "--vgm x.vgz",
+      "--video x.avi",       "--video x",           "--png-dir missing",     "--png-dir plain.txt",
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
@@ -403,9 +402,9 @@ TEST(CaptureOptions, NoDisplayFallsBackToAVideoOnlyWhenNothingElseIsAsked) {
   EXPECT_TRUE(app::fall_back_to_video(bare));
   EXPECT_EQ(bare.video, "flamecube.mp4");
   EXPECT_TRUE(bare.headless);
-  for (std::string app::Options::*field : {&app::Options::video, &app::Options::wav, &app::Options::dro,
-                                           &app::Options::vgm, &app::Options::png_dir, &app::Options::opl_log,
-                                           &app::Options::frame_log}) {
+  for (std::string app::Options::*field :
+       {&app::Options::video, &app::Options::wav, &app::Options::dro, &app::Options::vgm, &app::Options::png_dir,
+        &app::Options::opl_log, &app::Options::frame_log}) {
     app::Options o;
     o.*field = "asked";
     EXPECT_FALSE(app::fall_back_to_video(o));
@@ -421,13 +420,12 @@ TEST(RunEstimate, TheWaitEndsAtTheNextStartOfEitherHalfOfTheSong) {
     uint64_t installed, wait_start, end;
   };
   const Case cases[] = {
-      {0, 0, 4},          // step 0 sounds on the fourth tick
-      {10, 14, 14},       // the position reads 2 already
-      {10, 17, 17},       // and still does, up to the next step
-      {10, 18, 10 + 516}, // then step 128
-      {0, 516, 516},
-      {0, 520, 1028},     // after step 128, the song's start again
-      {163, 1381, 1703},  // the whole run at 35 frames a second
+      {0, 0, 4},                           // step 0 sounds on the fourth tick
+      {10, 14, 14},                        // the position reads 2 already
+      {10, 17, 17},                        // and still does, up to the next step
+      {10, 18, 10 + 516},                  // then step 128
+      {0, 516, 516},      {0, 520, 1028},  // after step 128, the song's start again
+      {163, 1381, 1703},                   // the whole run at 35 frames a second
   };
   for (const Case& c : cases) EXPECT_EQ(app::wait_end_tick(c.installed, c.wait_start), c.end) << c.wait_start;
 }

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,8 +92,7 @@ Playback play(const std::string& path) {
   out.loaded = true;
   out.type = player->gettype();
   opl.recording = true;  // loading rewinds the player, which may reset the chip first
-  for (int steps = 0; steps < 1000000 && player->update(); ++steps)
-    opl.now += 1.0 / player->getrefresh();
+  for (int steps = 0; steps < 1000000 && player->update(); ++steps) opl.now += 1.0 / player->getrefresh();
   out.log = opl.log;
   out.end = opl.now;
   return out;
@@ -133,15 +132,13 @@ class TempDir : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Writes the stream into DIR/NAME with the format's writer and finishes it at `end`.
-  fs::path capture(const Format& f, const std::string& name, const std::vector<RegWrite>& writes,
-                   double end) {
+  fs::path capture(const Format& f, const std::string& name, const std::vector<RegWrite>& writes, double end) {
     const fs::path path = dir_ / (name + f.extension);
     std::string error;
     auto cap = f.open(path.string(), error);
     EXPECT_NE(cap, nullptr) << error;
     if (!cap) return path;
-    for (const RegWrite& w : writes)
-      cap->write(w.t, static_cast<uint8_t>(w.reg), static_cast<uint8_t>(w.val));
+    for (const RegWrite& w : writes) cap->write(w.t, static_cast<uint8_t>(w.reg), static_cast<uint8_t>(w.val));
     EXPECT_TRUE(cap->finish(end)) << std::strerror(errno);
     return path;
   }
@@ -278,11 +275,10 @@ TEST_F(DroFile, WritesToEveryAddressKeepOnlyRealRegisters) {
   std::vector<int> regs;
   for (const auto& e : p.log) regs.push_back(e.reg);
   ASSERT_EQ(regs.size(), 124u);  // the 123 registers of an OPL2, then 0xBD again
-  for (int gone : {0x00, 0x05, 0x06, 0x07, 0x09, 0x1F, 0x26, 0x27, 0x36, 0x9F, 0xA9, 0xB9, 0xBC,
-                   0xBE, 0xC9, 0xD0, 0xD8, 0xF6, 0xFF})
+  for (int gone : {0x00, 0x05, 0x06, 0x07, 0x09, 0x1F, 0x26, 0x27, 0x36, 0x9F, 0xA9, 0xB9, 0xBC, 0xBE, 0xC9, 0xD0, 0xD8,
+                   0xF6, 0xFF})
     EXPECT_EQ(std::count(regs.begin(), regs.end(), gone), 0) << gone;
-  for (int kept : {0x01, 0x02, 0x03, 0x04, 0x08, 0x20, 0x35, 0x55, 0x95, 0xA8, 0xB8, 0xBD, 0xC8,
-                   0xE0, 0xF5})
+  for (int kept : {0x01, 0x02, 0x03, 0x04, 0x08, 0x20, 0x35, 0x55, 0x95, 0xA8, 0xB8, 0xBD, 0xC8, 0xE0, 0xF5})
     EXPECT_GE(std::count(regs.begin(), regs.end(), kept), 1) << kept;
   EXPECT_EQ(p.log.back().reg, 0xBD);
   EXPECT_NEAR(p.log.back().t, 0.5, kMs);

@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ChildResult;
 using testing_support::ChildRequest;
+using testing_support::ChildResult;
 using testing_support::folder_names;
 using testing_support::fresh_folder;
 using testing_support::run_child;

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
-
 #include "demo/dbuffer.h"
 #include "demo/render.h"
 #include "demo/scenes.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 
 using testing_support::DemoTest;

@@ -98,7 +98,8 @@ TEST_F(RunTest, EveryAllocationFailureEndsTheRunAsDesigned) {
     EXPECT_FALSE(traced("mode 13")) << n;  // the display is still in text mode
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "exit 1"), 1);
     // No allocation is tried after the failing one.
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& e) { return e.rfind("alloc", 0) == 0; }), n);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& e) { return e.rfind("alloc", 0) == 0; }),
+              n);
     TearDown();
   }
 }

@@ -15,8 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ChildResult;
 using testing_support::ChildRequest;
+using testing_support::ChildResult;
 
 constexpr char kReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/run_seed1234.framelog";
 constexpr double kTick = 65536.0 / 1193182.0;  // seconds per tick of the standard timer
@@ -96,8 +96,8 @@ TEST(WholeRunOutputs, EveryOutputOfOneRunIsCompleteAndConsistent) {
   const auto file = [&dir](const char* name) { return dir + "/" + name; };
   ChildRequest request;
   request.args = {"--headless",    "--seed",        "1234",          "--scancode",    "wait:1:1",
-               "--frame-log",   file("run.log"), "--wav",         file("run.wav"), "--dro",
-               file("run.dro"), "--vgm",         file("run.vgm"), "--opl-log",     file("run.opl")};
+                  "--frame-log",   file("run.log"), "--wav",         file("run.wav"), "--dro",
+                  file("run.dro"), "--vgm",         file("run.vgm"), "--opl-log",     file("run.opl")};
   const ChildResult r = testing_support::run_child(request);
   ASSERT_TRUE(r.exited && r.status == 0) << r.status << " " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.err, "");  // no message and, in a sanitized build, no report

@@ -36,8 +36,7 @@ bool has_extension(const std::string& path, const std::string& ext) {
 }
 
 // An option's file must carry the format's extension.
-bool check_extension(const std::string& option, const std::string& path, const std::string& ext,
-                     std::string& error) {
+bool check_extension(const std::string& option, const std::string& path, const std::string& ext, std::string& error) {
   if (path.empty() || has_extension(path, ext)) return true;
   error = "unknown extension for " + option + ": " + path + " (expected " + ext + ")";
   return false;
@@ -61,8 +60,8 @@ bool check_folder(const std::string& dir, std::string& error) {
 
 bool fall_back_to_video(Options& o) {
   o.headless = true;
-  const bool outputs = !o.video.empty() || !o.png_dir.empty() || !o.dro.empty() || !o.vgm.empty() ||
-                       !o.wav.empty() || !o.opl_log.empty() || !o.frame_log.empty() || o.timedemo;
+  const bool outputs = !o.video.empty() || !o.png_dir.empty() || !o.dro.empty() || !o.vgm.empty() || !o.wav.empty() ||
+                       !o.opl_log.empty() || !o.frame_log.empty() || o.timedemo;
   if (outputs) return false;
   o.video = kFallbackVideo;
   say(std::string("rendering the run to ") + kFallbackVideo + " instead");
@@ -209,8 +208,8 @@ void Captures::write_png(const plat::Pc& m) {
   char name[64];
   std::snprintf(name, sizeof name, "%s-%04u.png", m.stage.empty() ? "frame" : m.stage.c_str(), m.frame);
   std::string error;
-  if (!plat::write_indexed_png((std::filesystem::path(options_.png_dir) / name).string(), m.video,
-                               options_.png_scale, error)) {
+  if (!plat::write_indexed_png((std::filesystem::path(options_.png_dir) / name).string(), m.video, options_.png_scale,
+                               error)) {
     png_error_ = error;
     report(error);
   }
@@ -276,8 +275,7 @@ int Captures::close(int status, bool complete) {
     if (video_->finish(end, error)) {
       std::error_code ec;
       const uintmax_t bytes = std::filesystem::file_size(options_.video, ec);
-      progress_->done(video_->frames(), video_->seconds(), options_.video_width, options_.video_height,
-                      ec ? 0 : bytes);
+      progress_->done(video_->frames(), video_->seconds(), options_.video_width, options_.video_height, ec ? 0 : bytes);
     } else {
       report(error);
     }

@@ -51,8 +51,8 @@ double estimate_run_seconds(const plat::Pc& m, const Options& o, int fps, double
   const int64_t object_left = object ? kObjectFrames - (in_object ? m.frame : 0) : 0;
   const double install_at = now + static_cast<double>(picture_left) / fps;
   const double wait_at = install_at + static_cast<double>(object_left) / fps;
-  const uint64_t installed = m.timer.installed() ? ticks - m.timer.ticks_since_install()
-                                                 : static_cast<uint64_t>(install_at / kTickSeconds);
+  const uint64_t installed =
+      m.timer.installed() ? ticks - m.timer.ticks_since_install() : static_cast<uint64_t>(install_at / kTickSeconds);
   const auto wait_tick = static_cast<uint64_t>(wait_at / kTickSeconds);
   const double end = static_cast<double>(wait_end_tick(installed, wait_tick)) * kTickSeconds;
   return std::max(wait_at, end) + tail;
@@ -74,9 +74,8 @@ std::string ProgressBar::line(int64_t frames, double seconds, double elapsed) co
   char text[256];
   std::snprintf(text, sizeof text, "flamecube: %s [%s%s] %3d%%  %lld/%lld frames  %.1fx real time  %s left",
                 path_.c_str(), std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(),
-                static_cast<int>(share * 100), static_cast<long long>(frames), static_cast<long long>(total), speed,
-                clock_text(left).c_str());
+                std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(), static_cast<int>(share * 100),
+                static_cast<long long>(frames), static_cast<long long>(total), speed, clock_text(left).c_str());
   return text;
 }
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "../demo/scenes.h"
+#include "../platform/capture/tmpfile.h"
 #include "../platform/common/framelog.h"
 #include "../platform/common/pc.h"
 #include "../platform/common/stop.h"
-#include "../platform/capture/tmpfile.h"
 #include "../platform/headless/headless.h"
 #include "captures.h"
 #include "fault_injection.h"

@@ -3,14 +3,14 @@
 // Usage: fontpreview [out.png [scale]]   (defaults: fontpreview.png, scale 2)
 //
 // The tool target builds only this folder's sources, so the font's definition is compiled in here.
-#include "platform/common/font8x16.h"
-
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/common/font8x16.h"
 
 namespace {
 
@@ -20,63 +20,63 @@ constexpr int kColumns = 80;  // one text-screen line
 
 // A grey image, one byte per pixel, 0 black and 255 white.
 struct Canvas {
-    int width;
-    int height;
-    std::vector<uint8_t> pixels;
+  int width;
+  int height;
+  std::vector<uint8_t> pixels;
 };
 
 // The text-screen lines the preview shows: the three rows of the character set, a gap, the sample.
 std::vector<std::string> previewLines() {
-    std::vector<std::string> lines(3);
-    for (int c = 0x20; c <= 0x7E; ++c) lines[static_cast<size_t>((c - 0x20) / 32)] += static_cast<char>(c);
-    lines.emplace_back();
-    lines.emplace_back("This demo is based on realtime calculations. EVERYTHING in this demo is");
-    return lines;
+  std::vector<std::string> lines(3);
+  for (int c = 0x20; c <= 0x7E; ++c) lines[static_cast<size_t>((c - 0x20) / 32)] += static_cast<char>(c);
+  lines.emplace_back();
+  lines.emplace_back("This demo is based on realtime calculations. EVERYTHING in this demo is");
+  return lines;
 }
 
 void drawGlyph(Canvas& canvas, char ch, int cellX, int cellY, int scale) {
-    const uint8_t* glyph = plat::kFont8x16[static_cast<unsigned char>(ch) - 0x20];
-    for (int y = 0; y < kRows * scale; ++y) {
-        const uint8_t bits = glyph[y / scale];
-        for (int x = 0; x < kCell * scale; ++x) {
-            if ((bits & (0x80 >> (x / scale))) == 0) continue;
-            const int px = (cellX * kCell) * scale + x;
-            const int py = (cellY * kRows) * scale + y;
-            canvas.pixels[static_cast<size_t>(py) * static_cast<size_t>(canvas.width) + static_cast<size_t>(px)] = 255;
-        }
+  const uint8_t* glyph = plat::kFont8x16[static_cast<unsigned char>(ch) - 0x20];
+  for (int y = 0; y < kRows * scale; ++y) {
+    const uint8_t bits = glyph[y / scale];
+    for (int x = 0; x < kCell * scale; ++x) {
+      if ((bits & (0x80 >> (x / scale))) == 0) continue;
+      const int px = (cellX * kCell) * scale + x;
+      const int py = (cellY * kRows) * scale + y;
+      canvas.pixels[static_cast<size_t>(py) * static_cast<size_t>(canvas.width) + static_cast<size_t>(px)] = 255;
     }
+  }
 }
 
 Canvas render(const std::vector<std::string>& lines, int scale) {
-    Canvas canvas{kColumns * kCell * scale, static_cast<int>(lines.size()) * kRows * scale, {}};
-    canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
-    for (size_t row = 0; row < lines.size(); ++row) {
-        for (size_t col = 0; col < lines[row].size() && col < kColumns; ++col) {
-            drawGlyph(canvas, lines[row][col], static_cast<int>(col), static_cast<int>(row), scale);
-        }
+  Canvas canvas{kColumns * kCell * scale, static_cast<int>(lines.size()) * kRows * scale, {}};
+  canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
+  for (size_t row = 0; row < lines.size(); ++row) {
+    for (size_t col = 0; col < lines[row].size() && col < kColumns; ++col) {
+      drawGlyph(canvas, lines[row][col], static_cast<int>(col), static_cast<int>(row), scale);
     }
-    return canvas;
+  }
+  return canvas;
 }
 
 bool writePng(const Canvas& canvas, const char* path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(canvas.width);
-    image.height = static_cast<png_uint_32>(canvas.height);
-    image.format = PNG_FORMAT_GRAY;
-    const int ok = png_image_write_to_file(&image, path, 0, canvas.pixels.data(), canvas.width, nullptr);
-    if (!ok) std::fprintf(stderr, "fontpreview: %s: %s\n", path, image.message);
-    return ok != 0;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(canvas.width);
+  image.height = static_cast<png_uint_32>(canvas.height);
+  image.format = PNG_FORMAT_GRAY;
+  const int ok = png_image_write_to_file(&image, path, 0, canvas.pixels.data(), canvas.width, nullptr);
+  if (!ok) std::fprintf(stderr, "fontpreview: %s: %s\n", path, image.message);
+  return ok != 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : "fontpreview.png";
-    const int scale = argc > 2 ? std::atoi(argv[2]) : 2;
-    if (scale < 1 || scale > 16) {
-        std::fprintf(stderr, "fontpreview: scale must be 1..16\n");
-        return 2;
-    }
-    return writePng(render(previewLines(), scale), path) ? 0 : 1;
+  const char* path = argc > 1 ? argv[1] : "fontpreview.png";
+  const int scale = argc > 2 ? std::atoi(argv[2]) : 2;
+  if (scale < 1 || scale > 16) {
+    std::fprintf(stderr, "fontpreview: scale must be 1..16\n");
+    return 2;
+  }
+  return writePng(render(previewLines(), scale), path) ? 0 : 1;
 }

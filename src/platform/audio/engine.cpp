@@ -1,10 +1,10 @@
 // engine: sample-accurate ticks inside the rendered stream, the capture and the release tail.
 #include "engine.h"
 
-#include "../common/stop.h"
-
 #include <algorithm>
 #include <thread>
+
+#include "../common/stop.h"
 
 namespace plat {
 

@@ -17,7 +17,11 @@ constexpr int64_t kLongDelayMax = 256 * kLongDelayUnit;
 // Whether an address names a register of the OPL2 chip.
 constexpr bool opl2_register_exists(int reg) {
   switch (reg & 0xE0) {
-    case 0x20: case 0x40: case 0x60: case 0x80: case 0xE0: {
+    case 0x20:
+    case 0x40:
+    case 0x60:
+    case 0x80:
+    case 0xE0: {
       const int op = reg & 0x1F;  // operators 0-5, 8-13, 16-21
       return op <= 0x15 && (op & 7) < 6;
     }

@@ -88,7 +88,8 @@ bool Mp4Writer::open_video(const Settings& s) {
   video_ = avcodec_alloc_context3(codec);
   video_stream_ = avformat_new_stream(format_, nullptr);
   picture_ = av_frame_alloc();
-  if (video_ == nullptr || video_stream_ == nullptr || picture_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
+  if (video_ == nullptr || video_stream_ == nullptr || picture_ == nullptr)
+    return fail("out of memory", AVERROR(ENOMEM));
   video_->width = s.width;
   video_->height = s.height;
   video_->time_base = AVRational{1, s.fps};
@@ -157,7 +158,8 @@ bool Mp4Writer::open_audio(const Settings& s) {
 
 AVFrame* Mp4Writer::picture() {
   // The encoder may still hold the previous picture's buffer; then this one gets its own.
-  if (picture_ != nullptr && av_frame_make_writable(picture_) < 0) fail("cannot allocate a video frame", AVERROR(ENOMEM));
+  if (picture_ != nullptr && av_frame_make_writable(picture_) < 0)
+    fail("cannot allocate a video frame", AVERROR(ENOMEM));
   return picture_;
 }
 

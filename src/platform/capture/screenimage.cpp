@@ -55,8 +55,8 @@ void ScreenImage::to_rgb(double at, std::vector<uint8_t>& rgb, int& width, int& 
 }
 
 bool same_text(const TextScreen& a, const TextScreen& b) {
-  if (a.cursor_row() != b.cursor_row() || a.cursor_col() != b.cursor_col() ||
-      a.cursor_shape() != b.cursor_shape() || a.color() != b.color())
+  if (a.cursor_row() != b.cursor_row() || a.cursor_col() != b.cursor_col() || a.cursor_shape() != b.cursor_shape() ||
+      a.color() != b.color())
     return false;
   for (int row = 0; row < kTextRows; ++row)
     for (int col = 0; col < kTextCols; ++col)
@@ -109,8 +109,8 @@ FrameScaler::Path* FrameScaler::path_for(int width, int height) {
   p.src_height = height;
   p.mid_width = width * repeat(width_, width);
   p.mid_height = height * repeat(height_, height);
-  p.colours = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P, SWS_POINT,
-                             nullptr, nullptr, nullptr);
+  p.colours = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P, SWS_POINT, nullptr,
+                             nullptr, nullptr);
   // At the repeated size already, this only subsamples the colour; otherwise it scales smoothly.
   const bool exact = p.mid_width == width_ && p.mid_height == height_;
   p.resize = converter(p.mid_width, p.mid_height, AV_PIX_FMT_YUV444P, width_, height_, AV_PIX_FMT_YUV420P,

@@ -1,10 +1,10 @@
 // tmpfile: temporary sibling file, committed to its final name by rename.
 #include "tmpfile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace plat {
 

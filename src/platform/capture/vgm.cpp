@@ -17,9 +17,9 @@ constexpr std::size_t kEofOffset = 0x04, kVersionOffset = 0x08, kSamplesOffset =
 constexpr std::size_t kDataOffset = 0x34, kYm3812Offset = 0x50;
 
 constexpr uint8_t kCmdYm3812 = 0x5A;
-constexpr uint8_t kCmdWait = 0x61;     // 16-bit sample count follows
-constexpr uint8_t kCmdWait735 = 0x62;  // one 60th of a second
-constexpr uint8_t kCmdWait882 = 0x63;  // one 50th of a second
+constexpr uint8_t kCmdWait = 0x61;       // 16-bit sample count follows
+constexpr uint8_t kCmdWait735 = 0x62;    // one 60th of a second
+constexpr uint8_t kCmdWait882 = 0x63;    // one 50th of a second
 constexpr uint8_t kCmdWaitShort = 0x70;  // 0x70 + n: n + 1 samples, up to 16
 constexpr uint8_t kCmdEnd = 0x66;
 constexpr int64_t kMaxWait = 0xFFFF;

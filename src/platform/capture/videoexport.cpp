@@ -59,7 +59,8 @@ bool VideoExport::finish(double end_seconds, std::string& error) {
     std::lock_guard<std::mutex> hold(lock_);
     const auto end = static_cast<int64_t>(std::llround(end_seconds * settings_.sample_rate));
     audio_end_ = std::max(audio_received_, end);
-    const auto silence = static_cast<std::size_t>(audio_end_ - audio_received_) * static_cast<std::size_t>(settings_.channels);
+    const auto silence =
+        static_cast<std::size_t>(audio_end_ - audio_received_) * static_cast<std::size_t>(settings_.channels);
     if (!failed_) pending_audio_.resize(pending_audio_.size() + silence, 0);
   }
   wake_.notify_all();

@@ -182,7 +182,7 @@ void SdlHost::perform(PlayerKey action) {
       break;
     case PlayerKey::pause:
       paused_ = !paused_;
-      audio_.pause(paused_);  // silence, and no ticks run
+      audio_.pause(paused_);           // silence, and no ticks run
       pc().timer.set_paused(paused_);  // nor from the timer thread when there is no device
       break;
     case PlayerKey::overlay:
