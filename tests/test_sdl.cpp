@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,8 +85,8 @@ class SdlHostTest : public ::testing::Test {
     plat::clear_stop();
     plat::pc().reset();
   }
-  void open(int scale) {
-    plat::WindowOptions options;
+  // The window at `scale`, without the first seconds' hint unless `options` ask for it.
+  void open(int scale, plat::WindowOptions options = quiet()) {
     options.fps = 0;
     options.display.scale = scale;
     std::string error;
@@ -97,10 +98,16 @@ class SdlHostTest : public ::testing::Test {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
     e.key.keysym.mod = mod;
     host->handle(e);
   }
   uint8_t port() const { return plat::pc().keyboard.port(); }
+  static plat::WindowOptions quiet() {
+    plat::WindowOptions options;
+    options.hints = false;
+    return options;
+  }
 
   std::unique_ptr<plat::SdlHost> host;
 };
@@ -135,31 +142,6 @@ TEST_F(SdlHostTest, KeysReachThePortButThePlayersKeysDoNot) {
   EXPECT_EQ(port(), 0x1C);
 }
 
-TEST_F(SdlHostTest, F12SavesNumberedScreenshotsOfEitherMode) {
-  open(1);
-  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_shots";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  host->screenshot_dir = dir.string();
-  plat::set_video_mode(0x13);
-  key(SDL_SCANCODE_F12, true);
-  key(SDL_SCANCODE_F12, false);
-  key(SDL_SCANCODE_F12, true);
-  key(SDL_SCANCODE_F12, false);
-  plat::set_video_mode(0x03);
-  plat::text_write("credits");
-  key(SDL_SCANCODE_F12, true);
-  EXPECT_EQ(png_colour_type(dir / "flamecube-0001.png"), 3);  // the indexed picture
-  EXPECT_EQ(png_colour_type(dir / "flamecube-0002.png"), 3);
-  EXPECT_EQ(png_colour_type(dir / "flamecube-0003.png"), 2);  // the text screen in true colour
-  int w = 0;
-  int h = 0;
-  EXPECT_FALSE(read_rgb_png((dir / "flamecube-0003.png").string(), w, h).empty());
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 400);
-  fs::remove_all(dir);
-}
-
 // A frame whose every pixel tells where it came from, through a palette of distinct colours.
 void paint_test_frame() {
   plat::set_video_mode(0x13);
@@ -172,6 +154,103 @@ void paint_test_frame() {
   uint8_t* vram = plat::frame_memory();
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) vram[320 * y + x] = static_cast<uint8_t>(x * 3 + y * 7);
+}
+
+// The PNG chunk `type` of a file, or "" when it has none.
+std::string png_chunk(const fs::path& path, const std::string& type) {
+  const std::string data = [&] {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }();
+  for (std::size_t at = 8; at + 12 <= data.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data[i])); };
+    const uint32_t n = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (data.compare(at + 4, 4, type) == 0) return data.substr(at + 8, n);
+    at += 12 + n;
+  }
+  return "";
+}
+
+TEST_F(SdlHostTest, F12SavesThePictureAtFourThirdsInThePicturesFolderUnderNewNames) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_shots" / "Pictures";
+  fs::remove_all(dir.parent_path());
+  const std::string pictures = std::getenv("XDG_PICTURES_DIR");
+  setenv("XDG_PICTURES_DIR", dir.c_str(), 1);  // not there yet: it is made
+  open(1);
+  paint_test_frame();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    key(SDL_SCANCODE_F12, true);
+    key(SDL_SCANCODE_F12, false);
+  }
+  plat::set_video_mode(0x03);
+  plat::text_write("credits");
+  key(SDL_SCANCODE_F12, true);
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(dir)) shots.push_back(entry.path());
+  std::sort(shots.begin(), shots.end());
+  ASSERT_EQ(shots.size(), 3u) << said;
+  for (const fs::path& shot : shots) {
+    EXPECT_EQ(shot.filename().string().rfind("flamecube-", 0), 0u) << shot;
+    EXPECT_NE(said.find("screenshot saved to " + shot.string() + "\n"), std::string::npos) << said;
+  }
+  EXPECT_EQ(said.find("/./"), std::string::npos) << said;
+  // Within one second the names differ by a number; which file is which follows from the order.
+  const auto numbered = std::count_if(
+      shots.begin(), shots.end(), [](const fs::path& p) { return p.stem().string().find("-2") != std::string::npos; });
+  EXPECT_GE(numbered, 1);
+  int graphics = 0;
+  for (const fs::path& shot : shots) {
+    ASSERT_EQ(png_colour_type(shot), 3) << shot;  // indexed, both modes
+    EXPECT_EQ(png_chunk(shot, "pHYs"), "") << "square pixels need no shape";
+    int w = 0;
+    int h = 0;
+    const std::vector<uint8_t> rgb = read_rgb_png(shot.string(), w, h);
+    if (w == 3200) {
+      EXPECT_EQ(h, 2400);  // the text screen, 5 by 6 per pixel too
+      EXPECT_EQ(png_chunk(shot, "PLTE").size(), 16u * 3);
+      continue;
+    }
+    ++graphics;
+    ASSERT_EQ(w, 1600);
+    ASSERT_EQ(h, 1200);
+    plat::set_video_mode(0x13);
+    paint_test_frame();
+    std::vector<uint8_t> want(320 * 200 * 3);
+    plat::graphics_to_rgb(plat::pc().video, want.data());
+    int wrong = 0;
+    for (int y = 0; y < 1200; ++y)
+      for (int x = 0; x < 1600; ++x)
+        if (std::memcmp(&rgb[3 * (1600 * y + x)], &want[3 * (320 * (y / 6) + x / 5)], 3) != 0) ++wrong;
+    EXPECT_EQ(wrong, 0) << shot;
+  }
+  EXPECT_EQ(graphics, 2);
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  fs::remove_all(dir.parent_path());
+}
+
+TEST_F(SdlHostTest, RawScreenshotsKeepTheFrameWithItsPixelShape) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_raw";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  plat::WindowOptions options = quiet();
+  options.screenshot_dir = (dir / "." / "").string();  // the message still names it cleanly
+  options.screenshot_raw = true;
+  open(1, options);
+  paint_test_frame();
+  key(SDL_SCANCODE_F12, true);
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(dir)) shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 1u);
+  int w = 0;
+  int h = 0;
+  EXPECT_FALSE(read_rgb_png(shots[0].string(), w, h).empty());
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  // 6 pixels per unit across, 5 down, unit unknown: a pixel 5 wide and 6 tall.
+  EXPECT_EQ(png_chunk(shots[0], "pHYs"), std::string("\0\0\0\x06\0\0\0\x05\0", 9));
+  fs::remove_all(dir);
 }
 
 // Checks that `shown` holds the frame at 5 by 6 pixels per pixel from column `left`, black elsewhere.
@@ -264,25 +343,86 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
-  open(3);
-  plat::set_video_mode(0x13);  // a black frame
-  std::vector<uint8_t> frame(plat::frame_memory(), plat::frame_memory() + 65536);
-  key(SDL_SCANCODE_TAB, true);
-  key(SDL_SCANCODE_TAB, false);
+// The rows of the text screen that hold a character, as rectangles of the window's picture.
+std::vector<plat::Rect> text_rows(const plat::Rect& picture) {
+  std::vector<plat::Rect> rows;
+  for (int r = 0; r < plat::kTextRows; ++r)
+    for (int c = 0; c < plat::kTextCols; ++c)
+      if (plat::pc().text.at(r, c).ch != ' ') {
+        const int top = picture.y + r * picture.h / plat::kTextRows;
+        const int bottom = picture.y + ((r + 1) * picture.h + plat::kTextRows - 1) / plat::kTextRows;
+        rows.push_back({picture.x, top, picture.w, bottom - top});
+        break;
+      }
+  return rows;
+}
+
+bool inside(const std::vector<plat::Rect>& rects, int x, int y) {
+  return std::any_of(rects.begin(), rects.end(), [&](const plat::Rect& r) { return r.overlaps({x, y, 1, 1}); });
+}
+
+TEST_F(SdlHostTest, TheOverlayKeepsToItsCornerClearOfTheCreditsAndOutOfTheFrame) {
+  write_credits();
+  plat::pc().text.set_cursor_shape(0);
+  const std::vector<uint8_t> frame(plat::frame_memory(), plat::frame_memory() + 65536);
+  struct Case {
+    int scale;
+    plat::Size resize;  // {} as opened
+  };
+  plat::WindowOptions hinted;
+  hinted.hints = true;
+  for (const Case c : {Case{1, {}}, Case{2, {}}, Case{3, {}}, Case{1, {1200, 400}}, Case{1, {400, 900}}}) {
+    open(c.scale, hinted);
+    if (c.resize.w > 0) {
+      SDL_SetWindowSize(host->display().window(), c.resize.w, c.resize.h);
+      host->pump();
+    }
+    host->mode_set(0x03);
+    // Everything the panel can hold at once: a notice, the hint, Tab's lines and "paused".
+    for (const SDL_Scancode k : {SDL_SCANCODE_TAB, SDL_SCANCODE_P, SDL_SCANCODE_M}) {
+      key(k, true);
+      key(k, false);
+    }
+    std::vector<uint32_t> shown;
+    plat::Size size;
+    ASSERT_TRUE(host->snapshot(shown, size));
+    const std::vector<plat::Rect>& panels = host->display().panel_rects();
+    ASSERT_EQ(panels.size(), 1u);
+    const std::vector<plat::Rect> rows = text_rows(host->display().picture_rect());
+    ASSERT_EQ(rows.size(), 3u);  // the credits' three lines
+    for (const plat::Rect& row : rows)
+      EXPECT_FALSE(panels[0].overlaps(row)) << size.w << "x" << size.h << ": the panel hides a line of the credits";
+    EXPECT_LE(panels[0].w * 3, size.w) << "the panel is not small";
+    int lit_in_panel = 0;
+    int lit_elsewhere = 0;
+    for (int y = 0; y < size.h; ++y)
+      for (int x = 0; x < size.w; ++x) {
+        if ((shown[static_cast<std::size_t>(y * size.w + x)] & 0xFFFFFF) == 0 || inside(rows, x, y)) continue;
+        (inside(panels, x, y) ? lit_in_panel : lit_elsewhere)++;
+      }
+    EXPECT_GT(lit_in_panel, 100);
+    EXPECT_EQ(lit_elsewhere, 0);
+    host.reset();
+  }
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
+}
+
+TEST_F(SdlHostTest, PausedShowsOnTheScreenWithoutTab) {
+  open(2);
+  plat::set_video_mode(0x13);
+  EXPECT_TRUE(host->status_now(plat::SdlHost::Clock::now()).empty());
+  key(SDL_SCANCODE_P, true);
+  key(SDL_SCANCODE_P, false);
+  EXPECT_EQ(host->status_now(plat::SdlHost::Clock::now()), (std::vector<std::string>{"paused"}));
   std::vector<uint32_t> shown;
   plat::Size size;
   ASSERT_TRUE(host->snapshot(shown, size));
-  int lit_in_panel = 0;
-  int lit_elsewhere = 0;
-  for (int y = 0; y < size.h; ++y)
-    for (int x = 0; x < size.w; ++x) {
-      if ((shown[static_cast<std::size_t>(y * size.w + x)] & 0xFFFFFF) == 0) continue;
-      (x < size.w / 2 && y < 48 ? lit_in_panel : lit_elsewhere)++;
-    }
-  EXPECT_GT(lit_in_panel, 100);
-  EXPECT_EQ(lit_elsewhere, 0);
-  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
+  ASSERT_EQ(host->display().panel_rects().size(), 1u);
+  const plat::Rect r = host->display().panel_rects()[0];
+  int lit = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) lit += (shown[static_cast<std::size_t>(y * size.w + x)] & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 50);
 }
 
 TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
@@ -300,6 +440,7 @@ TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
       SDL_Event e{};
       e.type = type;
       e.key.keysym.scancode = SDL_SCANCODE_P;
+      e.key.keysym.sym = SDLK_p;
       SDL_PushEvent(&e);
     }
   };

@@ -43,6 +43,12 @@ void configure_demo(const Options& o) {
   demo::runopts.song = o.song.empty() ? nullptr : o.song.c_str();
 }
 
+// The window's R: the demo from its start on the same machine, whose outputs go on recording.
+void restart_run(const Options& o) {
+  plat::pc().restart();
+  configure_demo(o);
+}
+
 }  // namespace
 
 int run(const Options& o) {
@@ -74,7 +80,9 @@ int run(const Options& o) {
     return 2;
   }
   MusicOutputs music;
-  if (!music.open(o, /*live=*/window != nullptr, error)) {
+  Options music_options = o;
+  if (window != nullptr) music_options.mute = false;  // the window mutes what it plays, and M unmutes
+  if (!music.open(music_options, /*live=*/window != nullptr, error)) {
     say(error);
     return 2;
   }
@@ -92,11 +100,18 @@ int run(const Options& o) {
   Timedemo timedemo(o);
 
   int status = 0;
-  try {
-    demo::main();
-  } catch (const plat::Exit& e) {
-    status = e.status;
-    if (plat::stop_requested()) end_stopped_run();
+  for (bool again = true; again;) {
+    again = false;
+    try {
+      demo::main();
+    } catch (const plat::Exit& e) {
+      status = e.status;
+      if (plat::stop_requested()) end_stopped_run();
+    } catch (const plat::Restart&) {
+      end_stopped_run();
+      restart_run(o);
+      again = true;
+    }
   }
   if (!plat::stop_requested()) music.finish_tail();  // a stop does not wait for the release tail
   // Decided once: a stop from here on no longer changes which files are completed.

@@ -13,10 +13,13 @@ namespace app {
 
 // The window of one run. Use, in order: open(); start_music() after the music is opened; the
 // program with host() as the backend; close() before the music's files are completed.
+// Its remembered settings (see settings.h) are read by open() and written by close() when the
+// window's size or place, fullscreen, volume or mute changed during the run, or --scaling differs.
 class Window {
  public:
   // The window unless the options ask for none (--headless, --timedemo); nullptr then, and when
-  // there is no display (after one line on stderr: the run goes on headless).
+  // there is no display (after one line on stderr: the run goes on headless). Options given on
+  // the command line win over the remembered settings.
   static std::unique_ptr<Window> open(const Options& o);
   ~Window();
   Window(const Window&) = delete;

@@ -52,6 +52,7 @@ class Keyboard {
   uint8_t port() const { return port_.load(); }
   void key_event(uint8_t code) { port_.store(code); }
   void add_script(const ScriptedKey& key) { script_.push_back(key); }
+  void clear_keys() { port_.store(0); }
   // A frame (or a wait tick) of a stage starts: scripted keys that fall due take effect.
   void reached(const std::string& stage, uint32_t at);
   void reset();
@@ -157,6 +158,9 @@ struct Pc {
   std::function<void(const std::string&)> trace;  // records boundary calls (test fakes)
   std::function<void(bool write, uint16_t port, uint8_t value)> port_trace;  // every port access (tests)
   void reset();
+  // A new run of the program on the same machine: the screen, the console, the run's state and the
+  // keys not yet read go; the clock, the chip's listeners, the hooks and the scripted keys stay.
+  void restart();
 };
 
 Pc& pc();

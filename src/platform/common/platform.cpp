@@ -22,20 +22,26 @@ Pc& pc() {
 uint32_t Host::calendar_time() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 void Pc::reset() {
-  video.reset();
+  restart();
   keyboard.reset();
   timer.reset();
   opl.reset();
   memory.reset();
+  on_frame = nullptr;
+  trace = nullptr;
+  port_trace = nullptr;
+  stdout_sink = nullptr;
+}
+
+void Pc::restart() {
+  video.reset();
+  keyboard.clear_keys();
+  timer.set_paused(false);
   text.clear();
   text.set_cursor_shape(2);
   stage.clear();
   frame = 0;
   wait_start_tick.store(-1);
-  on_frame = nullptr;
-  trace = nullptr;
-  port_trace = nullptr;
-  stdout_sink = nullptr;
 }
 
 void set_video_mode(uint8_t mode) {
