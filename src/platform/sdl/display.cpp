@@ -51,13 +51,14 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
     x = options.place.position->x;
     y = options.place.position->y;
   }
-  // Always opened as a window: fullscreen follows, the same way as from the keyboard.
-  window_ = SDL_CreateWindow("flamecube", x, y, size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Always opened as a window, fullscreen following the same way as from the keyboard; hidden until
+  // the renderer is made, since an OpenGL one has SDL make the window anew.
+  window_ = SDL_CreateWindow("flamecube", x, y, size.w, size.h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  watch_for_external_destroy(window_);
   const Uint32 render_flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, render_flags);
   if (renderer_ == nullptr) {
@@ -66,6 +67,8 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
     return false;
   }
   targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_ShowWindow(window_);
+  watch_for_external_destroy(window_);
   if (options.fullscreen) set_fullscreen(true);
   // Black until the first frame.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -75,6 +78,7 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
 }
 
 void Display::close() {
+  if (window_ != nullptr) stop_watching(window_);
   destroy(source_);
   destroy(stage_);
   for (SDL_Texture*& t : panel_textures_) destroy(t);
@@ -84,8 +88,8 @@ void Display::close() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   if (window_ != nullptr) {
-    stop_watching(window_);
     SDL_DestroyWindow(window_);
+    destroyed();
   }
   window_ = nullptr;
 }

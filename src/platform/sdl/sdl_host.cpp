@@ -103,6 +103,7 @@ void SdlHost::frame_shown() {
   if (!minimised_) draw(deadline);
   sleep_until(deadline);
   present(Clock::now());
+  hold_while_paused();  // P while waiting: this frame stays, as a screenshot would save it
 }
 
 void SdlHost::idle() {

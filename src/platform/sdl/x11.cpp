@@ -49,6 +49,7 @@ void read_ids(Display* display, Window w, const char* name, Atom type, Visit vis
 }
 
 std::atomic<unsigned long> g_watched{0};
+Display* g_display = nullptr;        // the watched window's connection
 std::atomic<bool> g_closing{false};  // the player destroys the window itself: its errors are no news
 int (*g_previous)(Display*, XErrorEvent*) = nullptr;
 
@@ -90,6 +91,7 @@ void watch_for_external_destroy(SDL_Window* window) {
   Window id = 0;
   if (!x11_window(window, display, id)) return;
   g_closing.store(false);
+  g_display = display;
   if (g_watched.exchange(id) == 0) {
     int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(&on_error);
     if (before != &on_error) g_previous = before;
@@ -100,6 +102,14 @@ void stop_watching(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (x11_window(window, display, id) && g_watched.load() == id) g_closing.store(true);
+}
+
+void destroyed() {
+  if (g_display == nullptr || !g_closing.load()) return;
+  // The errors of destroying a window that is gone arrive now, while they are still expected.
+  XSync(g_display, False);
+  g_display = nullptr;
+  g_watched.store(0);
 }
 
 }  // namespace plat

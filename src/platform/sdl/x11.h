@@ -17,5 +17,8 @@ bool fullscreen_by_window_manager(SDL_Window* window);
 void watch_for_external_destroy(SDL_Window* window);
 // The player is about to destroy the window itself: errors about it from now on are expected.
 void stop_watching(SDL_Window* window);
+// The window is destroyed: its errors are collected before SDL hands the display back to Xlib's
+// default handler, which would exit on them.
+void destroyed();
 
 }  // namespace plat
