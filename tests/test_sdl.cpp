@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,32 +115,69 @@ class SdlHostTest : public ::testing::Test {
 
 TEST_F(SdlHostTest, KeysReachThePortButThePlayersKeysDoNot) {
   open(1);
+  const auto read = [] { return plat::inp(plat::kKeyboardPort); };
   key(SDL_SCANCODE_A, true);
-  EXPECT_EQ(port(), 0x1E);
-  key(SDL_SCANCODE_A, false);
-  EXPECT_EQ(port(), 0x9E);
+  key(SDL_SCANCODE_A, false);  // down and up within one pump
+  EXPECT_EQ(read(), 0x1E);
+  EXPECT_EQ(read(), 0x9E);
+  EXPECT_EQ(read(), 0x9E);  // the last code stays
   key(SDL_SCANCODE_ESCAPE, true);
-  EXPECT_EQ(port(), 1);
+  EXPECT_EQ(read(), 1);
 
-  key(SDL_SCANCODE_P, true);
-  EXPECT_TRUE(host->paused());
-  key(SDL_SCANCODE_P, false);
-  key(SDL_SCANCODE_P, true);
-  key(SDL_SCANCODE_P, false);
+  for (const SDL_Scancode k : {SDL_SCANCODE_P, SDL_SCANCODE_P, SDL_SCANCODE_TAB, SDL_SCANCODE_F11, SDL_SCANCODE_F1,
+                               SDL_SCANCODE_F1, SDL_SCANCODE_M, SDL_SCANCODE_M, SDL_SCANCODE_MINUS}) {
+    key(k, true);
+    key(k, false);
+  }
   EXPECT_FALSE(host->paused());
-  key(SDL_SCANCODE_TAB, true);
-  key(SDL_SCANCODE_TAB, false);
   EXPECT_TRUE(host->overlay_shown());
-  key(SDL_SCANCODE_F11, true);
-  key(SDL_SCANCODE_F11, false);
   key(SDL_SCANCODE_RETURN, true, KMOD_LALT);
   key(SDL_SCANCODE_RETURN, false);  // Alt already up: the release still belongs to the player
-  EXPECT_EQ(port(), 1) << "a player key reached the port";
+  EXPECT_EQ(read(), 1) << "a player key reached the port";
 
   key(SDL_SCANCODE_ESCAPE, false);
-  EXPECT_EQ(port(), 129);
+  EXPECT_EQ(read(), 129);
   key(SDL_SCANCODE_RETURN, true);
-  EXPECT_EQ(port(), 0x1C);
+  EXPECT_EQ(read(), 0x1C);
+}
+
+TEST_F(SdlHostTest, EveryCodeIsReadOnceAtLeastInOrderAndRepeatsAddNone) {
+  open(1);
+  const auto read = [] { return plat::inp(plat::kKeyboardPort); };
+  key(SDL_SCANCODE_ESCAPE, true);
+  SDL_Event repeat{};
+  repeat.type = SDL_KEYDOWN;
+  repeat.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  repeat.key.repeat = 1;
+  host->handle(repeat);
+  key(SDL_SCANCODE_ESCAPE, false);
+  key(SDL_SCANCODE_SPACE, true);
+  key(SDL_SCANCODE_SPACE, false);
+  EXPECT_EQ(plat::pc().keyboard.port(), 0) << "looking is not reading";
+  std::vector<int> seen;
+  for (int i = 0; i < 5; ++i) seen.push_back(read());
+  EXPECT_EQ(seen, (std::vector<int>{1, 129, 0x39, 0xB9, 0xB9}));
+  // While paused the keys wait; the run reads them once it goes on.
+  key(SDL_SCANCODE_P, true);
+  key(SDL_SCANCODE_ESCAPE, true);
+  key(SDL_SCANCODE_ESCAPE, false);
+  key(SDL_SCANCODE_P, false);
+  EXPECT_TRUE(host->paused());
+  SDL_Event resume[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    resume[i].type = i == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+    resume[i].key.keysym.scancode = SDL_SCANCODE_P;
+    resume[i].key.keysym.sym = SDLK_p;
+    SDL_PushEvent(&resume[i]);
+  }
+  host->frame_shown();  // held until P again
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read(), 129);
+  // A scripted key sets what the port reads from its frame on, whatever was waiting.
+  key(SDL_SCANCODE_A, true);
+  plat::pc().keyboard.set(0x10);
+  EXPECT_EQ(read(), 0x10);
+  EXPECT_EQ(read(), 0x10);
 }
 
 // A frame whose every pixel tells where it came from, through a palette of distinct colours.
@@ -425,6 +463,73 @@ TEST_F(SdlHostTest, PausedShowsOnTheScreenWithoutTab) {
   EXPECT_GT(lit, 50);
 }
 
+TEST_F(SdlHostTest, VolumeMuteQuitAndRestartKeys) {
+  plat::WindowOptions options = quiet();
+  options.volume = 95;
+  open(1, options);
+  const auto press = [this](SDL_Scancode k, uint16_t mod = 0) {
+    key(k, true, mod);
+    key(k, false, mod);
+  };
+  press(SDL_SCANCODE_EQUALS, KMOD_LSHIFT);  // +
+  EXPECT_EQ(host->volume(), 100);           // no further than full
+  for (int i = 0; i < 12; ++i) press(SDL_SCANCODE_MINUS);
+  EXPECT_EQ(host->volume(), 0);
+  press(SDL_SCANCODE_KP_PLUS);
+  EXPECT_EQ(host->volume(), 10);
+  EXPECT_EQ(host->status_now(plat::SdlHost::Clock::now()), (std::vector<std::string>{"volume 10%"}));
+  press(SDL_SCANCODE_M);
+  EXPECT_TRUE(host->muted());
+  EXPECT_EQ(host->status_now(plat::SdlHost::Clock::now()), (std::vector<std::string>{"muted"}));
+  press(SDL_SCANCODE_M);
+  EXPECT_FALSE(host->muted());
+  press(SDL_SCANCODE_M);
+  press(SDL_SCANCODE_KP_PLUS);  // a volume key unmutes
+  EXPECT_FALSE(host->muted());
+  EXPECT_EQ(host->state().volume, 20);
+  EXPECT_EQ(port(), 0) << "a player key reached the port";
+
+  press(SDL_SCANCODE_R);
+  EXPECT_THROW(host->frame_shown(), plat::Restart);
+  EXPECT_NO_THROW(host->frame_shown()) << "one restart per press";
+  for (const uint16_t mod : {uint16_t{0}, uint16_t{KMOD_LCTRL}}) {
+    plat::clear_stop();
+    press(SDL_SCANCODE_Q, mod);
+    try {
+      host->idle();
+      FAIL() << "Q did not end the run";
+    } catch (const plat::Exit& e) {
+      EXPECT_EQ(e.status, 0);  // as closing the window
+    }
+  }
+}
+
+TEST_F(SdlHostTest, FocusLossPausesOnlyWhenAskedAndOnlyWhatItPaused) {
+  const auto focus = [this](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    host->handle(e);
+  };
+  open(1);
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_FALSE(host->paused()) << "a demo plays on by default";
+  host.reset();
+  plat::WindowOptions options = quiet();
+  options.pause_on_focus_loss = true;
+  open(1, options);
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_TRUE(host->paused());
+  focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_FALSE(host->paused());
+  // Paused with P before the focus went: the focus' return does not resume it.
+  key(SDL_SCANCODE_P, true);
+  key(SDL_SCANCODE_P, false);
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(host->paused());
+}
+
 TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
   open(1);
   plat::AudioEngine engine(plat::OplCore::mame, true, plat::pc().timer);
@@ -559,8 +664,9 @@ TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
 // The player binary in the dummy window, as a child process.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  // `env`'s variables come first, so that they win over the dummy drivers set after them.
+  Child(const std::vector<std::string>& args, const std::string& out, std::vector<std::string> env = {}) {
+    env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     for (char** e = environ; *e != nullptr; ++e)
       if (std::string(*e).rfind("SDL_", 0) != 0) env.emplace_back(*e);
     std::vector<std::string> argv = {FLAMECUBE_BINARY};
@@ -625,6 +731,17 @@ TEST(WindowProcess, ShowsTheSameFramesAsHeadlessAndExitsZero) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 180);
   EXPECT_EQ(shown, read_file(dir + "headless.framelog"));
   EXPECT_EQ(read_file(dir + "window.out"), read_file(dir + "headless.out"));  // the credits
+}
+
+TEST(WindowProcess, WithoutASoundCardOnlyThePlayersOwnLineIsOnStandardError) {
+  const std::string out = ::testing::TempDir() + "alsa.out";
+  Child child({"--scene", "none", "--scale", "1", "--seed", "1"}, out, {"SDL_AUDIODRIVER=alsa"});
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.wait(), 0);
+  const std::string err = read_file(out + ".err");
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("flamecube: ", 0), 0u) << line;
 }
 
 TEST(WindowProcess, SignalsMidSceneEndTheRunWithinTwoHundredMilliseconds) {

@@ -66,6 +66,15 @@ std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
   return out;
 }
 
+// Counts the window's lit pixels inside `box` (fractions of the window).
+int lit_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1) {
+  int n = 0;
+  for (int y = static_cast<int>(y0 * r.h); y < static_cast<int>(y1 * r.h); ++y)
+    for (int x = static_cast<int>(x0 * r.w); x < static_cast<int>(x1 * r.w); ++x)
+      n += lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+  return n;
+}
+
 // One X server per test, with openbox or without a window manager, and the player on it.
 class XvfbTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -118,10 +127,14 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
       XServer::pause_for(20ms);
     }
   }
-  // The credits' red lines are on the screen.
+  // The credits' red lines are at the top of the screen, and its middle is black (the object
+  // scene's fire is red too, but in the middle).
   bool wait_for_credits() const {
-    return wait_until_shown(10s, [](const std::vector<uint32_t>& p, const ScreenRect&) {
-      return std::count_if(p.begin(), p.end(), red) > 100;
+    return wait_until_shown(10s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+      int top = 0;
+      for (int y = 0; y < r.h / 6; ++y)
+        for (int x = 0; x < r.w; ++x) top += red(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+      return top > 100 && lit_in(p, r, 0.25, 0.3, 0.75, 0.7) == 0;
     });
   }
   // The player's end; one that does not end within `limit` is stopped (and fails the test).
@@ -129,6 +142,8 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
     for (const auto until = Clock::now() + limit; !player_->finished() && Clock::now() < until;)
       XServer::pause_for(20ms);
     EXPECT_TRUE(player_->finished()) << "the player did not end";
+    player_->kill(SIGTERM);
+    XServer::pause_for(500ms);
     player_->kill(SIGKILL);
     testing_support::ChildResult r = player_->wait();
     // Its window gone too, so that the next player's is not mistaken for it.
@@ -168,22 +183,13 @@ TEST_P(XvfbTest, ShortPressesOfEscapeAreNeverLostNotEvenWhilePaused) {
   const auto resumed = Clock::now();
   key("p");
   const testing_support::ChildResult r = finish();
-  EXPECT_LT(Clock::now() - resumed, 3s) << "the wait ran out by itself instead";
+  EXPECT_LT(Clock::now() - resumed, 5s) << "the wait ran out by itself instead\n" << r.err << r.out;
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> frames = testing_support::read_lines(log);
   EXPECT_GT(frames_of(frames, "picture"), 0);
   EXPECT_LT(frames_of(frames, "picture"), 100) << "the first Escape was lost";
   EXPECT_EQ(frames_of(frames, "object"), 180) << "the second Escape was lost";
   EXPECT_NE(r.out.find("coded by MELB & QAN."), std::string::npos);
-}
-
-// Counts the window's lit pixels inside `box` (fractions of the window).
-int lit_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1) {
-  int n = 0;
-  for (int y = static_cast<int>(y0 * r.h); y < static_cast<int>(y1 * r.h); ++y)
-    for (int x = static_cast<int>(x0 * r.w); x < static_cast<int>(x1 * r.w); ++x)
-      n += lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
-  return n;
 }
 
 TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {

@@ -1,15 +1,49 @@
-// keyboard: the data port's last scan code and the scripted keys of a run.
+// keyboard: the queue of scan codes behind the data port, and the scripted keys of a run.
 #include "pc.h"
 
 namespace plat {
 
+uint8_t Keyboard::port() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return port_;
+}
+
+uint8_t Keyboard::read() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (read_ && !queued_.empty()) {
+    port_ = queued_.front();
+    queued_.pop_front();
+  }
+  read_ = true;
+  return port_;
+}
+
+void Keyboard::key_event(uint8_t code) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (queued_.size() < kQueued) queued_.push_back(code);
+}
+
+void Keyboard::set(uint8_t code) {
+  std::lock_guard<std::mutex> hold(lock_);
+  queued_.clear();
+  port_ = code;
+  read_ = false;
+}
+
+void Keyboard::clear_keys() {
+  std::lock_guard<std::mutex> hold(lock_);
+  queued_.clear();
+  port_ = 0;
+  read_ = true;
+}
+
 void Keyboard::reached(const std::string& stage, uint32_t at) {
   for (const ScriptedKey& key : script_)
-    if (key.stage == stage && key.at == at) port_.store(key.code);
+    if (key.stage == stage && key.at == at) set(key.code);
 }
 
 void Keyboard::reset() {
-  port_.store(0);
+  clear_keys();
   script_.clear();
 }
 

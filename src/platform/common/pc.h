@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -46,19 +47,34 @@ struct ScriptedKey {
   uint8_t code = 0;
 };
 
-// The keyboard controller's data port: the last scan code received.
+// The keyboard controller's data port. Key events are queued, so that every code the keyboard sends
+// is what the port reads for at least one read by the demo, in order, however quickly keys go down
+// and up again (or while the run is paused). Reads come from the main flow; live keys from the
+// window's events (main flow); scripted keys of the final wait from the ticking thread.
 class Keyboard {
  public:
-  uint8_t port() const { return port_.load(); }
-  void key_event(uint8_t code) { port_.store(code); }
+  static constexpr std::size_t kQueued = 64;  // codes not yet read beyond this are dropped
+
+  // What the port shows now, without reading it.
+  uint8_t port() const;
+  // The demo's read: once the code shown has been read, the next code that came is shown.
+  uint8_t read();
+  // A code from the keyboard, after those not yet read.
+  void key_event(uint8_t code);
+  // The port reads `code` from now on, whatever came before it (a scripted key).
+  void set(uint8_t code);
   void add_script(const ScriptedKey& key) { script_.push_back(key); }
-  void clear_keys() { port_.store(0); }
+  // Keys not yet read go; the port reads 0 (a new run). The script stays.
+  void clear_keys();
   // A frame (or a wait tick) of a stage starts: scripted keys that fall due take effect.
   void reached(const std::string& stage, uint32_t at);
   void reset();
 
  private:
-  std::atomic<uint8_t> port_{0};
+  mutable std::mutex lock_;
+  std::deque<uint8_t> queued_;
+  uint8_t port_ = 0;
+  bool read_ = true;  // the code shown has been read at least once (or needs no read)
   std::vector<ScriptedKey> script_;
 };
 

@@ -67,7 +67,7 @@ void outp(uint16_t port, uint8_t value) {
 uint8_t inp(uint16_t port) {
   Pc& m = pc();
   uint8_t value = 0xFF;  // nothing else answers
-  if (port == kKeyboardPort) value = m.keyboard.port();
+  if (port == kKeyboardPort) value = m.keyboard.read();
   if (port == kOplAddressPort) value = m.opl.status();
   if (m.port_trace) m.port_trace(false, port, value);
   return value;
