@@ -8,6 +8,8 @@ libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libasound2-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
+# xtest: the window tests' own X server, window manager and keyboard.
+FLAMECUBE_PACKAGES_xtest="xvfb xdotool openbox"
 
 flamecube_missing_packages() {
   local missing="" group p list

@@ -11,7 +11,6 @@ namespace plat {
 namespace {
 
 constexpr int kMargin = 4;
-constexpr uint32_t kPanel = 0xA0000000;  // black, about 60 % opaque
 constexpr uint32_t kInk = 0xFFFFFFFF;
 constexpr int kGlyphW = 8;
 constexpr int kGlyphH = 16;
@@ -31,14 +30,14 @@ void draw_line(OverlayImage& image, const std::string& line, int top) {
 
 }  // namespace
 
-OverlayImage render_panel(const std::vector<std::string>& lines) {
+OverlayImage render_panel(const std::vector<std::string>& lines, uint32_t ground) {
   OverlayImage image;
   if (lines.empty()) return image;
   std::size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
   image.width = static_cast<int>(longest) * kGlyphW + 2 * kMargin;
   image.height = static_cast<int>(lines.size()) * kGlyphH + 2 * kMargin;
-  image.argb.assign(static_cast<std::size_t>(image.width) * image.height, kPanel);
+  image.argb.assign(static_cast<std::size_t>(image.width) * image.height, ground);
   for (std::size_t i = 0; i < lines.size(); ++i) draw_line(image, lines[i], kMargin + static_cast<int>(i) * kGlyphH);
   return image;
 }

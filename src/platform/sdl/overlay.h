@@ -13,9 +13,13 @@ struct OverlayImage {
   std::vector<uint32_t> argb;  // rows top first; white glyphs on a translucent black panel
 };
 
+// The panels' ground: the status panel lets the picture show through, the help screen less so.
+constexpr uint32_t kStatusGround = 0xA0000000;  // black, about 60 % opaque
+constexpr uint32_t kHelpGround = 0xD0000000;    // about 80 %
+
 // Lines of printable ASCII (others drawn as blanks) in the console font, one below the other, with a
-// margin of 4 pixels around them; no lines, no image.
-OverlayImage render_panel(const std::vector<std::string>& lines);
+// margin of 4 pixels around them, on `ground`; no lines, no image.
+OverlayImage render_panel(const std::vector<std::string>& lines, uint32_t ground = kStatusGround);
 
 // One key of the window and what it does, as the help screen lists it.
 struct KeyHelp {

@@ -69,7 +69,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, std::string
   if (!host->display_.open(options.display, error)) return nullptr;
   host->rgb_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 3);
   host->pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
-  host->help_image_ = render_panel(help_lines(options.keys));
+  host->help_image_ = render_panel(help_lines(options.keys), kHelpGround);
   host->opened_ = Clock::now();
   return host;
 }
