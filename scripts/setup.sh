@@ -3,7 +3,7 @@
 
 FLAMECUBE_PACKAGES="build-essential cmake pkg-config zlib1g-dev libpng-dev libsdl2-dev libadplug-dev \
 libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
-libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev"
+libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libebur128-dev"
 
 flamecube_missing_packages() {
   local missing=""
