@@ -268,10 +268,12 @@ TEST_P(CoreTest, NotesSoundAndWaveformsFollowRegister1Bit5) {
 
 TEST_P(CoreTest, TheOutputStageTakesTheChipsOffsetOff) {
   // A held note on |sine|, a one-sided waveform: the chip's own output sits well off zero.
+  // The mean of the second half second, in full scale.
   const auto mean = [](const std::vector<int16_t>& s) {
+    const std::size_t from = s.size() / 2;
     double sum = 0;
-    for (std::size_t i = s.size() / 2; i < s.size(); ++i) sum += s[i];
-    return sum / static_cast<double>(s.size() - s.size() / 2) / 32768.0;
+    for (std::size_t i = from; i < s.size(); ++i) sum += s[i];
+    return sum / static_cast<double>(s.size() - from) / 32768.0;
   };
   std::vector<int16_t> chip_out(kRate * 2);
   {

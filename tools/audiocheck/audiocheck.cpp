@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "demo/scenes.h"
 #include "measure.h"
 #include "platform/audio/engine.h"
-#include "platform/common/pc.h"
-#include "platform/headless/headless.h"
+#include "render.h"
 
 namespace {
-
-constexpr int kFps = 35;  // the player's default: the run's audio does not depend on it
 
 struct Row {
   std::string name;
@@ -30,34 +26,6 @@ struct Row {
   uint64_t clipped_in_chip = 0;
   uint64_t clipped_here = 0;
 };
-
-// The whole run as `flamecube --headless --wav` renders it, with the engine's counts.
-std::vector<int16_t> render_run(plat::OplCore core, Row& row) {
-  plat::Pc& m = plat::pc();
-  m.reset();
-  demo::reset_state();
-  demo::runopts.seeded = true;
-  demo::runopts.seed = 1;
-  std::vector<int16_t> audio;
-  plat::AudioEngine engine(core, /*waveforms=*/true, m.timer);
-  engine.set_sink([&audio](const int16_t* f, std::size_t n) {
-    audio.insert(audio.end(), f, f + n * plat::AudioEngine::kChannels);
-  });
-  engine.listen(m.opl);
-  engine.drive_from_timer();
-  plat::HeadlessHost host(kFps);
-  m.host = &host;
-  try {
-    demo::main();
-  } catch (const plat::Exit&) {
-  }
-  engine.finish();
-  m.host = nullptr;
-  row.rendered = true;
-  row.clipped_in_chip = engine.stage().clipped_in_chip();
-  row.clipped_here = engine.stage().clipped_here();
-  return audio;
-}
 
 uint32_t le(const std::vector<uint8_t>& b, std::size_t at, int bytes) {
   uint32_t v = 0;
@@ -161,8 +129,11 @@ int main(int argc, char** argv) {
   for (plat::OplCore core : cores) {
     Row row;
     row.name = plat::opl_core_name(core);
-    const std::vector<int16_t> audio = render_run(core, row);
-    if (!audiocheck::measure(audio, plat::AudioEngine::kRate, plat::AudioEngine::kChannels, row.report, error)) {
+    const audiocheck::Rendered run = audiocheck::render_run(core);
+    row.rendered = true;
+    row.clipped_in_chip = run.clipped_in_chip;
+    row.clipped_here = run.clipped_here;
+    if (!audiocheck::measure(run.samples, plat::AudioEngine::kRate, plat::AudioEngine::kChannels, row.report, error)) {
       std::fprintf(stderr, "audiocheck: %s: %s\n", row.name.c_str(), error.c_str());
       return 1;
     }
