@@ -78,7 +78,7 @@ void print_tables(const std::vector<Row>& rows) {
     const audiocheck::Report& a = r.report;
     const std::string chip = r.rendered ? std::to_string(r.clipped_in_chip) : "-";
     const std::string here = r.rendered ? std::to_string(r.clipped_here) : "-";
-    std::printf("| %-10s | %.2f s | %.1f LUFS | %.1f dBTP | %+.4f | %s | %s | %llu | %.1f dBFS | %.1f dBFS |\n",
+    std::printf("| %-10s | %.2f s | %.1f LUFS | %.1f dBTP | %+.5f | %s | %s | %llu | %.1f dBFS | %.1f dBFS |\n",
                 r.name.c_str(), a.seconds, a.integrated_lufs, a.true_peak_dbtp, a.dc, chip.c_str(), here.c_str(),
                 static_cast<unsigned long long>(a.at_limits), a.last_50ms_dbfs, a.last_sample_dbfs);
   }
