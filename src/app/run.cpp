@@ -113,7 +113,15 @@ int run(const Options& o) {
       again = true;
     }
   }
-  if (!plat::stop_requested()) music.finish_tail();  // a stop does not wait for the release tail
+  // A stop does not wait for the release tail; the window answers while its notes ring out.
+  // R then is too late to start again: the run is over.
+  if (!plat::stop_requested())
+    music.finish_tail([&m] {
+      try {
+        m.host->idle();
+      } catch (const plat::Restart&) {
+      }
+    });
   // Decided once: a stop from here on no longer changes which files are completed.
   const bool stopped = plat::stop_requested();
   status = captures.close(status, /*complete=*/!stopped);
