@@ -156,8 +156,8 @@ TEST_F(SdlHostTest, EveryCodeIsReadOnceAtLeastInOrderAndRepeatsAddNone) {
   key(SDL_SCANCODE_SPACE, true);
   key(SDL_SCANCODE_SPACE, false);
   EXPECT_EQ(plat::pc().keyboard.port(), 0) << "looking is not reading";
-  std::vector<int> seen;
-  for (int i = 0; i < 5; ++i) seen.push_back(read());
+  std::vector<int> seen(5);
+  for (int& code : seen) code = read();
   EXPECT_EQ(seen, (std::vector<int>{1, 129, 0x39, 0xB9, 0xB9}));
   // While paused the keys wait; the run reads them once it goes on.
   key(SDL_SCANCODE_P, true);

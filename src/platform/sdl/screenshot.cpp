@@ -42,7 +42,7 @@ std::string user_dirs_value(const std::string& quoted) {
 }
 
 std::string configured_pictures() {
-  const std::string direct = env("XDG_PICTURES_DIR");
+  std::string direct = env("XDG_PICTURES_DIR");
   if (!direct.empty()) return direct;
   std::string config = env("XDG_CONFIG_HOME");
   if (config.empty() || config.front() != '/') {
@@ -92,7 +92,7 @@ std::string reserve_screenshot_path(const std::string& dir, std::time_t when, st
     std::string name = std::string("flamecube-") + stamp;
     if (n > 1) name += '-' + std::to_string(n);
     name += ".png";
-    const std::string path = (fs::path(dir) / name).string();
+    std::string path = (fs::path(dir) / name).string();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
