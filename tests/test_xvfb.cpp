@@ -104,6 +104,10 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
                    {"SDL_AUDIODRIVER", "dummy"},
                    {"XDG_CONFIG_HOME", config().string()},
                    {"XDG_PICTURES_DIR", pictures().string()}};
+    // Under AddressSanitizer: what SDL's X11 and OpenGL libraries (D-Bus, Mesa, unloaded at exit)
+    // keep at exit is theirs; the leak check of the player's own memory is in the other tests.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
+      request.env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
     player_ = std::make_unique<testing_support::Child>(request);
     window_ = x_->wait_for_window("flamecube", 10s);
     if (window_ == 0) return false;
@@ -433,7 +437,7 @@ TEST_P(XvfbTest, AnExternalCloseEndsTheRunAsTheCloseButtonDoes) {
   ASSERT_TRUE(wait_for_credits());
   x_->xdotool({"windowclose", std::to_string(window_)});
   const testing_support::ChildResult r = finish();
-  EXPECT_TRUE(r.exited);
+  EXPECT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("X Error"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("coded by MELB & QAN."), std::string::npos);
