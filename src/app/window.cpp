@@ -8,6 +8,7 @@
 #include "../demo/render.h"
 #include "help.h"
 #include "settings.h"
+#include "window_icon.h"
 #if FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/sdl_host.h"
 #endif
@@ -35,6 +36,8 @@ struct Window::Impl {
 
 namespace {
 
+constexpr int kIconSize = 64;  // desktops scale it for their panels and switchers
+
 plat::WindowOptions window_options(const Options& o, const Settings& s) {
   plat::WindowOptions w;
   w.fps = o.fps;
@@ -43,6 +46,8 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
   if (s.has_position) w.display.place.position = SDL_Point{s.x, s.y};
   w.display.fullscreen = o.fullscreen || s.fullscreen;
   w.display.vsync = o.vsync;
+  w.display.icon_size = kIconSize;
+  w.display.icon = window_icon(kIconSize);
   plat::scaling_from_name(o.scaling.empty() ? s.scaling : o.scaling, w.display.scaling);
   for (const HelpRow& row : window_keys()) w.keys.push_back({row.what, row.meaning});
   w.hints = o.hints;

@@ -67,6 +67,7 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
     return false;
   }
   targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  set_icon(options.icon, options.icon_size);
   SDL_ShowWindow(window_);
   watch_for_external_destroy(window_);
   if (options.fullscreen) set_fullscreen(true);
@@ -75,6 +76,15 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
   return true;
+}
+
+void Display::set_icon(const std::vector<uint8_t>& rgba, int size) {
+  if (size <= 0 || rgba.size() != static_cast<std::size_t>(size) * size * 4) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), size, size, 32, size * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy
+  SDL_FreeSurface(icon);
 }
 
 void Display::close() {

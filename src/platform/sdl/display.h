@@ -25,6 +25,8 @@ struct DisplayOptions {
   bool fullscreen = false;
   bool vsync = false;
   Scaling scaling = Scaling::sharp;
+  std::vector<uint8_t> icon;  // icon_size by icon_size RGBA pixels for the window's icon; none if empty
+  int icon_size = 0;
 };
 
 // Where a panel goes: the status corner or the middle (the help screen).
@@ -72,6 +74,7 @@ class Display {
   void fill_bars(Size out, const Rect& picture);
   void draw_panels(const std::vector<Panel>& panels, Size out, const Rect& picture);
   WindowPlace current_place() const;
+  void set_icon(const std::vector<uint8_t>& rgba, int size);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
