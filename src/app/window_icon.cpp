@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "../demo/scenes.h"
+#include "../platform/common/rgb.h"
 
 namespace app {
 
@@ -19,8 +20,7 @@ constexpr double kPixelAspect = 1.2;  // a picture pixel's height over its width
 
 // The picture scene's colours: black to blue, then blue whitening; 0 is the empty ground.
 void colour(uint8_t index, double* rgba) {
-  const int level = (index & 127) * 63 / 128;
-  const double c = (level * 255 + 31) / 63;
+  const double c = plat::expand6(static_cast<uint8_t>((index & 127) * 63 / 128));
   rgba[0] = index < 128 ? 0 : c;
   rgba[1] = rgba[0];
   rgba[2] = index < 128 ? c : 255;
