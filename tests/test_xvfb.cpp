@@ -103,7 +103,8 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
                    {"SDL_VIDEODRIVER", std::nullopt},
                    {"SDL_AUDIODRIVER", "dummy"},
                    {"XDG_CONFIG_HOME", config().string()},
-                   {"XDG_PICTURES_DIR", pictures().string()}};
+                   {"XDG_PICTURES_DIR", pictures().string()},
+                   {"LP_NUM_THREADS", "1"}};  // Mesa's software OpenGL on one thread: the tests run beside others
     // Under AddressSanitizer: what SDL's X11 and OpenGL libraries (D-Bus, Mesa, unloaded at exit)
     // keep at exit is theirs; the leak check of the player's own memory is in the other tests.
     if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
