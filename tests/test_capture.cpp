@@ -25,7 +25,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "app/captures.h"
+#include "app/capture_options.h"
 #include "app/progress.h"
 #include "platform/capture/png.h"
 #include "platform/common/rgb.h"
@@ -431,13 +431,14 @@ TEST(RunEstimate, TheWaitEndsAtTheNextStartOfEitherHalfOfTheSong) {
 }
 
 TEST(RunEstimate, AFreshRunIsTheScenesTheWaitAndTheTail) {
-  plat::Pc& m = plat::pc();
-  m.reset();
+  const plat::Timer timer;
+  plat::Keyboard keyboard;
+  const plat::RunState run(keyboard);
   app::Options o;
   // Picture and object scenes at 35 frames a second, the wait to tick 1703, two seconds of tail.
-  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 1703 * kTickSeconds + 2.0, 1e-9);
+  EXPECT_NEAR(app::estimate_run_seconds(timer, run, o, kFps, 0.0), 1703 * kTickSeconds + 2.0, 1e-9);
   o.scene = "none";
-  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 4 * kTickSeconds + 2.0, 1e-9);
+  EXPECT_NEAR(app::estimate_run_seconds(timer, run, o, kFps, 0.0), 4 * kTickSeconds + 2.0, 1e-9);
 }
 
 // --- the PNG writer, read back by libpng ---

@@ -89,7 +89,7 @@ class SdlHostTest : public ::testing::Test {
     options.fps = 0;
     options.display.scale = scale;
     std::string error;
-    host = plat::SdlHost::open(options, error);
+    host = plat::SdlHost::open(options, plat::pc().machine, plat::pc().run, error);
     ASSERT_NE(host, nullptr) << error;
     plat::pc().host = host.get();
   }
@@ -100,7 +100,7 @@ class SdlHostTest : public ::testing::Test {
     e.key.keysym.mod = mod;
     host->handle(e);
   }
-  uint8_t port() const { return plat::pc().keyboard.port(); }
+  uint8_t port() const { return plat::pc().machine.keyboard.port(); }
 
   std::unique_ptr<plat::SdlHost> host;
 };
@@ -177,7 +177,7 @@ void paint_test_frame() {
 // Checks that `shown` holds the frame at 5 by 6 pixels per pixel from column `left`, black elsewhere.
 void expect_frame_at_5_by_6(const std::vector<uint32_t>& shown, plat::Size size, int left) {
   std::vector<uint8_t> rgb(320 * 200 * 3);
-  plat::graphics_to_rgb(plat::pc().video, rgb.data());
+  plat::graphics_to_rgb(plat::pc().machine.video, rgb.data());
   int wrong = 0;
   for (int y = 0; y < size.h; ++y)
     for (int x = 0; x < size.w; ++x) {
@@ -211,7 +211,7 @@ void write_credits() {
   testing_support::FakeHost fake;
   plat::Host* window = plat::pc().host;
   plat::pc().host = &fake;
-  plat::pc().stdout_sink = [](const char*) {};
+  plat::pc().hooks.stdout_sink = [](const char*) {};
   demo::runopts.picture = false;
   demo::runopts.object = false;
   demo::main();
@@ -220,9 +220,9 @@ void write_credits() {
 
 TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   write_credits();
-  plat::pc().text.set_cursor_shape(0);  // as in the final wait
+  plat::pc().machine.text.set_cursor_shape(0);  // as in the final wait
   std::vector<uint8_t> rgb(640 * 400 * 3);
-  plat::text_to_rgb(plat::pc().text, true, rgb.data());
+  plat::text_to_rgb(plat::pc().machine.text, true, rgb.data());
   if (std::getenv("FLAMECUBE_RECORD") != nullptr) {
     std::string error;
     ASSERT_TRUE(plat::write_rgb_png(kCreditsReference, rgb.data(), 640, 400, error)) << error;
@@ -236,8 +236,8 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   ASSERT_EQ(rgb, want);
 
   // Shape 2 adds the underline cursor, in the credits' red, on rows 14 and 15 of row 6, column 54.
-  plat::pc().text.set_cursor_shape(2);
-  plat::text_to_rgb(plat::pc().text, true, rgb.data());
+  plat::pc().machine.text.set_cursor_shape(2);
+  plat::text_to_rgb(plat::pc().machine.text, true, rgb.data());
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) {
       const std::size_t i = 3 * static_cast<std::size_t>(640 * y + x);
@@ -247,7 +247,7 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
     }
 
   // The window shows the same screen at 4:3: 3200 by 2400 is exactly 5 by 6 pixels per pixel.
-  plat::pc().text.set_cursor_shape(0);
+  plat::pc().machine.text.set_cursor_shape(0);
   open(10);
   host->mode_set(0x03);
   std::vector<uint32_t> shown;
@@ -287,10 +287,10 @@ TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
 
 TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
   open(1);
-  plat::AudioEngine engine(plat::OplCore::mame, true, plat::pc().timer);
+  plat::AudioEngine engine(plat::OplCore::mame, true, plat::pc().machine.timer);
   std::string error;
   ASSERT_TRUE(host->start_audio(engine, error)) << error;
-  plat::Timer& timer = plat::pc().timer;
+  plat::Timer& timer = plat::pc().machine.timer;
   const auto started = Clock::now();
   while (timer.ticks() < 2 && Clock::now() - started < 2s) std::this_thread::sleep_for(5ms);
   ASSERT_GE(timer.ticks(), 2u) << "the audio device does not run";
@@ -343,7 +343,8 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunAtTheNextFrameOrIdle) {
 
 TEST(HeadlessStop, ASignalsRequestEndsTheHeadlessRunToo) {
   plat::clear_stop();
-  plat::HeadlessHost headless(35);
+  plat::Timer timer;
+  plat::HeadlessHost headless(35, timer);
   plat::request_stop(plat::kStatusTerminated);
   plat::request_stop(plat::kStatusInterrupted);  // the first request wins
   try {
@@ -361,7 +362,6 @@ class WindowRunTest : public ::testing::Test {
  protected:
   void SetUp() override { use_dummy_drivers(); }
   void TearDown() override {
-    app::present_observer = nullptr;
     plat::clear_stop();
     plat::pc().reset();
   }
@@ -375,20 +375,21 @@ TEST_F(WindowRunTest, ClosingTheWindowMidSceneEndsCleanlyAndAtOnce) {
   o.seed = 7;
   int frames = 0;
   Clock::time_point closed{};
-  app::present_observer = [&](Clock::time_point) {
+  app::RunObservers observers;
+  observers.presented = [&](Clock::time_point) {
     if (++frames != 30) return;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     closed = Clock::now();
   };
-  const int live = plat::pc().memory.live();
-  EXPECT_EQ(app::run(o), 0);
+  const int live = plat::pc().machine.memory.live();
+  EXPECT_EQ(app::run(o, observers), 0);
   const auto took = Clock::now() - closed;
   EXPECT_EQ(frames, 30);  // no frame went to the window after it closed
   EXPECT_LT(took, 200ms);
-  EXPECT_FALSE(plat::pc().timer.installed());
-  EXPECT_EQ(plat::pc().memory.live(), live) << "buffers left allocated";
+  EXPECT_FALSE(plat::pc().machine.timer.installed());
+  EXPECT_EQ(plat::pc().machine.memory.live(), live) << "buffers left allocated";
 }
 
 TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
@@ -400,7 +401,7 @@ TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
   o.scancodes = {{"object", 0, 1}, {"wait", 0, 0x39}};  // a short scene; the wait ignores the key
   std::atomic<bool> done{false};
   std::thread signaller([&done] {
-    while (!done.load() && plat::pc().wait_start_tick.load() < 0) std::this_thread::sleep_for(1ms);
+    while (!done.load() && plat::pc().run.wait_start_tick() < 0) std::this_thread::sleep_for(1ms);
     if (!done.load()) std::raise(SIGTERM);
   });
   testing::internal::CaptureStdout();
@@ -412,7 +413,7 @@ TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
   EXPECT_EQ(status, 143);
   EXPECT_LT(Clock::now() - start, 10s) << "the wait ran out by itself";
   EXPECT_NE(out.find("coded by MELB & QAN."), std::string::npos) << out;
-  EXPECT_FALSE(plat::pc().timer.installed());
+  EXPECT_FALSE(plat::pc().machine.timer.installed());
 }
 
 // The player binary in the dummy window, as a child process.

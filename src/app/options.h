@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/common/pc.h"
+#include "../platform/common/run_state.h"
 
 namespace app {
 

@@ -11,7 +11,6 @@
 
 #include "../platform/audio/engine.h"
 #include "../platform/audio/oplchip.h"
-#include "../platform/common/pc.h"
 #include "../platform/common/stop.h"
 
 namespace app {
@@ -75,21 +74,19 @@ struct Timedemo::State {
   std::vector<plat::OplWrite> writes;
 };
 
-Timedemo::Timedemo(const Options& o) {
+Timedemo::Timedemo(const Options& o, plat::OplBus& bus, plat::Hooks& hooks) {
   if (!o.timedemo) return;
   state_ = std::make_shared<State>();
   plat::opl_core_from_name(o.opl_core, state_->core);
   state_->waveforms = o.waveforms;
-  plat::Pc& m = plat::pc();
-  m.opl.add_listener([state = state_](const plat::OplWrite& w) {
+  bus.add_listener([state = state_](const plat::OplWrite& w) {
     std::lock_guard<std::mutex> hold(state->lock);
     state->writes.push_back(w);
   });
-  m.on_frame = [previous = m.on_frame, state = state_](const plat::Pc& pc) {
-    if (previous) previous(pc);
+  hooks.add_frame_observer([state = state_](const plat::Machine&, const plat::RunState&) {
     ++state->frames;
     state->last_frame = Clock::now();
-  };
+  });
   state_->start = state_->last_frame = Clock::now();
 }
 

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   plat::pc().reset();
   draw_first_frame();
   std::vector<uint8_t> rgb(static_cast<std::size_t>(plat::kGraphicsWidth) * plat::kGraphicsHeight * 3);
-  plat::graphics_to_rgb(plat::pc().video, rgb.data());
+  plat::graphics_to_rgb(plat::pc().machine.video, rgb.data());
   demo::end();
   if (!write_png(argv[1], enlarge(rgb))) {
     std::fprintf(stderr, "snapshot: cannot write %s\n", argv[1]);

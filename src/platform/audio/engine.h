@@ -10,7 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "../common/pc.h"
+#include "../machine/oplbus.h"
+#include "../machine/timer.h"
 #include "oplchip.h"
 
 namespace plat {
@@ -35,7 +36,7 @@ class AudioEngine {
 
   // A reset chip, then register 0x01 <- 0x20 (waveform selection enabled), or <- 0x00 when
   // `waveforms` is false. This set-up write goes straight to the chip, not through the bus.
-  AudioEngine(OplCore core, bool waveforms, Timer& timer = pc().timer, int rate = kRate);
+  AudioEngine(OplCore core, bool waveforms, Timer& timer, int rate = kRate);
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../common/pc.h"
+#include "../machine/video.h"
 
 namespace plat {
 

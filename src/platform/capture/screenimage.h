@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../common/pc.h"
-#include "../common/textscreen.h"
+#include "../machine/textscreen.h"
+#include "../machine/video.h"
 
 struct AVFrame;
 struct SwsContext;

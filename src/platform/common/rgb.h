@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "pc.h"
+#include "../machine/textscreen.h"
+#include "../machine/video.h"
 
 namespace plat {
 

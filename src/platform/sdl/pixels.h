@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../common/pc.h"
+#include "../machine/video.h"
 
 namespace plat {
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/pc.h"
+#include "../common/host.h"
+#include "../common/run_state.h"
+#include "../machine/machine.h"
 #include "audio.h"
 #include "display.h"
 #include "pacer.h"
@@ -28,13 +30,17 @@ struct WindowOptions {
 // Shows each frame at its deadline in the window, the text screen while the final wait idles, and
 // turns key events into scan codes. F11 / Alt+Enter, F12, P and Tab are the player's and never reach
 // the data port. Closing the window, SIGINT and SIGTERM end the run at the next frame or idle.
+// Every call comes from the main flow; the audio device's callback renders the engine, and with it
+// runs the timer's ticks, on SDL's audio thread.
 class SdlHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kIdleSleep{4};  // far below a song step's 219 ms
 
   // Initialises SDL's video and opens the window; nullptr with the reason in `error` without a display.
-  static std::unique_ptr<SdlHost> open(const WindowOptions& options, std::string& error);
+  // The window shows `machine`'s screen, sends it the keys and pauses its timer; the overlay reads `run`.
+  static std::unique_ptr<SdlHost> open(const WindowOptions& options, Machine& machine, const RunState& run,
+                                       std::string& error);
   ~SdlHost() override;
 
   void frame_shown() override;
@@ -66,7 +72,7 @@ class SdlHost : public Host {
   std::string screenshot_dir = ".";
 
  private:
-  explicit SdlHost(int fps) : pacer_(fps) {}
+  SdlHost(int fps, Machine& machine, const RunState& run) : machine_(machine), run_(run), pacer_(fps) {}
   void key(const SDL_KeyboardEvent& event);
   void perform(PlayerKey action);
   void window_event(const SDL_WindowEvent& event);
@@ -80,6 +86,8 @@ class SdlHost : public Host {
   uint64_t text_key(bool cursor_on) const;
   void screenshot();
 
+  Machine& machine_;
+  const RunState& run_;
   Display display_;
   AudioDevice audio_;
   Pacer pacer_;

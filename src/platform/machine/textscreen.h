@@ -15,6 +15,7 @@ struct Cell {
   uint8_t attr = 0x07;  // low nibble foreground, high nibble background
 };
 
+// Written by the demo on the main flow; the backends read it there too.
 class TextScreen {
  public:
   void clear();  // mode 3 set: blank screen, cursor top-left, grey on black
