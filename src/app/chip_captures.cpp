@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../platform/audio/engine.h"
+#include "../platform/audio/opl2.h"
 #include "../platform/io/say.h"
 
 namespace app {
@@ -12,8 +13,6 @@ namespace app {
 namespace {
 
 constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
-constexpr uint8_t kTestRegister = 0x01;
-constexpr uint8_t kWaveformSelect = 0x20;
 
 }  // namespace
 
@@ -22,12 +21,14 @@ ChipCaptures::~ChipCaptures() {
 }
 
 bool ChipCaptures::open(const Options& o, std::string& error) {
-  // The captures begin with the platform's own chip set-up, so they sound like the run.
+  // The captures begin with the platform's own chip set-up, so they sound like the run; a set-up
+  // that leaves the reset chip as it is needs no write.
+  const plat::opl2::RegisterWrite setup = plat::opl2::setup_write(o.waveforms);
   const auto add = [&](const std::string& path, auto opener) {
     if (path.empty()) return true;
     std::unique_ptr<plat::ChipCapture> capture = opener(path, error);
     if (capture == nullptr) return false;
-    if (o.waveforms) capture->write(0.0, kTestRegister, kWaveformSelect);
+    if (setup.val != 0) capture->write(0.0, setup.reg, setup.val);
     files_.push_back(std::move(capture));
     paths_.push_back(path);
     return true;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "../platform/audio/opl2.h"
+
 namespace app {
 
 const char kVersion[] = "flamecube 1.0\n";
@@ -143,7 +145,7 @@ const std::map<std::string, OptionRule>& table() {
       {"--help", flag(&Options::help)},
       {"--version", flag(&Options::version)},
       {"--timedemo", flag(&Options::timedemo)},
-      {"--opl-core", choice(&Options::opl_core, {"nuked", "woody", "mame", "ken"})},
+      {"--opl-core", choice(&Options::opl_core, plat::opl_core_names())},
       {"--waveforms",
        {true,
         [](Options& o, const std::string& v) {

@@ -38,7 +38,8 @@ Rendered render_offline(const std::vector<plat::OplWrite>& writes, plat::OplCore
   Rendered r;
   if (writes.empty()) return r;
   plat::OplChip chip(core, kRate);
-  chip.write(0x01, waveforms ? 0x20 : 0x00);  // as the run's engine sets it up
+  const plat::opl2::RegisterWrite setup = plat::opl2::setup_write(waveforms);  // as the run's engine sets it up
+  chip.write(setup.reg, setup.val);
   std::vector<int16_t> block(kBlock * plat::OplChip::kChannels);
   const uint64_t origin = plat::AudioEngine::tick_position(writes.front().tick, kRate);
   uint64_t position = 0;

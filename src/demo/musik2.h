@@ -12,8 +12,6 @@ constexpr int kVoices = 7;
 constexpr int kSongSteps = 256;
 constexpr int kTrackBytes = 512;
 constexpr int kSongBytes = 3619;
-constexpr uint16_t kOplAddress = 0x388;
-constexpr uint16_t kOplData = 0x389;
 
 struct Vhead {
   uint8_t sustain, release, attack, decay, wave1;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../audio/opl2.h"
 #include "../io/atomic_file.h"
 #include "chipcapture.h"
 
@@ -14,34 +15,8 @@ constexpr int kMaxCodes = 128;           // bit 7 of a code would select a secon
 constexpr int64_t kLongDelayUnit = 256;  // long delay n: (n + 1) * 256 ms; short delay n: n + 1 ms
 constexpr int64_t kLongDelayMax = 256 * kLongDelayUnit;
 
-// Whether an address names a register of the OPL2 chip.
-constexpr bool opl2_register_exists(int reg) {
-  switch (reg & 0xE0) {
-    case 0x20:
-    case 0x40:
-    case 0x60:
-    case 0x80:
-    case 0xE0: {
-      const int op = reg & 0x1F;  // operators 0-5, 8-13, 16-21
-      return op <= 0x15 && (op & 7) < 6;
-    }
-    case 0xA0:  // frequency and key-on banks of channels 0-8, and the rhythm register
-      return reg == 0xBD || (reg & 0x0F) <= 8;
-    case 0xC0:  // feedback and connection of channels 0-8
-      return reg <= 0xC8;
-    default:
-      return reg == 0x01 || reg == 0x02 || reg == 0x03 || reg == 0x04 || reg == 0x08;
-  }
-}
-
-constexpr int opl2_register_count() {
-  int n = 0;
-  for (int reg = 0; reg < 256; ++reg) n += opl2_register_exists(reg) ? 1 : 0;
-  return n;
-}
-
 // Every register plus the two delay codes fits the code map.
-static_assert(opl2_register_count() + 2 <= kMaxCodes);
+static_assert(opl2::register_count() + 2 <= kMaxCodes);
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -127,7 +102,7 @@ class DroCapture final : public ChipCapture {
   bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
 
   void write(double seconds, uint8_t reg, uint8_t val) override {
-    if (!opl2_register_exists(reg)) return;
+    if (!opl2::register_exists(reg)) return;
     ms_ = std::max<int64_t>(ms_, std::llround(seconds * 1000.0));
     writes_.push_back({ms_, reg, val});
   }
