@@ -213,7 +213,7 @@ app::Options run_options() {
   o.headless = true;
   o.seeded = true;
   o.seed = 1234;
-  o.scancodes.push_back({"wait", 1, 1});
+  o.scancodes.push_back({plat::kStageWait, 1, 1});
   return o;
 }
 

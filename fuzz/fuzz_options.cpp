@@ -26,7 +26,7 @@ void check_accepted(const app::Options& o) {
   plat::OplCore core = plat::OplCore::nuked;
   fuzzing::check(plat::opl_core_from_name(o.opl_core, core), kTarget, "unknown core: " + o.opl_core);
   for (const auto& key : o.scancodes) {
-    fuzzing::check(one_of(key.stage, {"picture", "object", "wait"}), kTarget, "scancode stage: " + key.stage);
+    fuzzing::check(plat::is_stage_name(key.stage), kTarget, "scancode stage: " + key.stage);
   }
 }
 

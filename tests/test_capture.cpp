@@ -482,7 +482,7 @@ PngRead read_png(const fs::path& path) {
 TEST(IndexedPng, PaletteShapeSizeAndScaledPixels) {
   const fs::path dir = make_temp_dir("png");
   plat::Video video;
-  video.set_mode(0x13);
+  video.set_mode(plat::kModeGraphics);
   for (int i = 0; i < 64000; ++i) video.memory()[i] = static_cast<uint8_t>((i * 7 + i / 320) & 0xFF);
   video.port_write(0x3C8, 0);
   for (int i = 0; i < 768; ++i) video.port_write(0x3C9, static_cast<uint8_t>((i * 5) & 0x3F));

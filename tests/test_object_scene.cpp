@@ -52,7 +52,7 @@ class ObjectSceneTest : public DemoTest {
     plat::pc().hooks.on_frame = nullptr;
     return seen;
   }
-  void escape_from(uint32_t frame) { plat::pc().run.add_key({"object", frame, 1}); }
+  void escape_from(uint32_t frame) { plat::pc().run.add_key({plat::kStageObject, frame, 1}); }
 };
 
 int last_frame_where(const std::vector<Seen>& seen, bool (*test)(const Seen&)) {

@@ -49,7 +49,7 @@ class PictureTest : public DemoTest {
     plat::pc().hooks.on_frame = nullptr;
     return seen;
   }
-  void escape_at(uint32_t frame) { plat::pc().run.add_key({"picture", frame, 1}); }
+  void escape_at(uint32_t frame) { plat::pc().run.add_key({plat::kStagePicture, frame, 1}); }
 };
 
 TEST_F(PictureTest, ChangevaluesPutsTheCentreOnItsCircle) {

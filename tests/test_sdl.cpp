@@ -141,12 +141,12 @@ TEST_F(SdlHostTest, F12SavesNumberedScreenshotsOfEitherMode) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   host->screenshot_dir = dir.string();
-  plat::set_video_mode(0x13);
+  plat::set_video_mode(plat::kModeGraphics);
   key(SDL_SCANCODE_F12, true);
   key(SDL_SCANCODE_F12, false);
   key(SDL_SCANCODE_F12, true);
   key(SDL_SCANCODE_F12, false);
-  plat::set_video_mode(0x03);
+  plat::set_video_mode(plat::kModeText);
   plat::text_write("credits");
   key(SDL_SCANCODE_F12, true);
   EXPECT_EQ(png_colour_type(dir / "flamecube-0001.png"), 3);  // the indexed picture
@@ -162,7 +162,7 @@ TEST_F(SdlHostTest, F12SavesNumberedScreenshotsOfEitherMode) {
 
 // A frame whose every pixel tells where it came from, through a palette of distinct colours.
 void paint_test_frame() {
-  plat::set_video_mode(0x13);
+  plat::set_video_mode(plat::kModeGraphics);
   plat::outp(plat::kDacWriteIndex, 0);
   for (int i = 0; i < 256; ++i) {
     plat::outp(plat::kDacData, static_cast<uint8_t>(i & 63));
@@ -249,7 +249,7 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   // The window shows the same screen at 4:3: 3200 by 2400 is exactly 5 by 6 pixels per pixel.
   plat::pc().machine.text.set_cursor_shape(0);
   open(10);
-  host->mode_set(0x03);
+  host->mode_set(plat::kModeText);
   std::vector<uint32_t> shown;
   plat::Size size;
   ASSERT_TRUE(host->snapshot(shown, size));
@@ -266,7 +266,7 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
 
 TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
   open(3);
-  plat::set_video_mode(0x13);  // a black frame
+  plat::set_video_mode(plat::kModeGraphics);  // a black frame
   std::vector<uint8_t> frame(plat::frame_memory(), plat::frame_memory() + 65536);
   key(SDL_SCANCODE_TAB, true);
   key(SDL_SCANCODE_TAB, false);
@@ -398,7 +398,7 @@ TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
   o.scale = 1;
   o.fps = 200;  // the song is well past its first step when the wait begins
   o.seeded = true;
-  o.scancodes = {{"object", 0, 1}, {"wait", 0, 0x39}};  // a short scene; the wait ignores the key
+  o.scancodes = {{plat::kStageObject, 0, 1}, {plat::kStageWait, 0, 0x39}};  // a short scene; the wait ignores the key
   std::atomic<bool> done{false};
   std::thread signaller([&done] {
     while (!done.load() && plat::pc().run.wait_start_tick() < 0) std::this_thread::sleep_for(1ms);

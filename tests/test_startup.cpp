@@ -105,7 +105,7 @@ TEST_F(RunTest, EveryAllocationFailureEndsTheRunAsDesigned) {
 }
 
 TEST_F(RunTest, RunsItsStepsInOrderAndReleasesEverything) {
-  plat::pc().run.add_key({"wait", 3, 1});  // Escape down on the wait's third tick
+  plat::pc().run.add_key({plat::kStageWait, 3, 1});  // Escape down on the wait's third tick
   EXPECT_EQ(run_main(), 0);
   const std::vector<std::string> expected_modes = {"mode 13", "mode 13", "mode 3"};
   std::vector<std::string> modes;
@@ -123,7 +123,7 @@ TEST_F(RunTest, RunsItsStepsInOrderAndReleasesEverything) {
 }
 
 TEST_F(RunTest, CreditsLayout) {
-  plat::pc().run.add_key({"wait", 0, 1});
+  plat::pc().run.add_key({plat::kStageWait, 0, 1});
   ASSERT_EQ(run_main(), 0);
   const plat::TextScreen& t = plat::pc().machine.text;
   std::string row1;
@@ -163,7 +163,7 @@ TEST_F(RunTest, FinalWaitEndsOnEscapeDownOnly) {
     SetUp();
     plat::pc().machine.keyboard.key_event(c.code);
     // A new press on the third tick ends it (the song's first step would only sound on the fourth).
-    plat::pc().run.add_key({"wait", 3, 1});
+    plat::pc().run.add_key({plat::kStageWait, 3, 1});
     ASSERT_EQ(run_main(), 0);
     EXPECT_EQ(host.idles, c.ends_at_once ? 0 : 3) << int(c.code);
     TearDown();
@@ -174,7 +174,7 @@ TEST_F(RunTest, FinalWaitEndsAtOnceWhenTheSongStandsAtItsStartOrMiddle) {
   for (uint16_t pos : {2, 258}) {
     SetUp();
     sngcnt.store(pos);
-    plat::pc().run.add_key({"wait", 2000, 1});
+    plat::pc().run.add_key({plat::kStageWait, 2000, 1});
     ASSERT_EQ(run_main(), 0);
     // With music the position moves on from here; the wait saw it before any tick.
     EXPECT_EQ(host.idles, 0) << pos;

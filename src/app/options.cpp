@@ -63,7 +63,7 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
   const auto b = a == std::string::npos ? a : s.find(':', a + 1);
   if (b == std::string::npos) return false;
   key.stage = s.substr(0, a);
-  if (key.stage != "picture" && key.stage != "object" && key.stage != "wait") return false;
+  if (!plat::is_stage_name(key.stage)) return false;
   long at = 0;
   long code = 0;
   if (!parse_int(s.substr(a + 1, b - a - 1), 0, 0xFFFFFFFFL, at)) return false;

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../demo/musik2.h"
+#include "../demo/scenes.h"
 #include "../platform/audio/engine.h"
 
 namespace app {
 
 namespace {
 
-constexpr int64_t kPictureFrames = 315;
-constexpr int64_t kObjectFrames = 2340;
-constexpr uint64_t kTicksPerStep = 4;
-constexpr uint64_t kStepsPerHalf = 128;  // the wait ends after the first step of either half
+constexpr uint64_t kTicksPerStep = demo::kTicksPerStep;
+constexpr uint64_t kStepsPerHalf = demo::kStepsPerHalf;  // the wait ends after the first step of either half
 constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
 constexpr int kBarWidth = 30;
 constexpr auto kRedraw = std::chrono::milliseconds(250);
@@ -45,11 +45,12 @@ double estimate_run_seconds(const plat::Timer& timer, const plat::RunState& run,
     const uint64_t installed = ticks - timer.ticks_since_install();
     return static_cast<double>(wait_end_tick(installed, static_cast<uint64_t>(wait_start))) * kTickSeconds + tail;
   }
-  const bool in_object = run.stage() == "object";
+  const bool in_object = run.stage() == plat::kStageObject;
   const bool picture = (o.scene == "all" || o.scene == "picture") && !in_object;
   const bool object = o.scene == "all" || o.scene == "object";
-  const int64_t picture_left = picture ? kPictureFrames - (run.stage() == "picture" ? run.frame() : 0) : 0;
-  const int64_t object_left = object ? kObjectFrames - (in_object ? run.frame() : 0) : 0;
+  const int64_t picture_left =
+      picture ? demo::kPictureFrames - (run.stage() == plat::kStagePicture ? run.frame() : 0) : 0;
+  const int64_t object_left = object ? demo::kObjectFrames - (in_object ? run.frame() : 0) : 0;
   const double install_at = now + static_cast<double>(picture_left) / fps;
   const double wait_at = install_at + static_cast<double>(object_left) / fps;
   const uint64_t installed =

@@ -31,7 +31,9 @@ std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObse
     plat::say("no display (" + error + "); running headless");
     return nullptr;
   }
-  host->song_step = [&timer = pc.machine.timer] { return timer.installed() ? demo::sngcnt.load() / 2 : -1; };
+  host->song_step = [&timer = pc.machine.timer] {
+    return timer.installed() ? demo::sngcnt.load() / demo::kStepBytes : -1;
+  };
   host->on_present = std::move(on_present);
   auto impl = std::make_unique<Impl>();
   impl->host = std::move(host);

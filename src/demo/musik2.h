@@ -12,6 +12,9 @@ constexpr int kVoices = 7;
 constexpr int kSongSteps = 256;
 constexpr int kTrackBytes = 512;
 constexpr int kSongBytes = 3619;
+constexpr int kTicksPerStep = 4;               // timer ticks per song step
+constexpr int kStepBytes = 2;                  // a step reads an octave byte and a note byte of each track
+constexpr int kStepsPerHalf = kSongSteps / 2;  // the final wait ends after the first step of either half
 
 struct Vhead {
   uint8_t sustain, release, attack, decay, wave1;

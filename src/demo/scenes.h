@@ -12,6 +12,10 @@ constexpr int kObjectTriangles = 110;  // triangles 1 to 110 are the object
 constexpr int kObjectVertices = 61;    // vertices 1 to 61 are morphed
 constexpr int kLogoBytes = 28000;
 
+// The scenes' lengths in presented frames, without Escape.
+constexpr int32_t kPictureFrames = 315;
+constexpr int32_t kObjectFrames = 2340;  // 13 passes of 180 frames
+
 struct s_form {
   int16_t x1, y1, z1;
 };

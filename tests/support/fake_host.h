@@ -19,7 +19,7 @@ class FakeHost : public plat::Host {
     ++idles;
     plat::pc().machine.timer.tick();
   }
-  void mode_set(uint8_t mode) override { events.push_back(mode == 0x13 ? "mode 13" : "mode 3"); }
+  void mode_set(uint8_t mode) override { events.push_back(mode == plat::kModeGraphics ? "mode 13" : "mode 3"); }
   uint32_t calendar_time() override { return clock; }
 
   int frames = 0;

@@ -15,6 +15,9 @@ constexpr uint8_t kWhite = 15;
 constexpr uint8_t kCursorHidden = 0;
 constexpr uint8_t kCursorNormal = 2;
 constexpr uint8_t kEscapeDown = 1;
+// The song positions right after the first step of either half: 2 and 258.
+constexpr uint16_t kFirstHalfStarted = kStepBytes;
+constexpr uint16_t kSecondHalfStarted = kStepBytes * (kStepsPerHalf + 1);
 
 void credits() {
   plat::text_color(kRed);
@@ -38,12 +41,12 @@ void credits() {
 
 // Ends on Escape down, or right after the first step of either half of the song has sounded.
 void final_wait() {
-  plat::mark("wait");
+  plat::mark(plat::kStageWait);
   for (;;) {
     if (plat::inp(plat::kKeyboardPort) == kEscapeDown) return;
     const uint16_t pos = sngcnt.load();
-    if (pos == 2) return;
-    if (pos == 258) return;
+    if (pos == kFirstHalfStarted) return;
+    if (pos == kSecondHalfStarted) return;
     plat::idle();
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "../common/font8x16.h"
+#include "../platform.h"
 
 namespace plat {
 
@@ -36,7 +37,7 @@ OverlayImage render_overlay(const std::string& line) {
 std::string overlay_line(const std::string& stage, uint32_t frame, double fps, int song_step, bool paused) {
   char text[96];
   std::string line = stage.empty() ? "start" : stage;
-  if (stage != "wait") {
+  if (stage != kStageWait) {
     std::snprintf(text, sizeof text, "  frame %u  %.1f fps", frame, fps);
     line += text;
   }

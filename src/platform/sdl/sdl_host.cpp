@@ -95,7 +95,7 @@ void SdlHost::idle() {
   const Clock::time_point now = Clock::now();
   if (!minimised_) {
     const bool cursor_on = cursor_phase_on(now);
-    const uint64_t text = mode_ == 0x03 ? text_key(cursor_on) : 0;
+    const uint64_t text = mode_ == kModeText ? text_key(cursor_on) : 0;
     const std::string panel =
         overlay_ ? overlay_line(run_.stage(), run_.frame(), measured_fps(now), song_step ? song_step() : -1, paused_)
                  : std::string();
@@ -229,14 +229,14 @@ void SdlHost::draw(Clock::time_point now) {
   const bool cursor_on = cursor_phase_on(now);
   int width = kGraphicsWidth;
   int height = kGraphicsHeight;
-  if (mode_ == 0x03) {
+  if (mode_ == kModeText) {
     width = kTextPixelWidth;
     height = kTextPixelHeight;
     rgb_to_xrgb(text_rgb(cursor_on), static_cast<std::size_t>(width) * height, pixels_.data());
   } else {
     graphics_to_xrgb(machine_.video, pixels_.data());
   }
-  shown_text_ = mode_ == 0x03 ? text_key(cursor_on) : 0;
+  shown_text_ = mode_ == kModeText ? text_key(cursor_on) : 0;
   shown_overlay_.clear();
   OverlayImage panel;
   if (overlay_) {
@@ -290,7 +290,7 @@ void SdlHost::screenshot() {
   }
   std::string error;
   bool ok = false;
-  if (mode_ == 0x13) {
+  if (mode_ == kModeGraphics) {
     ok = write_indexed_png(path, machine_.video, 1, error);
   } else {
     ok = write_rgb_png(path, text_rgb(cursor_phase_on(Clock::now())), kTextPixelWidth, kTextPixelHeight, error);

@@ -92,7 +92,7 @@ class SdlHost : public Host {
   AudioDevice audio_;
   Pacer pacer_;
   bool sdl_ = false;
-  uint8_t mode_ = 0x03;
+  uint8_t mode_ = kModeText;
   bool paused_ = false;
   bool overlay_ = false;
   bool minimised_ = false;
