@@ -46,4 +46,7 @@ void playsong();
 void stopsong();
 void play();  // the timer handler
 
+// No song, the position at 0 and no handler kept (as the program starts).
+void reset_musik2();
+
 }  // namespace demo

@@ -1,9 +1,10 @@
-// scenes: the whole run, in its fixed order, with the credits and the final wait.
+// scenes: the whole run, in its fixed order, with the credits and the final wait; the reset of every module.
 #include "../../platform/platform.h"
 #include "../dbuffer.h"
 #include "../mcga.h"
 #include "../musik2.h"
 #include "../render.h"
+#include "../rtl.h"
 #include "../scenes.h"
 
 namespace demo {
@@ -52,6 +53,14 @@ void final_wait() {
 }
 
 }  // namespace
+
+void reset_state() {
+  reset_scenes();
+  reset_render();
+  reset_musik2();
+  reset_dbuffer();
+  reset_rtl();
+}
 
 void main() {
   setup();

@@ -61,9 +61,7 @@ void object_start() {
   pal();
   make_object();
   turn = 0;
-  steg = 0;
-  step = 1;
-  morphcnt = 0;
+  start_morph();
 }
 
 void part2() {
