@@ -6,7 +6,7 @@ namespace app {
 std::optional<plat::ScreenImage> TextRecording::next(const plat::Video& video, const plat::TextScreen& text,
                                                      double seconds) {
   if (video.mode() == plat::kModeGraphics) return std::nullopt;
-  if (recorded_ && plat::same_text(last_, text)) return std::nullopt;
+  if (recorded_ && last_ == text) return std::nullopt;
   if (!recorded_) since_ = seconds;  // the text mode has just been set
   last_ = text;
   recorded_ = true;

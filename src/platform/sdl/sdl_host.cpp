@@ -95,7 +95,7 @@ void SdlHost::idle() {
   const Clock::time_point now = Clock::now();
   if (!minimised_) {
     const bool cursor_on = cursor_phase_on(now);
-    const uint64_t text = mode_ == kModeText ? text_key(cursor_on) : 0;
+    const ShownText text = shown_text(cursor_on);
     const std::string panel =
         overlay_ ? overlay_line(run_.stage(), run_.frame(), measured_fps(now), song_step ? song_step() : -1, paused_)
                  : std::string();
@@ -216,9 +216,7 @@ void SdlHost::sleep_until(Clock::time_point deadline) {
   }
 }
 
-bool SdlHost::cursor_phase_on(Clock::time_point now) const {
-  return cursor_blink_on(std::chrono::duration_cast<std::chrono::nanoseconds>(now - text_since_));
-}
+bool SdlHost::cursor_phase_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
 
 const uint8_t* SdlHost::text_rgb(bool cursor_on) {
   text_to_rgb(machine_.text, cursor_on, rgb_.data());
@@ -236,7 +234,7 @@ void SdlHost::draw(Clock::time_point now) {
   } else {
     graphics_to_xrgb(machine_.video, pixels_.data());
   }
-  shown_text_ = mode_ == kModeText ? text_key(cursor_on) : 0;
+  shown_text_ = shown_text(cursor_on);
   shown_overlay_.clear();
   OverlayImage panel;
   if (overlay_) {
@@ -266,20 +264,9 @@ double SdlHost::measured_fps(Clock::time_point now) const {
   return span > 0 ? static_cast<double>(presents_.size() - 1) / span : 0.0;
 }
 
-// A digest of everything the text screen shows: cells, cursor place, shape and blink phase.
-uint64_t SdlHost::text_key(bool cursor_on) const {
-  const TextScreen& t = machine_.text;
-  uint64_t h = 1469598103934665603u;  // FNV-1a
-  const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211u; };
-  for (int r = 0; r < kTextRows; ++r)
-    for (int c = 0; c < kTextCols; ++c) {
-      const Cell& cell = t.at(r, c);
-      mix(static_cast<unsigned char>(cell.ch) | static_cast<uint64_t>(cell.attr) << 8);
-    }
-  mix(static_cast<uint64_t>(t.cursor_row()) << 16 | static_cast<uint64_t>(t.cursor_col()) << 8 | t.cursor_shape());
-  mix(t.color());
-  mix(cursor_on && t.cursor_shape() != 0 ? 1 : 0);
-  return h;
+SdlHost::ShownText SdlHost::shown_text(bool cursor_on) const {
+  if (mode_ != kModeText) return {};
+  return {machine_.text, cursor_on && machine_.text.cursor_shape() != 0};
 }
 
 void SdlHost::screenshot() {

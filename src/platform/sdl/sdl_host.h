@@ -83,7 +83,14 @@ class SdlHost : public Host {
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
   double measured_fps(Clock::time_point now) const;
-  uint64_t text_key(bool cursor_on) const;
+  // What the window shows of the text screen: the console and whether the cursor is lit; nothing in
+  // the graphics mode.
+  struct ShownText {
+    TextScreen text;
+    bool cursor = false;
+    bool operator==(const ShownText&) const = default;
+  };
+  ShownText shown_text(bool cursor_on) const;
   void screenshot();
 
   Machine& machine_;
@@ -101,7 +108,7 @@ class SdlHost : public Host {
   std::vector<uint8_t> rgb_;                         // the text screen, RGB888
   std::vector<uint32_t> pixels_;                     // what goes to the window, XRGB8888
   Clock::time_point text_since_{};                   // the cursor's blink counts from the mode set
-  uint64_t shown_text_ = 0;                          // what the window last showed of the text screen
+  ShownText shown_text_;                             // what the window last showed of the text screen
   std::string shown_overlay_;
   std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate
 };
