@@ -4,11 +4,12 @@
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
-flamecube_install_packages || exit 1
+flamecube_install_packages build test || exit 1
 jobs="$(nproc)"
 
 echo "== build (Release)"
 flamecube_build build -DCMAKE_BUILD_TYPE=Release
+"$FLAMECUBE_ROOT/scripts/lint.sh" "$FLAMECUBE_ROOT/build"
 echo "== tests (Release)"
 ctest --test-dir "$FLAMECUBE_ROOT/build" -j"$jobs" --output-on-failure
 
