@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "platform/capture/wav.h"
 #include "support/child_process.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 
 using plat::AudioEngine;
 using plat::OplCore;
@@ -30,16 +30,13 @@ using testing_support::DemoTest;
 
 namespace {
 
+using testing_support::read_bytes;
+
 constexpr int kRate = AudioEngine::kRate;
 constexpr uint64_t kTailFrames = static_cast<uint64_t>(kRate) * AudioEngine::kTailSeconds;
 
 std::string temp_path(const std::string& name) {
   return (std::filesystem::path(::testing::TempDir()) / ("flamecube_audio_" + name)).string();
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 using testing_support::read_lines;

@@ -29,8 +29,12 @@ extern "C" {
 #include "app/progress.h"
 #include "platform/capture/png.h"
 #include "platform/common/rgb.h"
+#include "support/files.h"
 
 namespace {
+
+using testing_support::read_file;
+using testing_support::read_lines;
 
 namespace fs = std::filesystem;
 
@@ -41,13 +45,6 @@ fs::path make_temp_dir(const char* name) {
   std::string pattern = (fs::temp_directory_path() / (std::string(name) + ".XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 struct Outcome {
@@ -63,7 +60,7 @@ Outcome run_player(const fs::path& dir, const std::string& args) {
   Outcome out;
   const int raw = std::system(command.c_str());
   out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  out.err = slurp(err);
+  out.err = read_file(err);
   fs::remove(err);
   return out;
 }
@@ -109,12 +106,12 @@ Playback play(const fs::path& path) {
 // The register log: "<ticks since installation> <register> <value>" per write, in hex for the last two.
 std::vector<RegWrite> read_opl_log(const fs::path& path) {
   std::vector<RegWrite> out;
-  std::ifstream in(path);
-  unsigned long ticks = 0;
-  std::string reg, val;
-  while (in >> ticks >> reg >> val)
-    out.push_back(
-        {static_cast<double>(ticks) * kTickSeconds, std::stoi(reg, nullptr, 16), std::stoi(val, nullptr, 16)});
+  for (const std::string& line : read_lines(path.string())) {
+    unsigned long ticks = 0;
+    unsigned reg = 0, val = 0;
+    if (std::sscanf(line.c_str(), "%lu %x %x", &ticks, &reg, &val) != 3) break;
+    out.push_back({static_cast<double>(ticks) * kTickSeconds, static_cast<int>(reg), static_cast<int>(val)});
+  }
   return out;
 }
 
@@ -326,7 +323,7 @@ TEST_F(ShortExport, PngDirHoldsEachPresentedFrameByScene) {
   ASSERT_EQ(names.size(), static_cast<std::size_t>(kPresented));
   EXPECT_EQ(names.front(), "object-0000.png");
   EXPECT_EQ(names.back(), "object-0179.png");
-  const std::string log = slurp(*dir_ / "run.framelog");
+  const std::string log = read_file(*dir_ / "run.framelog");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kPresented);
 }
 

@@ -19,8 +19,11 @@
 
 #include "platform/capture/chipcapture.h"
 #include "platform/io/atomic_file.h"
+#include "support/files.h"
 
 namespace {
+
+using testing_support::read_bytes;
 
 namespace fs = std::filesystem;
 
@@ -96,11 +99,6 @@ Playback play(const std::string& path) {
   out.log = opl.log;
   out.end = opl.now;
   return out;
-}
-
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {

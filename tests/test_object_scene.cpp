@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "demo/scenes.h"
 #include "support/child_process.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 
 using testing_support::DemoTest;
 

@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +27,14 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_host.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 
 extern char** environ;
 
 namespace {
+
+using testing_support::read_bytes;
+using testing_support::read_file;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -63,10 +66,8 @@ std::vector<uint8_t> read_rgb_png(const std::string& path, int& width, int& heig
 
 // The PNG colour type byte of a file's header (3 indexed, 2 RGB), or -1.
 int png_colour_type(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  char header[26] = {};
-  if (!f.read(header, sizeof header)) return -1;
-  return static_cast<unsigned char>(header[25]);
+  const std::vector<uint8_t> bytes = read_bytes(path.string());
+  return bytes.size() > 25 ? bytes[25] : -1;
 }
 
 // A window host on a fresh machine.
@@ -460,11 +461,6 @@ class Child {
   }
   pid_t pid_ = -1;
 };
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 TEST(WindowProcess, ShowsTheSameFramesAsHeadlessAndExitsZero) {
   const std::string dir = ::testing::TempDir();

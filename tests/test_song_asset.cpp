@@ -5,10 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ constexpr std::uint8_t kNoNote = 12;
 class SongAsset : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream in(std::string(FLAMECUBE_SOURCE_DIR) + "/assets/song.sng", std::ios::binary);
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes_ = testing_support::read_bytes(std::string(FLAMECUBE_SOURCE_DIR) + "/assets/song.sng");
   }
 
   static std::uint8_t oktav(std::size_t step, std::size_t voice) { return at(step, voice, 0); }

@@ -62,8 +62,4 @@ std::string fresh_folder(const std::string& name);
 // The names in `dir`, sorted.
 std::vector<std::string> folder_names(const std::string& dir);
 
-std::vector<std::string> split_lines(const std::string& text);
-// The lines of a text file, without their line ends; none when it cannot be read.
-std::vector<std::string> read_lines(const std::string& path);
-
 }  // namespace testing_support
