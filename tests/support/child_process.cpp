@@ -75,7 +75,7 @@ Child::Child(const ChildRequest& request) {
                                .string();
   out_path_ = stem + ".out";
   err_path_ = stem + ".err";
-  std::vector<std::string> args{FLAMECUBE_BINARY};
+  std::vector<std::string> args{request.program.empty() ? std::string(FLAMECUBE_BINARY) : request.program};
   args.insert(args.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env = child_environment(request);
   std::vector<char*> argv = pointers(args);

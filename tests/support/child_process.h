@@ -1,4 +1,4 @@
-// child_process: runs the player binary as a child with its own environment, limits and signals.
+// child_process: runs the player (or another binary) as a child with its own environment, limits and signals.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +12,7 @@
 namespace testing_support {
 
 struct ChildRequest {
+  std::string program;            // the binary, by absolute path; the player when empty
   std::vector<std::string> args;  // after the program name
   // Variables to set (a value) or remove (no value) on top of this process's environment.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
