@@ -1,6 +1,5 @@
 // test_capture: the run's exports: DRO and VGM replayed by AdPlug against the register log, the MP4
 // read back by FFmpeg's demuxer, interrupted exports, PNG frames read back by libpng, option checks.
-#include <adplug/adplug.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -29,6 +28,7 @@ extern "C" {
 #include "app/progress.h"
 #include "platform/capture/png.h"
 #include "platform/common/rgb.h"
+#include "support/adplug_playback.h"
 #include "support/files.h"
 
 namespace {
@@ -72,37 +72,6 @@ struct RegWrite {
   int reg, val;
 };
 
-// An OPL that records each write with the moment the playback clock shows.
-class RecordingOpl : public Copl {
- public:
-  void write(int reg, int val) override {
-    if (recording) log.push_back({now, reg, val});
-  }
-  void init() override {}
-  bool recording = false;
-  double now = 0.0;
-  std::vector<RegWrite> log;
-};
-
-struct Playback {
-  bool loaded = false;
-  std::vector<RegWrite> writes;
-  double end = 0.0;
-};
-
-Playback play(const fs::path& path) {
-  Playback out;
-  RecordingOpl opl;
-  std::unique_ptr<CPlayer> player(CAdPlug::factory(path.string(), &opl));
-  if (!player) return out;
-  out.loaded = true;
-  opl.recording = true;  // loading rewinds, which may reset the chip first
-  for (int steps = 0; steps < 10000000 && player->update(); ++steps) opl.now += 1.0 / player->getrefresh();
-  out.writes = opl.log;
-  out.end = opl.now;
-  return out;
-}
-
 // The register log: "<ticks since installation> <register> <value>" per write, in hex for the last two.
 std::vector<RegWrite> read_opl_log(const fs::path& path) {
   std::vector<RegWrite> out;
@@ -139,7 +108,7 @@ class ChipCaptureOfRun : public ::testing::TestWithParam<ChipRun> {
   void check(const char* file, double tolerance) {
     const std::vector<RegWrite> want = expected();
     ASSERT_GT(want.size(), 100u);
-    const Playback p = play(dir_ / file);
+    const testing_support::Playback p = testing_support::play_capture((dir_ / file).string());
     ASSERT_TRUE(p.loaded) << file;
     ASSERT_EQ(p.writes.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {

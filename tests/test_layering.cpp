@@ -43,6 +43,17 @@ testing_support::ChildResult configure(const fs::path& tree) {
   return testing_support::run_child(request);
 }
 
+// CMake wraps its messages at spaces: one space for every run of white space.
+std::string one_line(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const bool space = ch == ' ' || ch == '\n' || ch == '\t';
+    if (!space) out += ch;
+    if (space && !out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
+}
+
 void append(const fs::path& file, const std::string& line) {
   std::ofstream(file, std::ios::app) << "\n" << line << "\n";
 }
@@ -56,8 +67,9 @@ TEST_P(RefusedInclude, FailsTheConfigureNamingTheFile) {
   const testing_support::ChildResult r = configure(tree);
   EXPECT_TRUE(r.exited);
   EXPECT_NE(r.status, 0) << "the configure accepted " << c.line;
-  EXPECT_NE(r.err.find("may include only platform/platform.h"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+  const std::string err = one_line(r.err);
+  EXPECT_NE(err.find("may include only platform/platform.h"), std::string::npos) << r.err;
+  EXPECT_NE(err.find(std::string("src/demo/") + c.file + ":"), std::string::npos) << r.err;
   fs::remove_all(tree.parent_path());
 }
 
@@ -104,7 +116,7 @@ TEST(Layering, TheBoundaryAndTheStandardLibraryPass) {
   append(tree / "src/demo/rtl.cpp", "#include <cstdint>\n#include <vector>");
   const testing_support::ChildResult r = configure(tree);
   EXPECT_TRUE(r.exited && r.status == 0) << r.err;
-  EXPECT_EQ(r.err.find("may include only"), std::string::npos) << r.err;
+  EXPECT_EQ(one_line(r.err).find("may include only"), std::string::npos) << r.err;
   fs::remove_all(tree.parent_path());
 }
 

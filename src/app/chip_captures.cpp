@@ -10,12 +10,6 @@
 
 namespace app {
 
-namespace {
-
-constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
-
-}  // namespace
-
 ChipCaptures::~ChipCaptures() {
   if (link_ != nullptr) link_->detach();
 }
@@ -45,7 +39,7 @@ void ChipCaptures::attach(plat::OplBus& bus) {
 
 void ChipCaptures::on_write(const plat::OplWrite& w) {
   if (start_tick_ < 0) start_tick_ = static_cast<int64_t>(w.tick);
-  const double seconds = static_cast<double>(w.tick - static_cast<uint64_t>(start_tick_)) * kTickSeconds;
+  const double seconds = static_cast<double>(w.tick - static_cast<uint64_t>(start_tick_)) * plat::kTickSeconds;
   for (auto& file : files_) file->write(seconds, w.reg, w.val);
   last_ = seconds;
 }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint64_t kTicksPerStep = demo::kTicksPerStep;
 constexpr uint64_t kStepsPerHalf = demo::kStepsPerHalf;  // the wait ends after the first step of either half
-constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
 constexpr int kBarWidth = 30;
 constexpr auto kRedraw = std::chrono::milliseconds(250);
 
@@ -43,7 +42,7 @@ double estimate_run_seconds(const plat::Timer& timer, const plat::RunState& run,
   if (wait_start >= 0) {
     if (!timer.installed()) return now + tail;  // the music has stopped
     const uint64_t installed = ticks - timer.ticks_since_install();
-    return static_cast<double>(wait_end_tick(installed, static_cast<uint64_t>(wait_start))) * kTickSeconds + tail;
+    return static_cast<double>(wait_end_tick(installed, static_cast<uint64_t>(wait_start))) * plat::kTickSeconds + tail;
   }
   const bool in_object = run.stage() == plat::kStageObject;
   const bool picture = (o.scene == "all" || o.scene == "picture") && !in_object;
@@ -54,9 +53,9 @@ double estimate_run_seconds(const plat::Timer& timer, const plat::RunState& run,
   const double install_at = now + static_cast<double>(picture_left) / fps;
   const double wait_at = install_at + static_cast<double>(object_left) / fps;
   const uint64_t installed =
-      timer.installed() ? ticks - timer.ticks_since_install() : static_cast<uint64_t>(install_at / kTickSeconds);
-  const auto wait_tick = static_cast<uint64_t>(wait_at / kTickSeconds);
-  const double end = static_cast<double>(wait_end_tick(installed, wait_tick)) * kTickSeconds;
+      timer.installed() ? ticks - timer.ticks_since_install() : static_cast<uint64_t>(install_at / plat::kTickSeconds);
+  const auto wait_tick = static_cast<uint64_t>(wait_at / plat::kTickSeconds);
+  const double end = static_cast<double>(wait_end_tick(installed, wait_tick)) * plat::kTickSeconds;
   return std::max(wait_at, end) + tail;
 }
 

@@ -13,12 +13,6 @@
 
 namespace app {
 
-namespace {
-
-constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
-
-}  // namespace
-
 VideoCapture::~VideoCapture() {
   if (frames_link_ != nullptr) frames_link_->detach();
   if (audio_link_ != nullptr) audio_link_->detach();
@@ -74,7 +68,7 @@ plat::Host* VideoCapture::host(plat::Host* window) {
 }
 
 double VideoCapture::now() const {
-  const double ticked = static_cast<double>(machine_->timer.ticks()) * kTickSeconds;
+  const double ticked = static_cast<double>(machine_->timer.ticks()) * plat::kTickSeconds;
   if (headless_) return std::max(static_cast<double>(presented_) / fps_, ticked);
   if (engine_ != nullptr && engine_->position() > 0) return static_cast<double>(engine_->position()) / engine_->rate();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - attached_at_).count();

@@ -12,6 +12,7 @@ namespace plat {
 
 constexpr uint64_t kPitHz = 1193182;     // the timer's input clock
 constexpr uint64_t kPitDivisor = 65536;  // the standard rate: 1193182 / 65536 ticks per second
+constexpr double kTickSeconds = static_cast<double>(kPitDivisor) / kPitHz;  // one tick, about 54.9 ms
 
 // A tick runs under lock(), so replacing the vector waits for any tick in progress.
 //
