@@ -15,19 +15,11 @@ void note(const std::string& what) {
 }  // namespace
 
 Pc& pc() {
-  static Pc machine;
-  return machine;
+  static Pc the_pc;
+  return the_pc;
 }
 
 uint32_t Host::calendar_time() { return static_cast<uint32_t>(std::time(nullptr)); }
-
-Pc::Pc() : machine([this](uint64_t tick) { run.wait_ticked(tick); }) {}
-
-void Pc::reset() {
-  machine.reset();
-  run.reset();
-  hooks = Hooks{};
-}
 
 void set_video_mode(uint8_t mode) {
   Pc& p = pc();
