@@ -109,7 +109,8 @@ int run(const Options& o, const RunObservers& observers) {
     status = e.status;
     if (plat::stop_requested()) end_stopped_run(pc.machine.timer);
   }
-  if (!plat::stop_requested()) music.finish_tail();  // a stop does not wait for the release tail
+  // A stop does not wait for the release tail; the window answers while its notes ring out.
+  if (!plat::stop_requested()) music.finish_tail([&pc] { pc.host->idle(); });
   // Decided once: a stop from here on no longer changes which files are completed.
   const bool stopped = plat::stop_requested();
   status = captures.close(status, /*complete=*/!stopped);

@@ -5,13 +5,9 @@
 #include "hooks.h"
 #include "host.h"
 #include "run_state.h"
+#include "stop.h"
 
 namespace plat {
-
-// Thrown by exit_process; the program's entry catches it and leaves with the status.
-struct Exit {
-  int status;
-};
 
 // The boundary's procedures (platform.cpp) work on the one Pc, pc(). Everything else is given
 // the part it needs: a backend the machine's services, an output the bus or the timer.
