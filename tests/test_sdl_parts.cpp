@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/window_icon.h"
+#include "platform/common/rgb.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/overlay.h"

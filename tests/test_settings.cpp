@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "platform/sdl/screenshot.h"
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace {
 
@@ -170,8 +171,7 @@ TEST(ScreenshotNames, CarryTheProgramAndTheTimeAndNeverOverwrite) {
   EXPECT_EQ(second, (dir / "flamecube-20240601-123045-2.png").string()) << error;
   EXPECT_EQ(plat::reserve_screenshot_path(dir.string(), when, error),
             (dir / "flamecube-20240601-123045-3.png").string());
-  std::ifstream kept(dir / "flamecube-20240601-123045.png");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone's picture");
+  EXPECT_EQ(testing_support::read_file((dir / "flamecube-20240601-123045.png").string()), "someone's picture");
   EXPECT_EQ(plat::reserve_screenshot_path((dir / "missing").string(), when, error), "");
   EXPECT_NE(error.find("cannot save a screenshot in " + (dir / "missing").string()), std::string::npos) << error;
   EXPECT_EQ(plat::clean_path((dir / "." / "a" / ".." / "b.png").string()), (dir / "b.png").string());

@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "platform/sdl/layout.h"
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/xserver.h"
 
 namespace {
@@ -44,11 +45,6 @@ bool red(uint32_t p) {
   return r > 50 && r > 2 * (p >> 8 & 0xFF) && r > 2 * (p & 0xFF);
 }
 bool lit(uint32_t p) { return (p & 0xFFFFFF) != 0; }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 // A PNG file as 0xRRGGBB pixels; empty when it cannot be read.
 std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
@@ -231,7 +227,7 @@ TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
   EXPECT_NE(r.out.find("coded by MELB & QAN."), std::string::npos) << "Q did not end the run as closing does";
   app::Settings s;
   std::string error;
-  ASSERT_TRUE(app::parse_settings(read_text(settings()), s, error)) << error;
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
   EXPECT_EQ(s.volume, 80);
   EXPECT_TRUE(s.muted);
   const std::vector<std::string> shots = testing_support::folder_names(pictures().string());
@@ -374,7 +370,7 @@ TEST_P(XvfbTest, SettingsAreRememberedAndTheCommandLineWins) {
   EXPECT_EQ(finish().status, 0);
   app::Settings s;
   std::string error;
-  ASSERT_TRUE(app::parse_settings(read_text(settings()), s, error)) << error;
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
   EXPECT_EQ(s.width, 800);
   EXPECT_EQ(s.height, 500);
   EXPECT_TRUE(s.fullscreen);
@@ -396,7 +392,7 @@ TEST_P(XvfbTest, SettingsAreRememberedAndTheCommandLineWins) {
       << inside().w << "x" << inside().h;
   key("q");
   EXPECT_EQ(finish().status, 0);
-  ASSERT_TRUE(app::parse_settings(read_text(settings()), s, error)) << error;
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
   EXPECT_FALSE(s.fullscreen);
   EXPECT_EQ(s.width, 800) << "a size from the command line is not a change";
 }
@@ -418,7 +414,7 @@ TEST_P(XvfbTest, ABrokenSettingsFileIsIgnoredAndReplacedOnlyOnAChange) {
   EXPECT_NE(r.err.find("flamecube: ignoring " + settings().string() + " (line 1: bad value for volume)"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(read_text(settings()), broken) << "replaced though nothing changed";
+  EXPECT_EQ(testing_support::read_file(settings().string()), broken) << "replaced though nothing changed";
   ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
   ASSERT_TRUE(wait_for_credits());
   key("m");
@@ -427,7 +423,7 @@ TEST_P(XvfbTest, ABrokenSettingsFileIsIgnoredAndReplacedOnlyOnAChange) {
   EXPECT_EQ(r.status, 0);
   app::Settings s;
   std::string error;
-  ASSERT_TRUE(app::parse_settings(read_text(settings()), s, error)) << error;
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
   EXPECT_TRUE(s.muted);
   EXPECT_EQ(s.volume, 100);
   EXPECT_EQ(s.width, 0) << "something of the broken file was kept";

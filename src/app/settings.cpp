@@ -12,15 +12,14 @@
 #include <map>
 #include <sstream>
 
-#include "../platform/capture/tmpfile.h"
+#include "../platform/io/atomic_file.h"
+#include "../platform/io/say.h"
 
 namespace app {
 
 namespace {
 
 constexpr std::size_t kLargest = 4096;  // far more than the file ever holds: anything larger is not ours
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 std::string trim(const std::string& s) {
   const auto a = s.find_first_not_of(" \t\r");
@@ -138,7 +137,7 @@ Settings load_settings(const std::string& path) {
   text.resize(static_cast<std::size_t>(file.gcount()));
   std::string error;
   if (!parse_settings(text, s, error)) {
-    say("ignoring " + path + " (" + error + ")");
+    plat::say("ignoring " + path + " (" + error + ")");
     return Settings{};
   }
   return s;

@@ -1,11 +1,11 @@
-// window: the SDL backend for a run, when the program is built with it, and the stopped run's end.
+// window: the SDL backend for a run, when the program is built with it, and its remembered settings.
 #include "window.h"
 
 #include <cstdio>
 #include <string>
 
 #include "../demo/musik2.h"
-#include "../demo/render.h"
+#include "../platform/io/say.h"
 #include "help.h"
 #include "settings.h"
 #include "window_icon.h"
@@ -14,14 +14,6 @@
 #endif
 
 namespace app {
-
-std::function<void(std::chrono::steady_clock::time_point)> present_observer;
-
-namespace {
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
-
-}  // namespace
 
 #if FLAMECUBE_HAVE_SDL
 
@@ -60,7 +52,7 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::open(const Options& o) {
+std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObserver on_present) {
   if (o.headless || o.timedemo) return nullptr;
   auto impl = std::make_unique<Impl>();
   if (o.config) {
@@ -69,15 +61,15 @@ std::unique_ptr<Window> Window::open(const Options& o) {
   }
   const plat::WindowOptions options = window_options(o, impl->remembered);
   std::string error;
-  auto host = plat::SdlHost::open(options, error);
+  auto host = plat::SdlHost::open(options, pc.machine, pc.run, error);
   if (host == nullptr) {
-    say("no display (" + error + "); running headless");
+    plat::say("no display (" + error + "); running headless");
     return nullptr;
   }
-  host->song_step = [] { return plat::pc().timer.installed() ? demo::sngcnt.load() / 2 : -1; };
-  host->on_present = [](std::chrono::steady_clock::time_point t) {
-    if (present_observer) present_observer(t);
+  host->song_step = [&timer = pc.machine.timer] {
+    return timer.installed() ? demo::sngcnt.load() / demo::kStepBytes : -1;
   };
+  host->on_present = std::move(on_present);
   impl->opened = host->state();
   impl->scaling = plat::scaling_name(options.display.scaling);
   impl->host = std::move(host);
@@ -108,7 +100,7 @@ void Window::Impl::remember() {
   s.scaling = scaling;
   if (s == remembered) return;
   std::string error;
-  if (!save_settings(settings_path, s, error)) say(error);
+  if (!save_settings(settings_path, s, error)) plat::say(error);
 }
 
 plat::Host* Window::host() { return impl_->host.get(); }
@@ -130,7 +122,7 @@ void Window::close() {
 
 struct Window::Impl {};
 
-std::unique_ptr<Window> Window::open(const Options&) { return nullptr; }
+std::unique_ptr<Window> Window::open(const Options&, plat::Pc&, PresentObserver) { return nullptr; }
 plat::Host* Window::host() { return nullptr; }
 void Window::start_music(MusicOutputs& music) { music.drive_without_device("built without SDL"); }
 void Window::close() {}
@@ -140,10 +132,5 @@ void Window::close() {}
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() { close(); }
-
-void end_stopped_run() {
-  if (plat::pc().timer.installed()) demo::stopsong();
-  demo::end();
-}
 
 }  // namespace app

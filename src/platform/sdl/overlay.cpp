@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "../common/font8x16.h"
+#include "../platform.h"
 
 namespace plat {
 
@@ -17,11 +18,10 @@ constexpr int kGlyphH = 16;
 
 void draw_line(OverlayImage& image, const std::string& line, int top) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(line[i]);
-    const uint8_t* glyph = ch >= 0x20 && ch <= 0x7E ? kFont8x16[ch - 0x20] : kFont8x16[0];
+    const uint8_t* bits = glyph(line[i]);
     for (int y = 0; y < kGlyphH; ++y)
       for (int x = 0; x < kGlyphW; ++x) {
-        if ((glyph[y] & (0x80 >> x)) == 0) continue;
+        if ((bits[y] & (0x80 >> x)) == 0) continue;
         const int px = kMargin + static_cast<int>(i) * kGlyphW + x;
         image.argb[static_cast<std::size_t>((top + y) * image.width + px)] = kInk;
       }
@@ -62,7 +62,7 @@ std::vector<std::string> status_lines(const Status& s) {
   if (s.hint) lines.emplace_back("F1 help");
   if (s.details) {
     char text[64];
-    if (s.stage != "wait") {
+    if (s.stage != kStageWait) {
       std::snprintf(text, sizeof text, "%s frame %u", s.stage.empty() ? "start" : s.stage.c_str(), s.frame);
       lines.emplace_back(text);
       if (!s.paused) {

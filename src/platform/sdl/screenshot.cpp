@@ -12,8 +12,9 @@
 #include <fstream>
 #include <vector>
 
-#include "../common/png.h"
+#include "../capture/png.h"
 #include "../common/rgb.h"
+#include "../platform.h"
 
 namespace plat {
 
@@ -119,7 +120,7 @@ bool save_screenshot(const std::string& path, const Video& video, const TextScre
   const int across = raw ? 1 : 5;
   const int down = raw ? 1 : 6;
   bool ok = false;
-  if (video.mode() == 0x13) {
+  if (video.mode() == kModeGraphics) {
     uint8_t palette[256 * 3];
     for (std::size_t i = 0; i < video.palette().size(); ++i) palette[i] = expand6(video.palette()[i]);
     ok = write_indexed_png(path, {video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256}, across, down, error);

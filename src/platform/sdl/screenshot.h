@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "../common/pc.h"
+#include "../machine/machine.h"
 
 namespace plat {
 

@@ -8,6 +8,7 @@
 
 #include "../common/rgb.h"
 #include "../common/stop.h"
+#include "../io/say.h"
 #include "pixels.h"
 #include "screenshot.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two looks at events and signals
 constexpr std::chrono::milliseconds kPausedSleep{10};
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
 bool desktop_announced() {
@@ -46,13 +45,19 @@ std::string short_path(const std::string& path) {
 
 }  // namespace
 
-SdlHost::SdlHost(const WindowOptions& options)
-    : options_(options), pacer_(options.fps), volume_(std::clamp(options.volume, 0, 100)), muted_(options.muted) {}
+SdlHost::SdlHost(const WindowOptions& options, Machine& machine, const RunState& run)
+    : machine_(machine),
+      run_(run),
+      options_(options),
+      pacer_(options.fps),
+      volume_(std::clamp(options.volume, 0, 100)),
+      muted_(options.muted) {}
 
-std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& machine, const RunState& run,
+                                       std::string& error) {
   // The player watches SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::unique_ptr<SdlHost> host(new SdlHost(options));
+  std::unique_ptr<SdlHost> host(new SdlHost(options, machine, run));
   if (!desktop_announced()) {
     error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
@@ -114,8 +119,7 @@ void SdlHost::idle() {
   const Clock::time_point now = Clock::now();
   if (!minimised_) {
     const bool cursor_on = cursor_phase_on(now);
-    const uint64_t text = mode_ == 0x03 ? text_key(cursor_on) : 0;
-    if (redraw_ || text != shown_text_ || overlay_changed(now)) {
+    if (redraw_ || !(shown_text(cursor_on) == shown_text_) || overlay_changed(now)) {
       draw(now);
       display_.present();
     }
@@ -204,7 +208,7 @@ void SdlHost::key(const SDL_KeyboardEvent& event) {
     return;
   }
   // A held key's repeats change nothing the port shows.
-  if (event.repeat == 0) pc().keyboard.key_event(port_code(code, down));
+  if (event.repeat == 0) machine_.keyboard.key_event(port_code(code, down));
 }
 
 void SdlHost::perform(PlayerKey action) {
@@ -254,7 +258,7 @@ void SdlHost::set_paused(bool paused) {
   if (audio_.is_open()) {
     audio_.set_running(!paused_);  // a short fade, then no samples and no ticks
   } else {
-    pc().timer.set_paused(paused_);  // the timer thread's ticks, when there is no device
+    machine_.timer.set_paused(paused_);  // the timer thread's ticks, when there is no device
   }
   redraw_ = true;
 }
@@ -295,12 +299,10 @@ void SdlHost::sleep_until(Clock::time_point deadline) {
   }
 }
 
-bool SdlHost::cursor_phase_on(Clock::time_point now) const {
-  return cursor_blink_on(std::chrono::duration_cast<std::chrono::nanoseconds>(now - text_since_));
-}
+bool SdlHost::cursor_phase_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
 
 const uint8_t* SdlHost::text_rgb(bool cursor_on) {
-  text_to_rgb(pc().text, cursor_on, rgb_.data());
+  text_to_rgb(machine_.text, cursor_on, rgb_.data());
   return rgb_.data();
 }
 
@@ -309,8 +311,8 @@ std::vector<std::string> SdlHost::status_now(Clock::time_point now) const {
   if (now < notice_until_) s.notice = notice_;
   s.hint = options_.hints && !help_ && now - opened_ < kHintTime;
   s.details = overlay_;
-  s.stage = pc().stage;
-  s.frame = pc().frame;
+  s.stage = run_.stage();
+  s.frame = run_.frame();
   s.fps = overlay_ ? measured_fps(now) : 0.0;
   s.song_step = song_step ? song_step() : -1;
   s.paused = paused_;
@@ -325,14 +327,14 @@ void SdlHost::draw(Clock::time_point now) {
   const bool cursor_on = cursor_phase_on(now);
   int width = kGraphicsWidth;
   int height = kGraphicsHeight;
-  if (mode_ == 0x03) {
+  if (mode_ == kModeText) {
     width = kTextPixelWidth;
     height = kTextPixelHeight;
     rgb_to_xrgb(text_rgb(cursor_on), static_cast<std::size_t>(width) * height, pixels_.data());
   } else {
-    graphics_to_xrgb(pc().video, pixels_.data());
+    graphics_to_xrgb(machine_.video, pixels_.data());
   }
-  shown_text_ = mode_ == 0x03 ? text_key(cursor_on) : 0;
+  shown_text_ = shown_text(cursor_on);
   shown_status_ = status_now(now);
   shown_help_ = help_;
   const OverlayImage status = render_panel(shown_status_);
@@ -362,28 +364,17 @@ double SdlHost::measured_fps(Clock::time_point now) const {
   return span > 0 ? static_cast<double>(presents_.size() - 1) / span : 0.0;
 }
 
-// A digest of everything the text screen shows: cells, cursor place, shape and blink phase.
-uint64_t SdlHost::text_key(bool cursor_on) const {
-  const TextScreen& t = pc().text;
-  uint64_t h = 1469598103934665603u;  // FNV-1a
-  const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211u; };
-  for (int r = 0; r < kTextRows; ++r)
-    for (int c = 0; c < kTextCols; ++c) {
-      const Cell& cell = t.at(r, c);
-      mix(static_cast<unsigned char>(cell.ch) | static_cast<uint64_t>(cell.attr) << 8);
-    }
-  mix(static_cast<uint64_t>(t.cursor_row()) << 16 | static_cast<uint64_t>(t.cursor_col()) << 8 | t.cursor_shape());
-  mix(t.color());
-  mix(cursor_on && t.cursor_shape() != 0 ? 1 : 0);
-  return h;
+SdlHost::ShownText SdlHost::shown_text(bool cursor_on) const {
+  if (mode_ != kModeText) return {};
+  return {machine_.text, cursor_on && machine_.text.cursor_shape() != 0};
 }
 
 void SdlHost::screenshot() {
   const std::string dir = options_.screenshot_dir.empty() ? pictures_folder() : options_.screenshot_dir;
   std::string error;
   const std::string path = reserve_screenshot_path(dir, std::time(nullptr), error);
-  if (path.empty() ||
-      !save_screenshot(path, pc().video, pc().text, cursor_phase_on(Clock::now()), options_.screenshot_raw, error)) {
+  if (path.empty() || !save_screenshot(path, machine_.video, machine_.text, cursor_phase_on(Clock::now()),
+                                       options_.screenshot_raw, error)) {
     say(error);
     notify("screenshot failed");
     return;

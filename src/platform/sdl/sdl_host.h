@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/pc.h"
+#include "../common/host.h"
+#include "../common/run_state.h"
+#include "../machine/machine.h"
 #include "audio.h"
 #include "display.h"
 #include "overlay.h"
@@ -45,6 +47,8 @@ struct WindowState {
 // turns key events into scan codes. The player's keys (see player_key) never reach the data port.
 // Closing the window (or its destruction from outside), Q, SIGINT and SIGTERM end the run at the
 // next frame or idle; R throws Restart there instead.
+// Every call comes from the main flow; the audio device's callback renders the engine, and with it
+// runs the timer's ticks, on SDL's audio thread.
 class SdlHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
@@ -54,7 +58,9 @@ class SdlHost : public Host {
   static constexpr int kVolumeStep = 10;
 
   // Initialises SDL's video and opens the window; nullptr with the reason in `error` without a display.
-  static std::unique_ptr<SdlHost> open(const WindowOptions& options, std::string& error);
+  // The window shows `machine`'s screen, sends it the keys and pauses its timer; the overlay reads `run`.
+  static std::unique_ptr<SdlHost> open(const WindowOptions& options, Machine& machine, const RunState& run,
+                                       std::string& error);
   ~SdlHost() override;
 
   void frame_shown() override;
@@ -90,7 +96,7 @@ class SdlHost : public Host {
   std::function<void(Clock::time_point)> on_present;
 
  private:
-  explicit SdlHost(const WindowOptions& options);
+  SdlHost(const WindowOptions& options, Machine& machine, const RunState& run);
   void key(const SDL_KeyboardEvent& event);
   void perform(PlayerKey action);
   void window_event(const SDL_WindowEvent& event);
@@ -106,15 +112,24 @@ class SdlHost : public Host {
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
   double measured_fps(Clock::time_point now) const;
-  uint64_t text_key(bool cursor_on) const;
+  // What the window shows of the text screen: the console and whether the cursor is lit; nothing in
+  // the graphics mode.
+  struct ShownText {
+    TextScreen text;
+    bool cursor = false;
+    bool operator==(const ShownText&) const = default;
+  };
+  ShownText shown_text(bool cursor_on) const;
   void screenshot();
 
+  Machine& machine_;
+  const RunState& run_;
   WindowOptions options_;
   Display display_;
   AudioDevice audio_;
   Pacer pacer_;
   bool sdl_ = false;
-  uint8_t mode_ = 0x03;
+  uint8_t mode_ = kModeText;
   bool paused_ = false;
   bool focus_paused_ = false;  // paused by --pause-on-focus-loss, resumed by the focus' return
   bool overlay_ = false;
@@ -132,7 +147,7 @@ class SdlHost : public Host {
   std::vector<uint32_t> pixels_;                     // what goes to the window, XRGB8888
   OverlayImage help_image_;
   Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
-  uint64_t shown_text_ = 0;         // what the window last showed of the text screen
+  ShownText shown_text_;            // what the window last showed of the text screen
   std::vector<std::string> shown_status_;
   bool shown_help_ = false;
   std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate

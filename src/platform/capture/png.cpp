@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../capture/tmpfile.h"
-#include "rgb.h"
+#include "../common/rgb.h"
+#include "../io/atomic_file.h"
 
 namespace plat {
 
@@ -135,12 +135,14 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
   return write_indexed_png(path, image, scale, scale, error);
 }
 
-bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error) {
+bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
+                   PixelShape shape) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3);
+  const Shape pixels = shape == PixelShape::crt ? pixel_shape(1, 1) : Shape{1, 1};
   return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), nullptr, 0,
-                    pixel_shape(1, 1), error);
+                    pixels, error);
 }
 
 }  // namespace plat

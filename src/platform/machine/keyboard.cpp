@@ -1,5 +1,5 @@
-// keyboard: the queue of scan codes behind the data port, and the scripted keys of a run.
-#include "pc.h"
+// keyboard: the queue of scan codes behind the data port.
+#include "keyboard.h"
 
 namespace plat {
 
@@ -30,21 +30,11 @@ void Keyboard::set(uint8_t code) {
   read_ = false;
 }
 
-void Keyboard::clear_keys() {
+void Keyboard::reset() {
   std::lock_guard<std::mutex> hold(lock_);
   queued_.clear();
   port_ = 0;
   read_ = true;
-}
-
-void Keyboard::reached(const std::string& stage, uint32_t at) {
-  for (const ScriptedKey& key : script_)
-    if (key.stage == stage && key.at == at) set(key.code);
-}
-
-void Keyboard::reset() {
-  clear_keys();
-  script_.clear();
 }
 
 }  // namespace plat
