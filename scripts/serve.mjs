@@ -1,5 +1,6 @@
 // serve: a static file server on 127.0.0.1 for the web build's site (./run.sh --web and the browser tests).
-//   node scripts/serve.mjs DIR [PORT]   (PORT 0 or none: a free one) prints the page's address.
+//   node scripts/serve.mjs DIR [PORT]   prints the page's address. Without PORT: 8035, or a free one
+//   when that is taken; PORT 0: a free one.
 import { createReadStream, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, resolve, sep } from 'node:path';
@@ -59,12 +60,13 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     console.error('usage: node serve.mjs DIR [PORT]');
     process.exit(2);
   }
-  serve(dir, Number(port || 0))
+  const start = port !== undefined ? serve(dir, Number(port)) : serve(dir, 8035).catch(() => serve(dir, 0));
+  start
     .then((server) => {
       console.log(`flamecube: serving ${resolve(dir)} at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
     })
     .catch((error) => {
-      console.error(`flamecube: cannot serve on port ${port}: ${error.message}`);
+      console.error(`flamecube: cannot serve on 127.0.0.1:${port}: ${error.message}`);
       process.exit(1);
     });
 }

@@ -10,6 +10,7 @@
   const LATE_FRAMES = 3; // a frame this far behind its schedule starts a new one
   const ESCAPE = 0x01;
   const RELEASE = 0x80;
+  const TAP_HOLD_MS = 60;
 
   // Set-1 make codes of the keys by their position (KeyboardEvent.code); extended keys by their
   // code after the E0 prefix. Keys without one read 0x00 and 0x80.
@@ -295,7 +296,7 @@
   let overlay = false;
   const pauses = { key: false, hidden: false };
   const swallowed = new Set();
-  const touches = new Set();
+  const touches = new Map(); // pointer id: when the finger landed
 
   // What the tests read: the run's state, its presents and its music's health.
   const report = {
@@ -540,15 +541,20 @@
     toggleFullscreen();
   });
   elements.canvas.addEventListener('dblclick', toggleFullscreen);
-  // A tap is Escape: down when the finger lands, up when it lifts.
+  // A tap is Escape: down when the finger lands, up when it lifts, but held for two frames at
+  // least, so that even the quickest tap is seen by a scene that polls once a frame.
   elements.stage.addEventListener('pointerdown', (event) => {
     if (event.pointerType !== 'touch' || report.state !== 'running') return;
-    touches.add(event.pointerId);
+    touches.set(event.pointerId, performance.now());
     module._fc_key(ESCAPE);
   });
   const lift = (event) => {
-    if (!touches.delete(event.pointerId) || report.state !== 'running') return;
-    module._fc_key(ESCAPE | RELEASE);
+    const down = touches.get(event.pointerId);
+    if (down === undefined || !touches.delete(event.pointerId) || report.state !== 'running') return;
+    const release = () => {
+      if (report.state === 'running') module._fc_key(ESCAPE | RELEASE);
+    };
+    setTimeout(release, Math.max(0, down + TAP_HOLD_MS - performance.now()));
   };
   elements.stage.addEventListener('pointerup', lift);
   elements.stage.addEventListener('pointercancel', lift);
