@@ -5,7 +5,7 @@ set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
 if [ "${1:-}" = "--web" ]; then
-  flamecube_install_web_packages || exit 1
+  flamecube_install_packages build web || exit 1
   flamecube_build_web >&2 || exit 1
   exec node "$FLAMECUBE_ROOT/scripts/serve.mjs" "$FLAMECUBE_ROOT/build-web/site" ${2:+"$2"}
 fi

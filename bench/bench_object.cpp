@@ -59,10 +59,10 @@ struct Buffers {
 // Each run sits one unit nearer than the last, so every pixel passes the depth test.
 void BM_textpoly(benchmark::State& state) {
   Buffers b;
-  int16_t z = 60000;
+  int z = 60000;  // depths are unsigned 16-bit words, passed in the fill's int16_t parameters
   for (auto _ : state) {
-    demo::textpoly(130, 70, 135, 128, 190, 112, 5, 5, 5, 94, 94, 94, z, static_cast<int16_t>(z + 40),
-                   static_cast<int16_t>(z - 30));
+    demo::textpoly(130, 70, 135, 128, 190, 112, 5, 5, 5, 94, 94, 94, static_cast<int16_t>(z),
+                   static_cast<int16_t>(z + 40), static_cast<int16_t>(z - 30));
     if (--z < 1000) z = 60000;
     benchmark::ClobberMemory();
   }

@@ -1,28 +1,38 @@
-# setup.sh: installs the Debian packages the build needs (as root) or names the one command to run.
+# setup.sh: installs the Debian packages each part of the work needs (as root) or names the one command to run.
 # Sourced by run.sh and test.sh.
 
-FLAMECUBE_PACKAGES="build-essential cmake pkg-config zlib1g-dev libpng-dev libsdl2-dev libadplug-dev \
+# Packages by what needs them. Each group is one line, so that a new need adds one line.
+# build: everything the program, its tests and benchmarks compile and link against.
+FLAMECUBE_PACKAGES_build="build-essential cmake pkg-config zlib1g-dev libpng-dev libsdl2-dev libadplug-dev \
 libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
-libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev"
-
-# The web build's own: the WebAssembly toolchain and the browser its tests drive (run.sh --web, test.sh).
-FLAMECUBE_WEB_PACKAGES="emscripten chromium"
+libgtest-dev libgmock-dev libbenchmark-dev"
+# test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
+FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
+# web: the WebAssembly toolchain and the browser the web tests drive (run.sh --web, test.sh); npm
+# where Node.js came without it.
+FLAMECUBE_PACKAGES_web="emscripten chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
 
 flamecube_missing_packages() {
-  local missing=""
-  for p in $FLAMECUBE_PACKAGES ${FLAMECUBE_EXTRA_PACKAGES:-}; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  local missing="" group p list
+  for group in "$@"; do
+    list="FLAMECUBE_PACKAGES_$group"
+    for p in ${!list}; do
+      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
   done
   echo "$missing"
 }
 
+# flamecube_install_packages [GROUP...]: installs what the named groups (default: build) still miss.
 flamecube_install_packages() {
   local missing
-  missing="$(flamecube_missing_packages)"
+  [ $# -gt 0 ] || set -- build
+  missing="$(flamecube_missing_packages "$@")"
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "flamecube: installing$missing" >&2
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null || {
+    local apt="apt-get -o DPkg::Lock::Timeout=600"
+    $apt update -qq && DEBIAN_FRONTEND=noninteractive $apt install -y -qq $missing >/dev/null || {
       echo "flamecube: package installation failed" >&2
       return 1
     }
@@ -30,13 +40,6 @@ flamecube_install_packages() {
     echo "flamecube: missing packages; run: sudo apt-get install -y$missing" >&2
     return 1
   fi
-}
-
-# The native packages and the web build's; npm too where Node.js came without it.
-flamecube_install_web_packages() {
-  local extra="$FLAMECUBE_WEB_PACKAGES"
-  command -v npm >/dev/null 2>&1 || extra="$extra npm"
-  FLAMECUBE_EXTRA_PACKAGES="$extra" flamecube_install_packages
 }
 
 # flamecube_build DIR [cmake options...]: configures (once) and builds DIR.

@@ -12,11 +12,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(app::kUsage, stdout);
+    std::fputs(app::usage_text().c_str(), stdout);
     return 0;
   }
   if (options.version) {
-    std::fputs(app::kVersion, stdout);
+    std::fputs(app::version_text().c_str(), stdout);
     return 0;
   }
   return app::run(options);

@@ -133,7 +133,7 @@ class TempDir : public ::testing::Test {
 
   // Writes the stream into DIR/NAME with the format's writer and finishes it at `end`.
   fs::path capture(const Format& f, const std::string& name, const std::vector<RegWrite>& writes, double end) {
-    const fs::path path = dir_ / (name + f.extension);
+    fs::path path = dir_ / (name + f.extension);
     std::string error;
     auto cap = f.open(path.string(), error);
     EXPECT_NE(cap, nullptr) << error;
@@ -267,6 +267,7 @@ TEST_F(DroFile, DelaysSplitIntoLongAndShortCodes) {
 
 TEST_F(DroFile, WritesToEveryAddressKeepOnlyRealRegisters) {
   std::vector<RegWrite> reset;
+  reset.reserve(257);
   for (int reg = 0; reg < 256; ++reg) reset.push_back({0.0, reg, 0});
   reset.push_back({0.5, 0xBD, 0xC0});
   const Playback p = play(capture(kDro, "reset", reset, 1.0).string());

@@ -50,7 +50,7 @@ std::vector<std::string> recorded_run(const std::string& log) {
 
 class AllocationFails : public ::testing::TestWithParam<int> {};
 
-TEST_P(AllocationFails, EndsWithTheDesignedMessageAndStatusAndShowsNothing) {
+TEST_P(AllocationFails, EndsWithTheOutOfMemoryMessageAndStatusAndShowsNothing) {
   // In order: zbuffer1, zbuffer2, plasma (setup prints the message), page2, page3 (initdb is silent).
   const int n = GetParam();
   const std::string dir = fresh_folder("alloc" + std::to_string(n));

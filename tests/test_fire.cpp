@@ -17,7 +17,7 @@ constexpr int kW = 320;
 constexpr int kTail = 64;  // guard bytes after the page and its margin
 constexpr uint8_t kGuard = 0x77;
 
-// The passes exactly as described: one index at a time, from 64640 down to 641, in place.
+// The passes in the fire's own order: one index at a time, from 64640 down to 641, in place.
 void literal_eld(uint8_t* p) {
   for (int n = 64640; n >= 641; --n) p[n] = static_cast<uint8_t>((p[n - 1] + p[n + 1] + p[n + 319] + p[n + 320]) >> 2);
 }

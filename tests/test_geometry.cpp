@@ -33,6 +33,7 @@ void clear_shapes() {
 }
 
 struct P3 {
+  constexpr P3(int px, int py, int pz) : x(px), y(py), z(pz) {}
   int x, y, z;
   bool operator==(const P3&) const = default;
 };
@@ -116,7 +117,7 @@ TEST_F(GeometryTest, TriangleList) {
   }
   for (int nr = 1; nr <= demo::kObjectTriangles; ++nr) {
     const demo::s_polyg& t = polyg[nr];
-    for (int d : {t.d1, t.d2, t.d3}) {
+    for (const int d : {int{t.d1}, int{t.d2}, int{t.d3}}) {
       EXPECT_GE(d, 1) << "triangle " << nr;
       EXPECT_LE(d, 61) << "triangle " << nr;
     }

@@ -49,7 +49,7 @@ class LoaderTest : public DemoTest {
   }
 
   std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (dir / name).string();
+    std::string path = (dir / name).string();
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -14,6 +14,7 @@
 namespace {
 
 struct P3 {
+  constexpr P3(int px, int py, int pz) : x(px), y(py), z(pz) {}
   int x, y, z;
   bool operator==(const P3&) const = default;
 };

@@ -87,7 +87,7 @@ class RunTest : public DemoTest {
   std::vector<std::string> trace;
 };
 
-TEST_F(RunTest, EveryAllocationFailureEndsTheRunAsDesigned) {
+TEST_F(RunTest, EveryAllocationFailureEndsTheRunWithStatusOne) {
   // Allocations in order: zbuffer1, zbuffer2, plasma (setup), page2, page3 (initdb).
   for (int n = 1; n <= 5; ++n) {
     SetUp();

@@ -13,7 +13,7 @@ TEST(Wrap16, NarrowingIsModularOverAllValues) {
   }
 }
 
-TEST(Wrap16, ArithmeticWrapsLikeTheOriginalRegisters) {
+TEST(Wrap16, ArithmeticWrapsLikeSixteenBitRegisters) {
   for (int32_t a = -32768; a < 32768; ++a) {
     ASSERT_EQ(add16(a, 1), a == 32767 ? -32768 : a + 1);
     ASSERT_EQ(sub16(a, 1), a == -32768 ? 32767 : a - 1);

@@ -5,45 +5,10 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
-#include <map>
+
+#include "help.h"
 
 namespace app {
-
-const char kVersion[] = "flamecube 1.0\n";
-
-const char kUsage[] =
-    "usage: flamecube [options]\n"
-    "Plays the demo in a window with sound; Escape shortens it.\n"
-    "\n"
-    "run:\n"
-    "  --headless              no window and no audio device; a virtual clock\n"
-    "  --fps N                 frames per second (default 35; 0 unpaced in a window)\n"
-    "  --seed N                seed the fire's generator with N (0 to 65535) instead of the time\n"
-    "  --scene S               all, picture, object or none (default all)\n"
-    "  --frame-log FILE        one line per frame: scene, frame, screen CRC, palette CRC\n"
-    "  --scancode S:N:CODE     from frame N of scene S (picture, object; or tick N of 'wait')\n"
-    "                          the keyboard port reads CODE\n"
-    "  --timedemo              headless and unpaced; prints the speed\n"
-    "music:\n"
-    "  --opl-core C            nuked, woody, mame or ken (default nuked)\n"
-    "  --waveforms on|off      enable the chip's waveform selection (default on)\n"
-    "  --song FILE             play a song file instead of the built-in song\n"
-    "  --export-song FILE      write the built-in song and exit\n"
-    "  --opl-log FILE          every chip register write: tick, register, value\n"
-    "  --wav FILE              the run's audio as a WAV file\n"
-    "  --mute                  play no sound, keep the timing\n"
-    "window:\n"
-    "  --scale N               window size N times 320 by 240\n"
-    "  --fullscreen            start in desktop fullscreen (Alt+Enter or F11 toggles)\n"
-    "  --vsync                 present on the display's refresh\n"
-    "capture:\n"
-    "  --video FILE.mp4        the whole run as H.264 and AAC video\n"
-    "  --video-size WxH        video size (default 1600x1200)\n"
-    "  --png-dir DIR           every frame as an indexed PNG\n"
-    "  --png-scale N           scale those PNGs N times\n"
-    "  --dro FILE              the chip's register writes as a DRO 2.0 capture\n"
-    "  --vgm FILE              the same as a VGM 1.51 file\n"
-    "  --help, --version\n";
 
 namespace {
 
@@ -90,6 +55,11 @@ struct OptionRule {
   Setter set;
 };
 
+struct OptionEntry {
+  OptionDoc doc;
+  OptionRule rule;
+};
+
 OptionRule flag(bool Options::*field) {
   return {false, [field](Options& o, const std::string&) { return o.*field = true; }};
 }
@@ -117,11 +87,12 @@ OptionRule choice(std::string Options::*field, const std::vector<std::string>& a
           }};
 }
 
-const std::map<std::string, OptionRule>& table() {
-  static const std::map<std::string, OptionRule> rules = {
-      {"--headless", flag(&Options::headless)},
-      {"--fps", number(&Options::fps, 0, 1000)},
-      {"--seed",
+// The option table: the parser, --help and the manual page all read it, in this order.
+const std::vector<OptionEntry>& entries() {
+  static const std::vector<OptionEntry> rows = {
+      {{"--headless", "", "run", "no window and no audio device; a virtual clock"}, flag(&Options::headless)},
+      {{"--fps", "N", "run", "frames per second (default 35; 0 unpaced in a window)"}, number(&Options::fps, 0, 1000)},
+      {{"--seed", "N", "run", "seed the fire's generator with N (0 to 65535) instead of the time"},
        {true,
         [](Options& o, const std::string& v) {
           long n = 0;
@@ -130,9 +101,12 @@ const std::map<std::string, OptionRule>& table() {
           o.seed = static_cast<uint16_t>(n);
           return true;
         }}},
-      {"--scene", choice(&Options::scene, {"all", "picture", "object", "none"})},
-      {"--frame-log", text(&Options::frame_log)},
-      {"--scancode",
+      {{"--scene", "S", "run", "all, picture, object or none (default all)"},
+       choice(&Options::scene, {"all", "picture", "object", "none"})},
+      {{"--frame-log", "FILE", "run", "one line per frame: scene, frame, screen CRC, palette CRC"},
+       text(&Options::frame_log)},
+      {{"--scancode", "S:N:CODE", "run",
+        "from frame N of scene S (picture, object; or tick N of 'wait')\nthe keyboard port reads CODE"},
        {true,
         [](Options& o, const std::string& v) {
           plat::ScriptedKey key;
@@ -140,36 +114,88 @@ const std::map<std::string, OptionRule>& table() {
           o.scancodes.push_back(key);
           return true;
         }}},
-      {"--help", flag(&Options::help)},
-      {"--version", flag(&Options::version)},
-      {"--timedemo", flag(&Options::timedemo)},
-      {"--opl-core", choice(&Options::opl_core, {"nuked", "woody", "mame", "ken"})},
-      {"--waveforms",
+      {{"--timedemo", "", "run", "headless and unpaced; prints the speed"}, flag(&Options::timedemo)},
+      {{"--opl-core", "C", "music", "nuked, woody, mame or ken (default nuked)"},
+       choice(&Options::opl_core, {"nuked", "woody", "mame", "ken"})},
+      {{"--waveforms", "on|off", "music", "enable the chip's waveform selection (default on)"},
        {true,
         [](Options& o, const std::string& v) {
           o.waveforms = v == "on";
           return v == "on" || v == "off";
         }}},
-      {"--song", text(&Options::song)},
-      {"--export-song", text(&Options::export_song)},
-      {"--opl-log", text(&Options::opl_log)},
-      {"--wav", text(&Options::wav)},
-      {"--mute", flag(&Options::mute)},
-      {"--scale", number(&Options::scale, 1, 16)},
-      {"--fullscreen", flag(&Options::fullscreen)},
-      {"--vsync", flag(&Options::vsync)},
-      {"--video", text(&Options::video)},
-      {"--video-size",
+      {{"--song", "FILE", "music", "play a song file instead of the built-in song"}, text(&Options::song)},
+      {{"--export-song", "FILE", "music", "write the built-in song and exit"}, text(&Options::export_song)},
+      {{"--opl-log", "FILE", "music", "every chip register write: tick, register, value"}, text(&Options::opl_log)},
+      {{"--wav", "FILE", "music", "the run's audio as a WAV file"}, text(&Options::wav)},
+      {{"--mute", "", "music", "play no sound, keep the timing"}, flag(&Options::mute)},
+      {{"--scale", "N", "window", "window size N times 320 by 240"}, number(&Options::scale, 1, 16)},
+      {{"--fullscreen", "", "window", "start in desktop fullscreen (Alt+Enter or F11 toggles)"},
+       flag(&Options::fullscreen)},
+      {{"--vsync", "", "window", "present on the display's refresh"}, flag(&Options::vsync)},
+      {{"--video", "FILE.mp4", "capture", "the whole run as H.264 and AAC video"}, text(&Options::video)},
+      {{"--video-size", "WxH", "capture", "video size (default 1600x1200)"},
        {true, [](Options& o, const std::string& v) { return parse_size(v, o.video_width, o.video_height); }}},
-      {"--png-dir", text(&Options::png_dir)},
-      {"--png-scale", number(&Options::png_scale, 1, 16)},
-      {"--dro", text(&Options::dro)},
-      {"--vgm", text(&Options::vgm)},
+      {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
+      {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
+      {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
+      {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
+      {{"--help", "", "", "this text"}, flag(&Options::help)},
+      {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
   };
-  return rules;
+  return rows;
+}
+
+const OptionRule* find_rule(const std::string& name) {
+  for (const OptionEntry& e : entries()) {
+    if (name == e.doc.name) return &e.rule;
+  }
+  return nullptr;
 }
 
 }  // namespace
+
+std::vector<OptionDoc> option_docs() {
+  std::vector<OptionDoc> docs;
+  for (const OptionEntry& e : entries()) docs.push_back(e.doc);
+  return docs;
+}
+
+// Where the help column of --help starts.
+constexpr std::size_t kHelpColumn = 26;
+
+std::string version_text() { return std::string("flamecube ") + FLAMECUBE_VERSION + "\n"; }
+
+std::string usage_text() {
+  std::string out =
+      "usage: flamecube [options]\n"
+      "Plays the demo in a window with sound; Escape shortens it.\n";
+  std::string group = "-";
+  for (const OptionEntry& e : entries()) {
+    const OptionDoc& d = e.doc;
+    if (group != d.group) {
+      group = d.group;
+      out += group.empty() ? "\n" : "\n" + group + ":\n";
+    }
+    std::string head = std::string("  ") + d.name + (*d.value != '\0' ? std::string(" ") + d.value : "");
+    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+    std::string help = d.help;
+    for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1)) {
+      help.insert(nl + 1, kHelpColumn, ' ');
+    }
+    out += head + help + "\n";
+  }
+  const auto table = [&out](const char* title, const std::vector<HelpRow>& rows) {
+    out += std::string("\n") + title + ":\n";
+    for (const HelpRow& r : rows) {
+      std::string head = std::string("  ") + r.what;
+      head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+      out += head + r.meaning + "\n";
+    }
+  };
+  table("keys in the window", window_keys());
+  table("exit status", exit_statuses());
+  return out;
+}
 
 std::string parse_options(int argc, const char* const* argv, Options& out) {
   for (int i = 1; i < argc; ++i) {
@@ -181,16 +207,15 @@ std::string parse_options(int argc, const char* const* argv, Options& out) {
       name = name.substr(0, eq);
       inline_value = true;
     }
-    const auto it = table().find(name);
-    if (it == table().end()) return "unknown option: " + name;
-    const OptionRule& rule = it->second;
-    if (rule.takes_value && !inline_value) {
+    const OptionRule* rule = find_rule(name);
+    if (rule == nullptr) return "unknown option: " + name;
+    if (rule->takes_value && !inline_value) {
       if (i + 1 >= argc || argv[i + 1] == nullptr) return "option " + name + " needs a value";
       value = argv[++i];
-    } else if (!rule.takes_value && inline_value) {
+    } else if (!rule->takes_value && inline_value) {
       return "option " + name + " takes no value";
     }
-    if (!rule.set(out, value)) return "bad value for " + name + ": " + value;
+    if (!rule->set(out, value)) return "bad value for " + name + ": " + value;
   }
   return "";
 }

@@ -46,7 +46,19 @@ struct Options {
 // Parses argv[1..]; on a bad option or value returns one line naming it, otherwise "".
 std::string parse_options(int argc, const char* const* argv, Options& out);
 
-extern const char kUsage[];
-extern const char kVersion[];
+// One option as --help and the manual page describe it.
+struct OptionDoc {
+  const char* name;   // "--fps"
+  const char* value;  // "N", or "" for a flag
+  const char* group;  // "run", "music", "window", "capture"; "" for --help and --version
+  const char* help;   // one line, or lines joined by '\n'
+};
+
+// Every option in table order, grouped as --help shows them.
+std::vector<OptionDoc> option_docs();
+// The --help text, made from the option table.
+std::string usage_text();
+// The --version text; the version is the build's project version.
+std::string version_text();
 
 }  // namespace app

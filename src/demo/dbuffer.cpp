@@ -40,7 +40,7 @@ void initdb() {
 
 void clrpage(uint8_t* dest, uint8_t color) { std::memset(dest, color, kPageBytes); }
 
-// Stored from the end downwards in the original; the result is the same whole block.
+// The demo fills it from the end downwards; the result is the same whole block, so one memset does.
 void clrpage2(uint8_t* dest, uint8_t col) { std::memset(dest, col, kPageBytes); }
 
 uint8_t dbgetpixel(int16_t x, int16_t y) { return page2[u16(u16(320 * y) + x)]; }

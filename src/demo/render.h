@@ -8,7 +8,7 @@ namespace demo {
 constexpr int kAngles = 360;
 constexpr double kPiApprox = 3.1415;  // the tables' constant: not pi, and the picture relies on it
 constexpr int kZBufferBytes = 65536;
-constexpr int kPlasmaBytes = 65535;  // the size the design and the page operations see
+constexpr int kPlasmaBytes = 65535;  // the texture's size as the demo clears and copies it
 constexpr int kPlasmaAlloc = 65536;  // allocated one more so texel index 65535 is inside
 constexpr int kSinkurva = 256;
 

@@ -56,7 +56,7 @@ void morph2();
 void part1();
 void part2();
 
-// What the command line may change about a run; the design itself reads nothing.
+// What the command line may change about a run; the demo itself reads no input but Escape.
 struct RunOptions {
   bool picture = true;  // play the picture scene
   bool object = true;   // play the object scene

@@ -3,7 +3,7 @@
 // Usage: mklogo OUT.raw [PREVIEW.png]
 //
 // The picture is stored upside down: storage row 0 is the bottom of the image as the picture mesh shows
-// it. Everything is designed in "view" coordinates (x right, y down, as seen on screen) and sampled per
+// it. Everything is laid out in "view" coordinates (x right, y down, as seen on screen) and sampled per
 // stored pixel with supersampling; the averaged brightness is quantised to the sixteen levels 16k+15.
 
 #include <png.h>

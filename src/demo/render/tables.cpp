@@ -41,7 +41,7 @@ void setup() {
   make_tables();
   zbuffer1 = static_cast<uint16_t*>(alloc_or_die(kZBufferBytes));
   zbuffer2 = static_cast<uint16_t*>(alloc_or_die(kZBufferBytes));
-  // One byte more than the design's 65535, so a wrapped texel index of 65535 stays inside.
+  // One byte more than the texture's 65535, so a wrapped texel index of 65535 stays inside.
   plasma = static_cast<uint8_t*>(alloc_or_die(kPlasmaAlloc));
   initdb();
   graph_on();

@@ -98,7 +98,7 @@ inline SpanRows span_rows(int x, int16_t begu, int16_t begv, int16_t begz, uint1
 }
 
 // A column known to lie on the page, given as the lanes of QuotientSteps (u, v, z and the row
-// towards point 4, then the same towards vertex 2), drawn exactly as the rules say.
+// towards point 4, then the same towards vertex 2), drawn with the fill's own wraps and order.
 inline void page_column(int16_t x, int16_t base_y, Lanes c) {
   if (s16(c[3]) > s16(c[7])) {
     c = halves_swapped(c);  // run down the page

@@ -189,6 +189,7 @@ bool Mp4Writer::write_audio(const int16_t* samples, std::size_t count) {
   const int channels = audio_->ch_layout.nb_channels;
   std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels), std::vector<float>(count));
   std::vector<uint8_t*> out;
+  out.reserve(planes.size());
   for (auto& plane : planes) out.push_back(reinterpret_cast<uint8_t*>(plane.data()));
   const auto* in = reinterpret_cast<const uint8_t*>(samples);
   const int n = swr_convert(resampler_, out.data(), static_cast<int>(count), &in, static_cast<int>(count));

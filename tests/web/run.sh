@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# run.sh: builds the site and runs the web tests: the module under node, then the page in headless
+# chromium, each against the native player of build/ (built first by ./test.sh).
+set -euo pipefail
+FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+. "$FLAMECUBE_ROOT/scripts/setup.sh"
+here="$FLAMECUBE_ROOT/tests/web"
+
+echo "== build (web)"
+flamecube_build_web
+if [ ! -d "$here/node_modules/playwright-core" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --silent)
+fi
+echo "== tests (web: the module under node)"
+node --test-reporter=spec "$here/exactness.mjs"
+echo "== tests (web: the page in chromium)"
+node --test-reporter=spec "$here/browser.mjs"
