@@ -252,10 +252,12 @@
       if (this.paused || !this.pending) return;
       const delay = this.pending.deadline - performance.now();
       const go = () => this.fire();
-      if (delay > 0) {
-        this.timer = setTimeout(go, delay);
+      // Timers count whole milliseconds and, nested, wait 4 ms at the least: the last
+      // millisecond before a deadline goes by in message tasks instead.
+      if (delay >= 1) {
+        this.timer = setTimeout(go, Math.floor(delay));
       } else {
-        soon = go; // no timer clamping when a frame is already due
+        soon = go;
         channel.port2.postMessage(0);
       }
     }
@@ -305,6 +307,7 @@
     rate: 0,
     audio: 'none', // worklet, clock (no sound) or none
     presents: [], // performance.now() of each frame's present
+    lateness: [], // how long after its deadline each frame was presented
     stages: [], // {stage, at, frame}: each stage as it was first seen at a present or idle
     clickAt: 0,
     firstFrameAt: 0,
@@ -348,6 +351,7 @@
         display.set(image, width, height);
         const now = performance.now();
         report.presents.push(now);
+        report.lateness.push(now - deadline);
         if (!report.firstFrameAt) report.firstFrameAt = now;
         noteStage();
         if (music) music.feed();
@@ -467,6 +471,7 @@
     report.audio = music instanceof WorkletMusic ? 'worklet' : 'clock';
     report.rate = music.rate;
     report.presents = [];
+    report.lateness = [];
     report.stages = [];
     report.firstFrameAt = 0;
     pacer = new Pacer(options.fps);
