@@ -1,5 +1,5 @@
 // browser: the site in headless chromium: the module's headless run against the native player's,
-// then a played run: click to start, Escape in each stage, pause on a hidden tab, the info panel,
+// then played runs: click to start, Escape in each stage, pause on a hidden tab, the info panel,
 // a tap in the final wait, and the page's answer to a bad address.
 //   FLAMECUBE_WEB_SCREENSHOTS=DIR  also saves each stage as DIR/web-<stage>.png (docs/ for the README);
 //                                  the object scene is then shot later in its run, where it burns.
@@ -13,7 +13,7 @@ import { FRAME_LOG_REFERENCE, SITE, launchBrowser, nativeRun, sha256, withTempDi
 
 const SHOTS = process.env.FLAMECUBE_WEB_SCREENSHOTS || '';
 const VIEWPORT = { width: 960, height: 720 };
-const OBJECT_SHOT_FRAME = SHOTS ? 1380 : 120;
+const OBJECT_SHOT_FRAME = SHOTS ? 1380 : 60;
 const reference = readFileSync(FRAME_LOG_REFERENCE, 'utf8');
 
 let server;
@@ -75,7 +75,7 @@ test('the page\'s headless run is the native run, core by core', async (t) => {
   await page.close();
 });
 
-test('a played run: click, Escape in each stage, pause while hidden, the info panel', async (t) => {
+test('a played run: click, Escape in the picture and the final wait, pause while hidden, the info panel', async (t) => {
   const { page, errors } = await openPage('?seed=1234');
   await page.click('#start');
   await stageIs(page, 'picture', 40);
@@ -83,10 +83,8 @@ test('a played run: click, Escape in each stage, pause while hidden, the info pa
   // The picture scene listens while the picture wobbles (its first 100 frames).
   await escape(page);
   await stageIs(page, 'object', 1);
-  const picture = (await report(page)).stages;
-  const objectAt = picture.find((s) => s.stage === 'object');
-  const shownPicture = (await report(page)).presents.length;
-  assert.ok(shownPicture < 160, `the picture scene ended early (${shownPicture} frames shown)`);
+  const picture = (await report(page)).presents.length;
+  assert.ok(picture < 100, `the picture scene ended early (${picture} frames shown)`);
 
   // Tab: the panel names the scene, its frame and rate, and the song step.
   await page.keyboard.press('Tab');
@@ -94,25 +92,24 @@ test('a played run: click, Escape in each stage, pause while hidden, the info pa
   const line = await page.textContent('#info');
   assert.match(line, /^object {2}frame \d+ {2}\d+\.\d fps {2}step \d+$/);
   await page.keyboard.press('Tab');
+  await page.waitForSelector('#info', { state: 'hidden' });
 
   // A hidden tab holds the frames and the music; a visible one lets them go on.
-  await page.evaluate(() => {
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
+  const visibility = (state) =>
+    page.evaluate((v) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => v });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+  await visibility('hidden');
   const held = await page.evaluate(() => window.flamecube.frame());
   await page.waitForTimeout(400);
   assert.equal(await page.evaluate(() => window.flamecube.frame()), held, 'frames went on while hidden');
   assert.equal(await page.evaluate(() => window.flamecube.paused()), true);
-  await page.evaluate(() => {
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
+  await visibility('visible');
   await stageIs(page, 'object', held + 10);
 
-  await stageIs(page, 'object', OBJECT_SHOT_FRAME);
-  await shoot(page, 'object');
-  // Escape in the object scene: its pass runs out, burning, then the credits.
+  // The Escape that ended the picture may still have been down for the object scene's first
+  // frame, as on the keyboard it stands for; another one makes sure the scene burns out.
   await escape(page);
   await stageIs(page, 'wait');
   await page.waitForTimeout(300);
@@ -123,8 +120,22 @@ test('a played run: click, Escape in each stage, pause while hidden, the info pa
   assert.deepEqual(r.stages.map((s) => s.stage), ['picture', 'object', 'wait']);
   assert.equal(r.audio, 'worklet');
   assert.ok(await page.isVisible('#start'), 'the page offers to play again');
-  t.diagnostic(`click to first frame ${(r.firstFrameAt - r.clickAt).toFixed(1)} ms; object scene from ` +
-    `${(objectAt.at - r.clickAt).toFixed(0)} ms; ${r.presents.length} frames; audio underruns ${r.underruns}`);
+  t.diagnostic(`click to first frame ${(r.firstFrameAt - r.clickAt).toFixed(1)} ms; ${r.presents.length} frames; ` +
+    `audio underruns ${r.underruns}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Escape in the object scene: its pass of 180 frames runs out, then the credits', async () => {
+  const { page, errors } = await openPage('?seed=1234&scene=object');
+  await page.click('#start');
+  await stageIs(page, 'object', OBJECT_SHOT_FRAME);
+  await shoot(page, 'object');
+  await escape(page);
+  await stageIs(page, 'wait');
+  const shown = (await report(page)).presents.length;
+  assert.equal(shown % 180, 0, `the scene ended with its pass (${shown} frames)`);
+  assert.ok(shown <= OBJECT_SHOT_FRAME + 180, `the scene ended early (${shown} frames)`);
   assert.deepEqual(errors, []);
   await page.close();
 });
