@@ -140,7 +140,7 @@ test('Escape in the object scene: its pass of 180 frames runs out, then the cred
   await page.close();
 });
 
-test('a tap is Escape: it ends the final wait', async () => {
+test('a tap is Escape: it ends the final wait; the page plays again', async () => {
   const { page, errors } = await openPage('?scene=none&mute', { hasTouch: true });
   await page.click('#start');
   await stageIs(page, 'wait');
@@ -154,6 +154,11 @@ test('a tap is Escape: it ends the final wait', async () => {
   }, [box.x + box.width / 2, box.y + box.height / 2]);
   await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
   assert.equal((await report(page)).audio, 'clock');
+  // Played again from the end: a fresh run, ended by Escape this time.
+  await page.click('#start');
+  await stageIs(page, 'wait');
+  await escape(page);
+  await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
   assert.deepEqual(errors, []);
   await page.close();
 });
