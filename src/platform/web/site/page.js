@@ -436,6 +436,12 @@
       elements.info.hidden = text === '';
       infoShown = text;
     }
+    if (text !== '') {
+      // In the picture's top-left corner, as in the window.
+      const box = elements.canvas.getBoundingClientRect();
+      elements.info.style.left = `${box.left + 8}px`;
+      elements.info.style.top = `${box.top + 8}px`;
+    }
     window.requestAnimationFrame(animate);
   }
 
