@@ -299,6 +299,7 @@
   const pauses = { key: false, hidden: false };
   const swallowed = new Set();
   const touches = new Map(); // pointer id: when the finger landed
+  let held = null; // the frame waiting for its deadline
 
   // What the tests read: the run's state, its presents and its music's health.
   const report = {
@@ -345,7 +346,10 @@
   const host = {
     // A finished frame: shown at its deadline, then the run goes on.
     present(rgba, width, height, wakeUp) {
-      const image = rgba.slice();
+      // The module draws the next frame only after this one is shown: one copy is enough.
+      if (!held || held.length !== rgba.length) held = new Uint8Array(rgba.length);
+      held.set(rgba);
+      const image = held;
       const deadline = pacer.next(performance.now());
       waiter.at(deadline, () => {
         display.set(image, width, height);
@@ -485,6 +489,8 @@
     if (ok !== 0) return fail('the run could not be prepared');
     elements.start.hidden = true;
     report.state = 'running';
+    pauses.key = false;
+    setPaused(); // a tab hidden while the run was being prepared
     music.feed();
     await module.ccall('fc_run', null, [], [], { async: true });
     report.state = 'ending';
