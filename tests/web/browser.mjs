@@ -118,6 +118,9 @@ test('a played run: click, Escape in the picture and the final wait, pause while
   await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
   const r = await report(page);
   assert.deepEqual(r.stages.map((s) => s.stage), ['picture', 'object', 'wait']);
+  // Left alone, this wait would last until the song's midpoint, some 20 s away.
+  const wait = r.runEndedAt - r.stages[2].at;
+  assert.ok(wait < 3000, `Escape ended the final wait (after ${wait.toFixed(0)} ms)`);
   assert.equal(r.audio, 'worklet');
   assert.ok(await page.isVisible('#start'), 'the page offers to play again');
   t.diagnostic(`click to first frame ${(r.firstFrameAt - r.clickAt).toFixed(1)} ms; ${r.presents.length} frames; ` +
@@ -140,25 +143,30 @@ test('Escape in the object scene: its pass of 180 frames runs out, then the cred
   await page.close();
 });
 
-test('a tap is Escape: it ends the final wait; the page plays again', async () => {
-  const { page, errors } = await openPage('?scene=none&mute', { hasTouch: true });
-  await page.click('#start');
-  await stageIs(page, 'wait');
-  const box = await page.locator('#screen').boundingBox();
-  // A finger rests a little while on the glass.
-  await page.evaluate(([x, y]) => {
-    const target = document.getElementById('screen');
-    const event = (type) => new PointerEvent(type, { pointerType: 'touch', pointerId: 7, clientX: x, clientY: y, bubbles: true });
-    target.dispatchEvent(event('pointerdown'));
-    setTimeout(() => target.dispatchEvent(event('pointerup')), 120);
-  }, [box.x + box.width / 2, box.y + box.height / 2]);
-  await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
-  assert.equal((await report(page)).audio, 'clock');
-  // Played again from the end: a fresh run, ended by Escape this time.
-  await page.click('#start');
-  await stageIs(page, 'wait');
-  await escape(page);
-  await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
+test('a tap is Escape; the page plays again', async () => {
+  const { page, errors } = await openPage('?seed=1234&scene=object&mute', { hasTouch: true });
+  const tap = () =>
+    page.evaluate(() => {
+      // A finger on the glass for a moment.
+      const target = document.getElementById('screen');
+      const box = target.getBoundingClientRect();
+      const event = (type) => new PointerEvent(type, { pointerType: 'touch', pointerId: 7, bubbles: true,
+        clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 });
+      target.dispatchEvent(event('pointerdown'));
+      target.dispatchEvent(event('pointerup'));
+    });
+  for (const run of [1, 2]) {
+    await page.click('#start');
+    await stageIs(page, 'object', 20);
+    await tap();
+    await stageIs(page, 'wait');
+    const shown = (await report(page)).presents.length;
+    assert.equal(shown, 180, `run ${run}: the tap ended the scene with its first pass`);
+    await page.waitForTimeout(100);
+    await escape(page);
+    await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
+    assert.equal((await report(page)).audio, 'clock');
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -314,7 +314,8 @@
     firstFrameAt: 0,
     underruns: 0,
     missing: 0,
-    endedAt: 0,
+    runEndedAt: 0, // the demo returned
+    endedAt: 0, // its music's tail too
     message: '',
   };
 
@@ -493,6 +494,7 @@
     setPaused(); // a tab hidden while the run was being prepared
     music.feed();
     await module.ccall('fc_run', null, [], [], { async: true });
+    report.runEndedAt = performance.now();
     report.state = 'ending';
     noteStage();
     // The release tail: the notes die away before the music ends.
