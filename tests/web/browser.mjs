@@ -94,6 +94,18 @@ test('a played run: click, Escape in the picture and the final wait, pause while
   await page.keyboard.press('Tab');
   await page.waitForSelector('#info', { state: 'hidden' });
 
+  // The screen follows the window: the largest 4:3 box, drawn at whole multiples of 320 by 200.
+  const canvas = () =>
+    page.evaluate(() => {
+      const c = document.getElementById('screen');
+      return [c.clientWidth, c.clientHeight, c.width, c.height];
+    });
+  assert.deepEqual(await canvas(), [960, 720, 960, 800]);
+  await page.setViewportSize({ width: 700, height: 900 });
+  await page.waitForFunction(() => document.getElementById('screen').clientWidth === 700);
+  assert.deepEqual(await canvas(), [700, 525, 640, 600]);
+  await page.setViewportSize(VIEWPORT);
+
   // A hidden tab holds the frames and the music; a visible one lets them go on.
   const visibility = (state) =>
     page.evaluate((v) => {
