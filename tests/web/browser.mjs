@@ -183,6 +183,24 @@ test('a tap is Escape; the page plays again', async () => {
   await page.close();
 });
 
+test('F11, the corner button and a double-click toggle fullscreen', async () => {
+  const { page, errors } = await openPage('?scene=none&mute');
+  const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+  const toggled = (expected) => page.waitForFunction((e) => (document.fullscreenElement?.id ?? null) === e, expected);
+  await page.keyboard.press('F11'); // before the start too
+  await toggled('stage');
+  await page.click('#start');
+  await page.keyboard.press('F11');
+  await toggled(null);
+  await page.click('#fullscreen');
+  await toggled('stage');
+  await page.dblclick('#screen');
+  await toggled(null);
+  assert.equal(await fullscreen(), null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a bad address gets one clear line instead of the start prompt', async () => {
   const { page } = await openPage('?seed=70000&scene=intro');
   const r = await report(page);

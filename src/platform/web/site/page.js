@@ -398,23 +398,23 @@
   }
 
   function key(event, down) {
-    if (report.state !== 'running') {
-      if (down && (event.code === 'Enter' || event.code === 'Space')) {
-        event.preventDefault();
-        start();
-      }
-      return;
-    }
-    if (KEPT.has(event.code)) event.preventDefault();
+    const running = report.state === 'running';
+    if (running && KEPT.has(event.code)) event.preventDefault();
     if (!down && swallowed.delete(event.code)) return; // the release of a page key
     const action = PLAYER_KEYS[event.code];
-    if (down && action) {
+    if (down && action && (running || action === 'fullscreen')) {
+      event.preventDefault();
       swallowed.add(event.code);
       if (!event.repeat) perform(action);
       return;
     }
-    const code = SET1[event.code] || 0;
-    module._fc_key(down ? code : code | RELEASE);
+    if (running) {
+      const code = SET1[event.code] || 0;
+      module._fc_key(down ? code : code | RELEASE);
+    } else if (down && (event.code === 'Enter' || event.code === 'Space')) {
+      event.preventDefault();
+      start();
+    }
   }
 
   // ---- the info panel, as the window's: scene, frame, frame rate, song step, paused
