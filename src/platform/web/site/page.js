@@ -450,6 +450,12 @@
     window.requestAnimationFrame(animate);
   }
 
+  // The run goes on without sound; the console says why.
+  function silent(error) {
+    report.message = `no audio output (${error.message || error}); the music is silent`;
+    console.warn(`flamecube: ${report.message}`);
+  }
+
   async function openMusic(context) {
     if (!context) return new ClockMusic(module, 44100);
     try {
@@ -459,7 +465,7 @@
       await context.resume();
       return new WorkletMusic(module, context, node);
     } catch (error) {
-      report.message = `no audio output (${error.message || error}); the music is silent`;
+      silent(error);
       context.close();
       return new ClockMusic(module, context.sampleRate || 44100);
     }
@@ -475,7 +481,7 @@
       try {
         context = new AudioContext({ latencyHint: 'interactive' });
       } catch (error) {
-        report.message = `no audio output (${error.message || error}); the music is silent`;
+        silent(error);
       }
     }
     music = await openMusic(context);
