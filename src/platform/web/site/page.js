@@ -492,7 +492,8 @@
     report.stages = [];
     report.firstFrameAt = 0;
     pacer = new Pacer(options.fps);
-    const ok = callNow('fc_prepare', options.scene, options.seed, options.core, music.rate, options.mute ? 1 : 0);
+    const muted = report.audio === 'clock' ? 1 : 0; // nobody hears it: spare the emulator
+    const ok = callNow('fc_prepare', options.scene, options.seed, options.core, music.rate, muted);
     if (ok !== 0) return fail('the run could not be prepared');
     elements.start.hidden = true;
     report.state = 'running';
