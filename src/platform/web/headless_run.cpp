@@ -42,9 +42,12 @@ EMSCRIPTEN_KEEPALIVE int fc_headless(const char* scene, int seed, const char* co
   Outputs& out = outputs();
   out = Outputs{};
   plat::begin_run(choice);
-  plat::Pc& m = plat::pc();
-  if (escape_tick >= 0) m.keyboard.add_script({"wait", static_cast<uint32_t>(escape_tick), 1});
-  m.on_frame = [&out](const plat::Pc& pc) { out.frame_log += plat::frame_log_line(pc); };
+  plat::Pc& pc = plat::pc();
+  plat::Machine& m = pc.machine;
+  if (escape_tick >= 0) pc.run.add_key({plat::kStageWait, static_cast<uint32_t>(escape_tick), 1});
+  pc.hooks.on_frame = [&out](const plat::Machine& machine, const plat::RunState& run) {
+    out.frame_log += plat::frame_log_line(machine.video, run);
+  };
 
   std::unique_ptr<plat::AudioEngine> engine;
   if (audio != 0) {
@@ -58,13 +61,13 @@ EMSCRIPTEN_KEEPALIVE int fc_headless(const char* scene, int seed, const char* co
     std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
     out.opl_log += line;
   });
-  plat::HeadlessHost host(fps);
-  m.host = &host;
+  plat::HeadlessHost host(fps, m.timer);
+  pc.host = &host;
   demo::main();
   if (engine != nullptr) engine->finish();
   engine.reset();
-  m.host = nullptr;
-  m.reset();  // the listeners and the frame hook refer to this run's outputs
+  pc.host = nullptr;
+  pc.reset();  // the listeners and the frame hook refer to this run's outputs
   return 0;
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 struct Live {
-  plat::WebHost host;
+  std::unique_ptr<plat::WebHost> host;
   std::unique_ptr<plat::AudioEngine> engine;
   std::vector<int16_t> block;  // the last rendered audio, interleaved stereo
 };
@@ -36,11 +36,12 @@ EMSCRIPTEN_KEEPALIVE int fc_prepare(const char* scene, int seed, const char* cor
   Live& l = live();
   l.engine.reset();
   plat::begin_run(choice);
-  l.host = plat::WebHost();
-  plat::pc().host = &l.host;
-  l.engine = std::make_unique<plat::AudioEngine>(choice.core, /*waveforms=*/true, plat::pc().timer, rate);
+  plat::Machine& m = plat::pc().machine;
+  l.host = std::make_unique<plat::WebHost>(m);
+  plat::pc().host = l.host.get();
+  l.engine = std::make_unique<plat::AudioEngine>(choice.core, /*waveforms=*/true, m.timer, rate);
   l.engine->set_muted(muted != 0);
-  l.engine->listen(plat::pc().opl);
+  l.engine->listen(m.opl);
   return 0;
 }
 
@@ -64,13 +65,15 @@ EMSCRIPTEN_KEEPALIVE const int16_t* fc_render(int frames) {
 EMSCRIPTEN_KEEPALIVE int fc_tail_finished() { return live().engine == nullptr || live().engine->tail_finished(); }
 
 // A scan code arrives at the keyboard controller: the data port reads it from now on.
-EMSCRIPTEN_KEEPALIVE void fc_key(int code) { plat::pc().keyboard.key_event(static_cast<uint8_t>(code)); }
+EMSCRIPTEN_KEEPALIVE void fc_key(int code) { plat::pc().machine.keyboard.key_event(static_cast<uint8_t>(code)); }
 
 // "", "picture", "object" or "wait"; the frames presented in it.
-EMSCRIPTEN_KEEPALIVE const char* fc_stage() { return plat::pc().stage.c_str(); }
-EMSCRIPTEN_KEEPALIVE uint32_t fc_frame() { return plat::pc().frame; }
+EMSCRIPTEN_KEEPALIVE const char* fc_stage() { return plat::pc().run.stage().c_str(); }
+EMSCRIPTEN_KEEPALIVE uint32_t fc_frame() { return plat::pc().run.frame(); }
 
 // The song step now playing, -1 while no song plays.
-EMSCRIPTEN_KEEPALIVE int fc_song_step() { return plat::pc().timer.installed() ? demo::sngcnt.load() / 2 : -1; }
+EMSCRIPTEN_KEEPALIVE int fc_song_step() {
+  return plat::pc().machine.timer.installed() ? demo::sngcnt.load() / demo::kStepBytes : -1;
+}
 
 }  // extern "C"

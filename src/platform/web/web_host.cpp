@@ -2,7 +2,6 @@
 #include "web_host.h"
 
 #include "../common/rgb.h"
-#include "../sdl/pixels.h"
 
 // The page's side (host_library.js): present() returns at the frame's deadline, idle() a little
 // later; show() replaces what the canvas shows at once.
@@ -26,23 +25,21 @@ void WebHost::mode_set(uint8_t mode) {
   text_since_ = Clock::now();
 }
 
-bool WebHost::cursor_on(Clock::time_point now) const {
-  return cursor_blink_on(std::chrono::duration_cast<std::chrono::nanoseconds>(now - text_since_));
-}
+bool WebHost::cursor_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
 
 const uint8_t* WebHost::draw(int& width, int& height) {
   rgb_.resize(kMaxPixels * 3);
   rgba_.resize(kMaxPixels * 4);
   const Clock::time_point now = Clock::now();
-  if (mode_ == 0x03) {
+  if (mode_ == kModeText) {
     width = kTextPixelWidth;
     height = kTextPixelHeight;
     drawn_cursor_ = cursor_on(now);
-    text_to_rgb(pc().text, drawn_cursor_, rgb_.data());
+    text_to_rgb(machine_->text, drawn_cursor_, rgb_.data());
   } else {
     width = kGraphicsWidth;
     height = kGraphicsHeight;
-    graphics_to_rgb(pc().video, rgb_.data());
+    graphics_to_rgb(machine_->video, rgb_.data());
   }
   const std::size_t count = static_cast<std::size_t>(width) * height;
   for (std::size_t i = 0; i < count; ++i) {
@@ -66,7 +63,7 @@ void WebHost::frame_shown() {
 void WebHost::idle() {
   // Redrawn when the cursor blinks, after a mode set, and now and then in case the text changed.
   const Clock::time_point now = Clock::now();
-  if (redraw_ || now - drawn_at_ >= kTextRefresh || (mode_ == 0x03 && cursor_on(now) != drawn_cursor_)) {
+  if (redraw_ || now - drawn_at_ >= kTextRefresh || (mode_ == kModeText && cursor_on(now) != drawn_cursor_)) {
     int width = 0;
     int height = 0;
     const uint8_t* rgba = draw(width, height);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "../common/pc.h"
+#include "../common/host.h"
+#include "../machine/machine.h"
+#include "../platform.h"
 
 namespace plat {
 
@@ -15,6 +17,8 @@ namespace plat {
 class WebHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
+  // Shows `machine`'s screen.
+  explicit WebHost(const Machine& machine) : machine_(&machine) {}
   // Longest time between two redraws of the text screen while the final wait idles.
   static constexpr std::chrono::milliseconds kTextRefresh{250};
 
@@ -28,7 +32,8 @@ class WebHost : public Host {
  private:
   bool cursor_on(Clock::time_point now) const;
 
-  uint8_t mode_ = 0x03;
+  const Machine* machine_;
+  uint8_t mode_ = kModeText;
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> rgba_;
   Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
