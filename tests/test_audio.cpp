@@ -20,7 +20,7 @@
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/timerthread.h"
-#include "platform/audio/wav.h"
+#include "platform/capture/wav.h"
 #include "support/child_process.h"
 #include "support/fake_host.h"
 

@@ -27,7 +27,7 @@ extern "C" {
 
 #include "app/captures.h"
 #include "app/progress.h"
-#include "platform/common/png.h"
+#include "platform/capture/png.h"
 #include "platform/common/rgb.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/capture/chipcapture.h"
-#include "platform/capture/tmpfile.h"
+#include "platform/io/atomic_file.h"
 
 namespace {
 

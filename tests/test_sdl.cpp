@@ -21,7 +21,7 @@
 #include "app/run.h"
 #include "app/window.h"
 #include "demo/scenes.h"
-#include "platform/common/png.h"
+#include "platform/capture/png.h"
 #include "platform/common/rgb.h"
 #include "platform/common/stop.h"
 #include "platform/headless/headless.h"

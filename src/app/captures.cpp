@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "../platform/common/png.h"
+#include "../platform/capture/png.h"
 #include "../platform/common/stop.h"
+#include "../platform/io/say.h"
 
 namespace app {
 
@@ -23,8 +24,6 @@ constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::k
 constexpr uint8_t kTestRegister = 0x01;
 constexpr uint8_t kWaveformSelect = 0x20;
 constexpr const char* kFallbackVideo = "flamecube.mp4";
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 bool has_extension(const std::string& path, const std::string& ext) {
   if (path.size() <= ext.size()) return false;
@@ -64,7 +63,7 @@ bool fall_back_to_video(Options& o) {
                        !o.opl_log.empty() || !o.frame_log.empty() || o.timedemo;
   if (outputs) return false;
   o.video = kFallbackVideo;
-  say(std::string("rendering the run to ") + kFallbackVideo + " instead");
+  plat::say(std::string("rendering the run to ") + kFallbackVideo + " instead");
   return true;
 }
 
@@ -248,7 +247,7 @@ void Captures::poll() {
 }
 
 void Captures::report(const std::string& line) {
-  say(line);
+  plat::say(line);
   status_ = 1;
 }
 

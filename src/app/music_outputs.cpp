@@ -7,12 +7,11 @@
 #include <cstring>
 
 #include "../demo/musik2.h"
+#include "../platform/io/say.h"
 
 namespace app {
 
 namespace {
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 constexpr std::chrono::milliseconds kTailWait(2500);
 
@@ -22,11 +21,11 @@ int export_song(const std::string& path) {
   plat::AtomicFile file;
   std::string error;
   if (!file.open(path, error)) {
-    say(error);
+    plat::say(error);
     return 2;
   }
   if (!file.write(demo::tune, sizeof demo::tune) || !file.commit()) {
-    say("cannot write " + path + ": " + std::strerror(errno));
+    plat::say("cannot write " + path + ": " + std::strerror(errno));
     return 1;
   }
   return 0;
@@ -84,7 +83,7 @@ void MusicOutputs::drive_headless() {
 }
 
 void MusicOutputs::drive_without_device(const std::string& reason) {
-  say("no audio device (" + reason + "); the music is silent");
+  plat::say("no audio device (" + reason + "); the music is silent");
   // Anything recording (a WAV, a video) still gets the real sound on the timer's timeline.
   if (engine_ != nullptr && (wav_open_ || engine_->has_sink())) {
     engine_->set_muted(true);
@@ -119,7 +118,7 @@ int MusicOutputs::close(int status, bool complete) {
     return status;
   }
   if (opl_log_.handle() != nullptr && !opl_log_.commit()) {
-    say("cannot write " + opl_log_path_ + ": " + std::strerror(errno));
+    plat::say("cannot write " + opl_log_path_ + ": " + std::strerror(errno));
     if (status == 0) status = 1;
   }
   // The engine goes first so nothing renders into the file while it is completed.
@@ -127,7 +126,7 @@ int MusicOutputs::close(int status, bool complete) {
   if (wav_open_) {
     wav_open_ = false;
     if (!wav_.commit()) {
-      say("cannot write " + wav_path_ + ": " + std::strerror(errno));
+      plat::say("cannot write " + wav_path_ + ": " + std::strerror(errno));
       if (status == 0) status = 1;
     }
   }

@@ -8,8 +8,8 @@
 
 #include "../platform/audio/engine.h"
 #include "../platform/audio/timerthread.h"
-#include "../platform/audio/wav.h"
-#include "../platform/capture/tmpfile.h"
+#include "../platform/capture/wav.h"
+#include "../platform/io/atomic_file.h"
 #include "options.h"
 
 namespace app {

@@ -9,11 +9,12 @@
 #include <memory>
 
 #include "../demo/scenes.h"
-#include "../platform/capture/tmpfile.h"
 #include "../platform/common/framelog.h"
 #include "../platform/common/pc.h"
 #include "../platform/common/stop.h"
 #include "../platform/headless/headless.h"
+#include "../platform/io/atomic_file.h"
+#include "../platform/io/say.h"
 #include "captures.h"
 #include "fault_injection.h"
 #include "music_outputs.h"
@@ -23,8 +24,6 @@
 namespace app {
 
 namespace {
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 // The credits stay in the terminal as they stayed on the screen.
 void print_text_screen(const plat::Pc& m) {
@@ -58,7 +57,7 @@ int run(const Options& o) {
   plat::AtomicFile frame_log;
   std::string error;
   if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) {
-    say(error);
+    plat::say(error);
     return 2;
   }
   if (frame_log.handle() != nullptr) {
@@ -70,12 +69,12 @@ int run(const Options& o) {
   if (window == nullptr && !o.headless && !o.timedemo) fall_back_to_video(outputs);
   Captures captures;
   if (!captures.open(outputs, error)) {
-    say(error);
+    plat::say(error);
     return 2;
   }
   MusicOutputs music;
   if (!music.open(o, /*live=*/window != nullptr, error)) {
-    say(error);
+    plat::say(error);
     return 2;
   }
   captures.attach(music.engine(), /*headless=*/window == nullptr);
@@ -107,7 +106,7 @@ int run(const Options& o) {
   m.host = nullptr;
   print_text_screen(m);
   if (frame_log.handle() != nullptr && !stopped && !frame_log.commit()) {
-    say("cannot write " + o.frame_log + ": " + std::strerror(errno));
+    plat::say("cannot write " + o.frame_log + ": " + std::strerror(errno));
     if (status == 0) status = 1;
   }
   return timedemo.report(music.close(status, /*complete=*/!stopped));

@@ -7,18 +7,13 @@
 #include "../demo/musik2.h"
 #include "../demo/render.h"
 #if FLAMECUBE_HAVE_SDL
+#include "../platform/io/say.h"
 #include "../platform/sdl/sdl_host.h"
 #endif
 
 namespace app {
 
 std::function<void(std::chrono::steady_clock::time_point)> present_observer;
-
-namespace {
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
-
-}  // namespace
 
 #if FLAMECUBE_HAVE_SDL
 
@@ -36,7 +31,7 @@ std::unique_ptr<Window> Window::open(const Options& o) {
   std::string error;
   auto host = plat::SdlHost::open(options, error);
   if (host == nullptr) {
-    say("no display (" + error + "); running headless");
+    plat::say("no display (" + error + "); running headless");
     return nullptr;
   }
   host->song_step = [] { return plat::pc().timer.installed() ? demo::sngcnt.load() / 2 : -1; };

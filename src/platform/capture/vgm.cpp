@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "../io/atomic_file.h"
 #include "chipcapture.h"
-#include "tmpfile.h"
 
 namespace plat {
 namespace {

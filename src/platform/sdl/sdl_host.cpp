@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "../common/png.h"
+#include "../capture/png.h"
 #include "../common/rgb.h"
 #include "../common/stop.h"
+#include "../io/say.h"
 #include "pixels.h"
 #include "screenshot.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two looks at events and signals
 constexpr std::chrono::milliseconds kPausedSleep{10};
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
 bool desktop_announced() {

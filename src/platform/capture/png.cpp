@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../capture/tmpfile.h"
-#include "rgb.h"
+#include "../common/rgb.h"
+#include "../io/atomic_file.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc.h"
+#include "../common/pc.h"
 
 namespace plat {
 
