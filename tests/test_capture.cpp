@@ -26,6 +26,7 @@ extern "C" {
 #include <vector>
 
 #include "app/captures.h"
+#include "app/output_checks.h"
 #include "app/progress.h"
 #include "platform/capture/png.h"
 #include "platform/common/rgb.h"
@@ -291,7 +292,9 @@ TEST_F(ShortExport, IsH264AndAacAtTheDefaultSize) {
   // Not on a terminal: one summary line.
   EXPECT_EQ(outcome_->err.find('\r'), std::string::npos);
   EXPECT_NE(outcome_->err.find("wrote run.mp4"), std::string::npos) << outcome_->err;
-  EXPECT_FALSE(fs::exists(*dir_ / "run.mp4.part"));
+  EXPECT_EQ(std::count_if(fs::directory_iterator(*dir_), fs::directory_iterator(),
+                          [](const fs::directory_entry& e) { return e.path().extension() == ".part"; }),
+            0);
 }
 
 TEST_F(ShortExport, HoldsEveryPresentedFrameThenTheCreditsUntilTheTailEnds) {
@@ -346,7 +349,7 @@ TEST(VideoSize, OtherSizesAndRates) {
 // --- interrupted exports ---
 
 TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     const fs::path dir = make_temp_dir("video");
     const fs::path video = dir / "cut.mp4";
@@ -359,9 +362,9 @@ TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
             (dir / "cut.dro").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Well into the export: the temporary file exists and frames are going in.
+    // Well into the export: the temporary files exist and frames are going in.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(video.string() + ".part") && std::chrono::steady_clock::now() < give_up)
+    while (fs::is_empty(dir) && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     kill(pid, signal);

@@ -19,6 +19,7 @@
 
 #include "platform/capture/chipcapture.h"
 #include "platform/io/atomic_file.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST_P(CapturePlayback, DestroyedBeforeFinishLeavesNothing) {
     auto cap = f.open(path.string(), error);
     ASSERT_NE(cap, nullptr) << error;
     cap->write(0.0, 0x01, 0x20);
-    EXPECT_TRUE(fs::exists(path.string() + ".part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // the temporary file
     EXPECT_FALSE(fs::exists(path));
   }
   EXPECT_TRUE(fs::is_empty(dir_));
@@ -194,15 +195,15 @@ TEST_P(CapturePlayback, OpenInMissingFolderFailsWithOneLine) {
 TEST_P(CapturePlayback, FailedRenameReportsErrnoAndRemovesTemporary) {
   const Format& f = GetParam();
   const fs::path path = dir_ / (std::string("taken") + f.extension);
-  fs::create_directories(path / "inside");  // a non-empty folder cannot be renamed over
   std::string error;
   auto cap = f.open(path.string(), error);
   ASSERT_NE(cap, nullptr) << error;
   cap->write(0.0, 0x01, 0x20);
+  fs::create_directories(path / "inside");  // the name is taken while the capture runs
   errno = 0;
   EXPECT_FALSE(cap->finish(1.0));
   EXPECT_NE(errno, 0);
-  EXPECT_FALSE(fs::exists(path.string() + ".part"));
+  EXPECT_EQ(testing_support::folder_names(dir_.string()), std::vector<std::string>{path.filename().string()});
   EXPECT_TRUE(fs::exists(path / "inside"));
 }
 

@@ -14,7 +14,9 @@
 
 #include "../platform/capture/png.h"
 #include "../platform/common/stop.h"
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
+#include "../platform/io/std_streams.h"
 
 namespace app {
 
@@ -23,49 +25,8 @@ namespace {
 constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
 constexpr uint8_t kTestRegister = 0x01;
 constexpr uint8_t kWaveformSelect = 0x20;
-constexpr const char* kFallbackVideo = "flamecube.mp4";
-
-bool has_extension(const std::string& path, const std::string& ext) {
-  if (path.size() <= ext.size()) return false;
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    const char c = path[path.size() - ext.size() + i];
-    if (std::tolower(static_cast<unsigned char>(c)) != ext[i]) return false;
-  }
-  return true;
-}
-
-// An option's file must carry the format's extension.
-bool check_extension(const std::string& option, const std::string& path, const std::string& ext, std::string& error) {
-  if (path.empty() || has_extension(path, ext)) return true;
-  error = "unknown extension for " + option + ": " + path + " (expected " + ext + ")";
-  return false;
-}
-
-bool check_folder(const std::string& dir, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    const int err = std::filesystem::exists(dir, ec) ? ENOTDIR : ENOENT;
-    error = "cannot write PNG frames into " + dir + ": " + std::strerror(err);
-    return false;
-  }
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    error = "cannot write PNG frames into " + dir + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
-
-bool fall_back_to_video(Options& o) {
-  o.headless = true;
-  const bool outputs = !o.video.empty() || !o.png_dir.empty() || !o.dro.empty() || !o.vgm.empty() || !o.wav.empty() ||
-                       !o.opl_log.empty() || !o.frame_log.empty() || o.timedemo;
-  if (outputs) return false;
-  o.video = kFallbackVideo;
-  plat::say(std::string("rendering the run to ") + kFallbackVideo + " instead");
-  return true;
-}
 
 // What the bus listener and the audio sink hold: these captures while they are attached.
 struct Captures::Link {
@@ -111,10 +72,6 @@ Captures::~Captures() {
 bool Captures::open(const Options& o, std::string& error) {
   options_ = o;
   fps_ = o.fps > 0 ? o.fps : 35;
-  if (!check_extension("--dro", o.dro, ".dro", error) || !check_extension("--vgm", o.vgm, ".vgm", error) ||
-      !check_extension("--video", o.video, ".mp4", error))
-    return false;
-  if (!o.png_dir.empty() && !check_folder(o.png_dir, error)) return false;
   // The captures begin with the platform's own chip set-up, so they sound like the run.
   const auto add_chip = [&](const std::string& path, auto opener) {
     if (path.empty()) return true;
@@ -138,7 +95,7 @@ bool Captures::open(const Options& o, std::string& error) {
       video_.reset();
       return false;
     }
-    progress_ = std::make_unique<ProgressBar>(o.video, fps_, ::isatty(STDERR_FILENO) != 0);
+    progress_ = std::make_unique<ProgressBar>(plat::output_name(o.video), fps_, plat::capable_terminal(STDERR_FILENO));
     video_->set_progress([bar = progress_.get()](int64_t frames, double seconds) { bar->update(frames, seconds); });
   }
   return true;

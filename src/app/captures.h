@@ -16,10 +16,6 @@
 
 namespace app {
 
-// No display could be opened: with no output asked for, the run is rendered to flamecube.mp4 in
-// the current folder instead (headless), and a line on stderr says so. true when it did.
-bool fall_back_to_video(Options& o);
-
 // Use, in order: open() before any work; attach() once the PC, the backend and the music are
 // set up; the program; the music's release tail; close().
 class Captures {
@@ -29,9 +25,8 @@ class Captures {
   Captures(const Captures&) = delete;
   Captures& operator=(const Captures&) = delete;
 
-  // Checks every capture option and creates the outputs (under temporary names): the PNG folder
-  // must exist and be writable, DRO, VGM and MP4 names need their extensions. false with one
-  // line in `error` (exit status 2).
+  // Creates the outputs (check_outputs() has checked them). false with one line in `error` (exit
+  // status 2).
   bool open(const Options& o, std::string& error);
   // Connects to the PC: presented frames, chip writes, and the run's audio from `music` (the
   // music's engine, or nullptr when it has none: then one of its own renders on the ticks).

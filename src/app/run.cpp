@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "../demo/scenes.h"
 #include "../platform/common/framelog.h"
@@ -14,10 +15,13 @@
 #include "../platform/common/stop.h"
 #include "../platform/headless/headless.h"
 #include "../platform/io/atomic_file.h"
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
+#include "../platform/io/std_streams.h"
 #include "captures.h"
 #include "fault_injection.h"
 #include "music_outputs.h"
+#include "output_checks.h"
 #include "timedemo.h"
 #include "window.h"
 
@@ -28,55 +32,61 @@ namespace {
 // The credits stay in the terminal as they stayed on the screen.
 void print_text_screen(const plat::Pc& m) {
   if (m.text.empty()) return;
-  const std::string text = m.text.dump(isatty(STDOUT_FILENO) != 0);
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+  plat::print(m.text.dump(plat::colour_terminal(STDOUT_FILENO)));
 }
 
-void configure_demo(const Options& o) {
+void configure_demo(const Options& o, const std::vector<uint8_t>& song) {
   demo::reset_state();
   demo::runopts.picture = o.scene == "all" || o.scene == "picture";
   demo::runopts.object = o.scene == "all" || o.scene == "object";
   demo::runopts.seeded = o.seeded;
   demo::runopts.seed = o.seed;
-  demo::runopts.song = o.song.empty() ? nullptr : o.song.c_str();
+  demo::runopts.song = song.empty() ? nullptr : song.data();
+  demo::runopts.song_bytes = song.size();
+}
+
+// An output that could not be opened: status 2 after its line, or the stop that cut the wait short.
+int open_failed(const std::string& error) {
+  if (plat::stop_requested()) return plat::stop_status();
+  plat::say(error);
+  return 2;
 }
 
 }  // namespace
 
 int run(const Options& o) {
-  if (!o.export_song.empty()) return export_song(o.export_song);
-  if (!song_usable(o)) return 1;  // before anything is shown
+  plat::clear_stop();
+  // Until the run begins, a stop signal also ends a wait for a FIFO's reader or writer.
+  plat::watch_stop_signals(/*interrupt_waits=*/true);
+  if (!o.export_song.empty()) return export_song(o);
+  std::string error;
+  if (!check_outputs(o, error)) return open_failed(error);  // before anything is shown
+  std::vector<uint8_t> song;
+  if (const int status = read_song(o, song); status != 0) return status;
   plat::Pc& m = plat::pc();
   m.reset();
   inject_faults();  // tests only
-  plat::clear_stop();
-  plat::watch_stop_signals();
   for (const plat::ScriptedKey& key : o.scancodes) m.keyboard.add_script(key);
 
   plat::AtomicFile frame_log;
-  std::string error;
-  if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) {
-    plat::say(error);
-    return 2;
-  }
+  if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) return open_failed(error);
   if (frame_log.handle() != nullptr) {
-    m.on_frame = [&frame_log](const plat::Pc& pc) { std::fputs(plat::frame_log_line(pc).c_str(), frame_log.handle()); };
+    m.on_frame = [&frame_log](const plat::Pc& pc) {
+      const std::string line = plat::frame_log_line(pc);
+      frame_log.write(line.data(), line.size());
+    };
   }
 
   std::unique_ptr<Window> window = Window::open(o);
   Options outputs = o;
-  if (window == nullptr && !o.headless && !o.timedemo) fall_back_to_video(outputs);
+  if (window == nullptr && !o.headless && !o.timedemo && fall_back_to_video(outputs) && !check_outputs(outputs, error))
+    return open_failed(error);
   Captures captures;
-  if (!captures.open(outputs, error)) {
-    plat::say(error);
-    return 2;
-  }
+  if (!captures.open(outputs, error)) return open_failed(error);
   MusicOutputs music;
-  if (!music.open(o, /*live=*/window != nullptr, error)) {
-    plat::say(error);
-    return 2;
-  }
+  if (!music.open(o, /*live=*/window != nullptr, error)) return open_failed(error);
+  if (plat::stop_requested()) return plat::stop_status();
+  plat::watch_stop_signals();  // from here on, interrupted calls resume and the run ends at its next step
   captures.attach(music.engine(), /*headless=*/window == nullptr);
   std::unique_ptr<plat::HeadlessHost> headless;
   if (window != nullptr) {
@@ -87,7 +97,7 @@ int run(const Options& o) {
     headless = std::make_unique<plat::HeadlessHost>(o.fps);
     m.host = headless.get();
   }
-  configure_demo(o);
+  configure_demo(o, song);
   Timedemo timedemo(o);
 
   int status = 0;
@@ -104,12 +114,19 @@ int run(const Options& o) {
   if (stopped && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
   if (window != nullptr) window->close();
   m.host = nullptr;
-  print_text_screen(m);
   if (frame_log.handle() != nullptr && !stopped && !frame_log.commit()) {
-    plat::say("cannot write " + o.frame_log + ": " + std::strerror(errno));
+    plat::say(plat::cannot_write(o.frame_log, errno));
     if (status == 0) status = 1;
   }
-  return timedemo.report(music.close(status, /*complete=*/!stopped));
+  status = music.close(status, /*complete=*/!stopped);
+  // Every file is complete: a closed standard output from here on costs none of them.
+  if (!writes_standard_output(outputs)) print_text_screen(m);
+  status = timedemo.report(status);
+  if (!plat::finish_standard_output()) {
+    plat::say(plat::cannot_write("-", errno));
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace app
