@@ -1,5 +1,6 @@
 // Tests of the emulated chip's audio: tick timing in both modes, the cores, the tail, WAV, whole runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +35,8 @@ constexpr int kRate = AudioEngine::kRate;
 constexpr uint64_t kTailFrames = static_cast<uint64_t>(kRate) * AudioEngine::kTailSeconds;
 
 std::string temp_path(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / ("flamecube_audio_" + name)).string();
+  return (std::filesystem::path(::testing::TempDir()) / ("flamecube_audio_" + std::to_string(getpid()) + "_" + name))
+      .string();
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path) {

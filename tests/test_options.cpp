@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "app/help.h"
 #include "app/options.h"
+#include "platform/common/stop.h"
 
 namespace {
 
@@ -73,4 +75,19 @@ TEST(Options, RejectsWithOneLineNamingTheProblem) {
     app::Options o;
     EXPECT_EQ(parse(c.args, o), c.message);
   }
+}
+
+TEST(Options, TheExitStatusTableListsEveryStatusAndHelpShowsIt) {
+  std::vector<std::string> listed;
+  for (const app::HelpRow& r : app::exit_statuses()) listed.emplace_back(r.what);
+  const std::vector<std::string> returned = {"0",
+                                             "1",
+                                             "2",
+                                             std::to_string(plat::kStatusHangUp),
+                                             std::to_string(plat::kStatusInterrupted),
+                                             std::to_string(plat::kStatusTerminated)};
+  EXPECT_EQ(listed, returned);
+  const std::string help = app::usage_text();
+  EXPECT_NE(help.find("exit status:\n  0 "), std::string::npos);
+  EXPECT_NE(help.find("\n  129 "), std::string::npos);
 }

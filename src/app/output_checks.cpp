@@ -1,7 +1,6 @@
 // output_checks: resolves each output once at start-up and refuses what could not be written or would clash.
 #include "output_checks.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,15 +42,7 @@ bool check_extension(const NamedOutput& out, const plat::OutputTarget& target, s
 }
 
 bool check_folder(const std::string& dir, std::string& error) {
-  struct stat st {};
-  int err = 0;
-  if (::stat(dir.c_str(), &st) != 0) {
-    err = errno;
-  } else if (!S_ISDIR(st.st_mode)) {
-    err = ENOTDIR;
-  } else if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    err = errno;
-  }
+  const int err = plat::folder_problem(dir);
   if (err == 0) return true;
   error = "cannot write PNG frames into " + dir + ": " + std::strerror(err);
   return false;
@@ -80,8 +71,8 @@ bool check_outputs(const Options& o, std::string& error) {
     if (!plat::resolve_output(out.name, target, error) || !check_extension(out, target, error)) return false;
     for (std::size_t i = 0; i < targets.size(); ++i) {
       if (plat::same_file(targets[i], target)) {
-        error = std::string(outputs[i].option) + " and " + out.option +
-                " name the same file: " + plat::output_name(out.name);
+        error = std::string(outputs[i].option) + " " + plat::output_name(outputs[i].name) + " and " + out.option + " " +
+                plat::output_name(out.name) + " name the same file";
         return false;
       }
     }

@@ -77,10 +77,9 @@ bool resolve_new(const std::string& path, OutputTarget& t, std::string& error) {
   t.leaf = leaf_of(path);
   if (t.leaf.empty()) return cannot(EISDIR);
   const std::string dir = folder_of(path);
+  if (const int err = folder_problem(dir); err != 0) return cannot(err);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return cannot(errno);
-  if (!S_ISDIR(st.st_mode)) return cannot(ENOTDIR);
-  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return cannot(errno);
   t.kind = OutputTarget::Kind::create;
   t.path = path;
   t.device = st.st_dev;
@@ -89,6 +88,13 @@ bool resolve_new(const std::string& path, OutputTarget& t, std::string& error) {
 }
 
 }  // namespace
+
+int folder_problem(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ? errno : 0;
+}
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -117,7 +123,7 @@ bool resolve_output(const std::string& name, OutputTarget& t, std::string& error
     if (const std::optional<int> fd = descriptor_of(path)) return resolve_descriptor(*fd, t, error);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT) return resolve_new(path, t, error);
+      if (errno == ENOENT || errno == ENOTDIR) return resolve_new(path, t, error);  // the folder tells which
       return fail(error, name, errno);
     }
     if (S_ISLNK(st.st_mode)) {
@@ -147,7 +153,7 @@ bool resolve_output(const std::string& name, OutputTarget& t, std::string& error
       return true;
     }
     // Replaced by a rename in its folder, which must take new files.
-    if (::faccessat(AT_FDCWD, folder_of(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return fail(error, name, errno);
+    if (const int err = folder_problem(folder_of(path)); err != 0) return fail(error, name, err);
     t.kind = OutputTarget::Kind::replace;
     t.mode = st.st_mode & 0777;
     t.leaf = leaf_of(path);

@@ -43,6 +43,9 @@ std::string output_name(const std::string& name);
 // "cannot write NAME: REASON", naming the output as given (never a temporary file).
 std::string cannot_write(const std::string& name, int err);
 
+// 0 when `dir` is a folder this user may create files in; otherwise why not (an errno value).
+int folder_problem(const std::string& dir);
+
 // The folder part of `path` ("." when there is none) and the name after the last '/'.
 std::string folder_of(const std::string& path);
 std::string leaf_of(const std::string& path);
