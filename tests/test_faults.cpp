@@ -186,11 +186,13 @@ void clear_folder(const std::string& dir) {
   for (const std::string& name : folder_names(dir)) fs::remove_all(fs::path(dir) / name);
 }
 
-// Moments, as fractions of a whole run, from one fixed seed: the first of every three gets
-// SIGINT, the second SIGTERM, the third SIGHUP.
+// Moments, as fractions of a whole run, from one fixed seed (for the stop signals: the first of
+// every three gets SIGINT, the second SIGTERM, the third SIGHUP). They end at 0.8: the run's last
+// part completes its files (the video's encoder catching up with the release tail), where a stop,
+// by design, no longer changes what is written.
 std::vector<double> seeded_moments(unsigned seed, std::size_t count) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> fraction(0.05, 0.9);
+  std::uniform_real_distribution<double> fraction(0.05, 0.8);
   std::vector<double> moments(count);
   for (double& m : moments) m = fraction(rng);
   return moments;
