@@ -383,12 +383,15 @@ TEST(SongFile, AFifoOrStandardInputIsReadOnceAndPlayed) {
   EXPECT_EQ(fifo.err, "");
   EXPECT_EQ(read_file(dir + "/fifo.opl"), read_file(dir + "/file.opl"));
 
-  ChildRequest piped = request_in(dir, with(run, {"stdin.opl", "--song", "/dev/stdin"}));
-  piped.input = other_song();
-  const ChildResult in = run_child(piped);
-  ASSERT_TRUE(in.exited && in.status == 0) << describe(in);
-  EXPECT_EQ(in.err, "");
-  EXPECT_EQ(read_file(dir + "/stdin.opl"), read_file(dir + "/file.opl"));
+  for (const char* name : {"/dev/stdin", "-"}) {
+    SCOPED_TRACE(name);
+    ChildRequest piped = request_in(dir, with(run, {"stdin.opl", "--song", name}));
+    piped.input = other_song();
+    const ChildResult in = run_child(piped);
+    ASSERT_TRUE(in.exited && in.status == 0) << describe(in);
+    EXPECT_EQ(in.err, "");
+    EXPECT_EQ(read_file(dir + "/stdin.opl"), read_file(dir + "/file.opl"));
+  }
   fs::remove_all(dir);
 }
 

@@ -157,7 +157,7 @@ const std::vector<OptionEntry>& entries() {
           return v == "on" || v == "off";
         },
         "on or off"}},
-      {{"--song", "FILE", "music", "play a song file instead of the built-in song"}, text(&Options::song)},
+      {{"--song", "FILE", "music", "play a song file instead of the built-in song (read once)"}, text(&Options::song)},
       {{"--export-song", "FILE", "music", "write the built-in song and exit (alone: with no other output)"},
        text(&Options::export_song)},
       {{"--opl-log", "FILE", "music", "every chip register write: tick, register, value"}, text(&Options::opl_log)},
@@ -222,7 +222,8 @@ std::string version_text() { return std::string("flamecube ") + FLAMECUBE_VERSIO
 std::string usage_text() {
   std::string out =
       "usage: flamecube [options]\n"
-      "Plays the demo in a window with sound; Escape shortens it.\n";
+      "Plays the demo in a window with sound; Escape shortens it.\n"
+      "A FILE of - is standard output (for --song, standard input).\n";
   std::string group = "-";
   for (const OptionEntry& e : entries()) {
     const OptionDoc& d = e.doc;

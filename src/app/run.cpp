@@ -61,6 +61,7 @@ int run(const Options& o) {
   if (!o.export_song.empty()) return export_song(o);
   std::string error;
   if (!check_outputs(o, error)) return open_failed(error);  // before anything is shown
+  const bool credits = !writes_standard_output(o);          // which then gets nothing else
   std::vector<uint8_t> song;
   if (const int status = read_song(o, song); status != 0) return status;
   plat::Pc& m = plat::pc();
@@ -121,7 +122,7 @@ int run(const Options& o) {
   }
   status = music.close(status, /*complete=*/!stopped);
   // Every file is complete: a closed standard output from here on costs none of them.
-  if (!writes_standard_output(outputs)) print_text_screen(m);
+  if (credits) print_text_screen(m);
   status = timedemo.report(status);
   if (!plat::finish_standard_output()) {
     plat::say(plat::cannot_write("-", errno));

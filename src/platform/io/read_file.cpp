@@ -20,10 +20,13 @@ bool retry(ssize_t result) { return result < 0 && errno == EINTR && !stop_reques
 bool read_file_head(const std::string& path, std::size_t limit, std::vector<uint8_t>& bytes, bool& open_failed) {
   bytes.assign(limit, 0);
   open_failed = false;
-  int fd = -1;
-  do {
+  // "-" is standard input, read where it stands and left open.
+  const bool standard_input = path == "-";
+  int fd = standard_input ? STDIN_FILENO : -1;
+  while (fd < 0) {
     fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  } while (retry(fd));
+    if (!retry(fd)) break;
+  }
   if (fd < 0) {
     open_failed = true;
     bytes.clear();
@@ -39,12 +42,12 @@ bool read_file_head(const std::string& path, std::size_t limit, std::vector<uint
     }
     if (retry(n)) continue;
     const int err = errno;
-    ::close(fd);
+    if (!standard_input) ::close(fd);
     bytes.clear();
     errno = err;
     return false;
   }
-  ::close(fd);
+  if (!standard_input) ::close(fd);
   bytes.resize(got);
   return true;
 }
