@@ -186,10 +186,9 @@ void clear_folder(const std::string& dir) {
   for (const std::string& name : folder_names(dir)) fs::remove_all(fs::path(dir) / name);
 }
 
-// Moments, as fractions of a whole run, from one fixed seed (for the stop signals: the first of
-// every three gets SIGINT, the second SIGTERM, the third SIGHUP). They end at 0.8: the run's last
-// part completes its files (the video's encoder catching up with the release tail), where a stop,
-// by design, no longer changes what is written.
+// Moments, as fractions of a whole run, from one fixed seed. They end at 0.8: the run's last part
+// completes its files (the video's encoder catching up with the release tail), where a stop, by
+// design, no longer changes what is written.
 std::vector<double> seeded_moments(unsigned seed, std::size_t count) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> fraction(0.05, 0.8);
@@ -210,7 +209,14 @@ double whole_run(const ChildRequest& request, const std::string& dir) {
   return seconds;
 }
 
-int signal_slot(int sig) { return sig == SIGINT ? 0 : sig == SIGTERM ? 1 : 2; }
+// Ten moments for each stop signal: SIGINT the even ones of twenty, SIGTERM the odd ones, SIGHUP its own.
+std::vector<double> stop_moments(int sig) {
+  if (sig == SIGHUP) return seeded_moments(1991, 10);
+  const std::vector<double> twenty = seeded_moments(20240817, 20);
+  std::vector<double> mine;
+  for (std::size_t i = sig == SIGINT ? 0 : 1; i < twenty.size(); i += 2) mine.push_back(twenty[i]);
+  return mine;
+}
 
 class StopSignal : public ::testing::TestWithParam<int> {};
 
@@ -222,9 +228,9 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   request.args = run_with_outputs(dir);
   const double seconds = whole_run(request, dir);
 
-  const std::vector<double> moments = seeded_moments(20240817, 30);
+  const std::vector<double> moments = stop_moments(sig);
   int delivered = 0;
-  for (std::size_t i = signal_slot(sig); i < moments.size(); i += 3) {
+  for (std::size_t i = 0; i < moments.size(); ++i) {
     clear_folder(dir);
     const auto at = std::chrono::duration<double>(moments[i] * seconds);
     testing_support::Child child(request);
@@ -274,7 +280,7 @@ TEST_P(BrokenPipe, EveryFileIsCompletedAtAnyMoment) {
   request.args = run_with_outputs(run_dir);
   request.output = ChildRequest::Output::pipe;
 
-  for (const double moment : seeded_moments(reader_leaves ? 1991 : 1992, 6)) {
+  for (const double moment : seeded_moments(reader_leaves ? 1992 : 20240819, 6)) {
     clear_folder(run_dir);
     const auto at = std::chrono::duration<double>(moment * seconds);
     testing_support::Child child(request);
