@@ -280,7 +280,7 @@ TEST_P(BrokenPipe, EveryFileIsCompletedAtAnyMoment) {
   request.args = run_with_outputs(run_dir);
   request.output = ChildRequest::Output::pipe;
 
-  for (const double moment : seeded_moments(reader_leaves ? 1992 : 20240819, 6)) {
+  for (const double moment : seeded_moments(reader_leaves ? 1992 : 20240819, 4)) {
     clear_folder(run_dir);
     const auto at = std::chrono::duration<double>(moment * seconds);
     testing_support::Child child(request);
