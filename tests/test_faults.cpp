@@ -199,14 +199,31 @@ std::vector<double> seeded_moments(unsigned seed, std::size_t count) {
 
 const std::vector<std::string> kEveryOutput = {"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm", "run.wav"};
 
-// An undisturbed run with every output: it completes every file; its length in seconds scales the moments.
-double whole_run(const ChildRequest& request, const std::string& dir) {
-  const auto start = std::chrono::steady_clock::now();
+// An undisturbed run with every output: it completes every file. The size of its frame log
+// measures the moments.
+std::uintmax_t whole_run(const ChildRequest& request, const std::string& dir) {
   const ChildResult whole = run_child(request);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(whole.exited && whole.status == 0) << describe(whole);
   EXPECT_EQ(folder_names(dir), kEveryOutput);
-  return seconds;
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(dir + "/run.log", ec);
+  return ec ? 0 : bytes;
+}
+
+// Waits for a moment of the run measured by its own progress, not by the clock (which a loaded
+// machine stretches): until its frame log, still under its temporary name, holds `bytes`. false
+// when the run ended first.
+bool reach(const std::string& dir, std::uintmax_t bytes, testing_support::Child& child) {
+  while (!child.finished()) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code size_error;
+      const bool log = it->path().filename().string().rfind(".run.log.", 0) == 0;
+      if (log && fs::file_size(it->path(), size_error) >= bytes && !size_error) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 // Ten moments for each stop signal: SIGINT the even ones of twenty, SIGTERM the odd ones, SIGHUP its own.
@@ -226,31 +243,30 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   const std::string dir = fresh_folder("stop" + std::to_string(sig));
   ChildRequest request;
   request.args = run_with_outputs(dir);
-  const double seconds = whole_run(request, dir);
+  const std::uintmax_t log_bytes = whole_run(request, dir);
 
   const std::vector<double> moments = stop_moments(sig);
   int delivered = 0;
   for (std::size_t i = 0; i < moments.size(); ++i) {
     clear_folder(dir);
-    const auto at = std::chrono::duration<double>(moments[i] * seconds);
     testing_support::Child child(request);
     ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(at);
-    if (child.finished()) {
-      std::printf("moment %zu (%.3f s): the run had already ended\n", i, at.count());
+    if (!reach(dir, static_cast<std::uintmax_t>(moments[i] * static_cast<double>(log_bytes)), child)) {
+      std::printf("moment %zu (%.2f): the run had already ended\n", i, moments[i]);
       continue;
     }
     child.kill(sig);
     const ChildResult r = child.wait();
     if (r.exited && r.status == 0) {
-      std::printf("moment %zu (%.3f s): the run ended before the signal arrived\n", i, at.count());
+      std::printf("moment %zu (%.2f): the run ended before the signal arrived\n", i, moments[i]);
       continue;
     }
     ++delivered;
-    ASSERT_TRUE(r.exited) << "moment " << i << " at " << at.count() << " s: " << describe(r);
-    EXPECT_EQ(r.status, expected) << "moment " << i << " at " << at.count() << " s: " << describe(r);
-    EXPECT_EQ(sanitizer_reports(r.err), "") << "moment " << i;
-    EXPECT_EQ(folder_names(dir), std::vector<std::string>{}) << "moment " << i << " at " << at.count() << " s";
+    const std::string when = "moment " + std::to_string(i) + " (" + std::to_string(moments[i]) + "): ";
+    ASSERT_TRUE(r.exited) << when << describe(r);
+    EXPECT_EQ(r.status, expected) << when << describe(r);
+    EXPECT_EQ(sanitizer_reports(r.err), "") << when;
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{}) << when;
   }
   EXPECT_GE(delivered, 8) << "too few moments fell inside the run";
   fs::remove_all(dir);
@@ -274,7 +290,7 @@ TEST_P(BrokenPipe, EveryFileIsCompletedAtAnyMoment) {
   ChildRequest request;
   request.args = run_with_outputs(whole_dir);
   fs::create_directories(whole_dir);
-  const double seconds = whole_run(request, whole_dir);
+  const std::uintmax_t log_bytes = whole_run(request, whole_dir);
   const std::string run_dir = dir + "/run";
   fs::create_directories(run_dir);
   request.args = run_with_outputs(run_dir);
@@ -282,17 +298,16 @@ TEST_P(BrokenPipe, EveryFileIsCompletedAtAnyMoment) {
 
   for (const double moment : seeded_moments(reader_leaves ? 1992 : 20240819, 4)) {
     clear_folder(run_dir);
-    const auto at = std::chrono::duration<double>(moment * seconds);
     testing_support::Child child(request);
     ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(at);
+    ASSERT_TRUE(reach(run_dir, static_cast<std::uintmax_t>(moment * static_cast<double>(log_bytes)), child));
     if (reader_leaves) {
       child.close_output();
     } else {
       child.kill(SIGPIPE);
     }
     const ChildResult r = child.wait();
-    const std::string when = "at " + std::to_string(at.count()) + " s: " + describe(r);
+    const std::string when = "at " + std::to_string(moment) + ": " + describe(r);
     ASSERT_TRUE(r.exited) << when;
     EXPECT_EQ(r.status, reader_leaves ? 1 : 0) << when;
     // The video's summary line, and for the reader that left, standard output's error.
