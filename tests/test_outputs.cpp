@@ -18,6 +18,7 @@
 
 #include "demo/musik2.h"
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace {
 
@@ -27,18 +28,12 @@ using testing_support::ChildRequest;
 using testing_support::ChildResult;
 using testing_support::folder_names;
 using testing_support::fresh_folder;
+using testing_support::read_file;
 using testing_support::run_child;
 using testing_support::split_lines;
 
 constexpr char kReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/run_seed1234.framelog";
 constexpr auto kPatience = std::chrono::seconds(60);
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

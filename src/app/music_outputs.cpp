@@ -11,6 +11,7 @@
 #include "../platform/io/output_target.h"
 #include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
+#include "chip_audio.h"
 #include "output_checks.h"
 
 namespace app {
@@ -73,14 +74,10 @@ int read_song(const Options& o, std::vector<uint8_t>& bytes) {
 MusicOutputs::~MusicOutputs() {
   clock_.reset();
   engine_.reset();
-  if (log_link_ != nullptr) {
-    std::lock_guard<std::mutex> hold(log_link_->lock);
-    log_link_->file = nullptr;
-  }
+  if (log_link_ != nullptr) log_link_->detach();
 }
 
 bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
-  plat::Pc& m = plat::pc();
   if (!o.opl_log.empty()) {
     if (!opl_log_.open(o.opl_log, error)) return false;
     opl_log_path_ = o.opl_log;
@@ -91,23 +88,19 @@ bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
     wav_open_ = true;
   }
   if (live || wav_open_) {
-    plat::OplCore core = plat::OplCore::nuked;
-    plat::opl_core_from_name(o.opl_core, core);
-    engine_ = std::make_unique<plat::AudioEngine>(core, o.waveforms, m.timer);
+    engine_ = make_chip_audio(o, machine_);
     engine_->set_muted(o.mute);
     if (wav_open_) engine_->set_sink([this](const int16_t* f, std::size_t n) { wav_.append(f, n); });
-    engine_->listen(m.opl);
   }
   if (opl_log_.handle() != nullptr) {
-    log_link_ = std::make_shared<LogLink>();
-    log_link_->file = &opl_log_;
+    log_link_ = ListenerLink<plat::AtomicFile>::to(&opl_log_);
     // Ticks since installation: 0 for the set-up, frozen at removal for the release.
-    m.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
-      std::lock_guard<std::mutex> hold(link->lock);
-      if (link->file == nullptr) return;
-      char line[32];
-      const int n = std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
-      link->file->write(line, static_cast<std::size_t>(n));
+    machine_.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
+      link->call([&](plat::AtomicFile& file) {
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
+        file.write(line, static_cast<std::size_t>(n));
+      });
     });
   }
   return true;
@@ -127,7 +120,7 @@ void MusicOutputs::drive_without_device(const std::string& reason) {
     engine_->drive_from_timer();
     pushing_ = true;
   }
-  clock_ = std::make_unique<plat::TimerThread>(plat::pc().timer);
+  clock_ = std::make_unique<plat::TimerThread>(machine_.timer);
 }
 
 void MusicOutputs::finish_tail(const std::function<void()>& idle) {
@@ -154,10 +147,7 @@ void MusicOutputs::finish_tail(const std::function<void()>& idle) {
 
 int MusicOutputs::close(int status, bool complete) {
   clock_.reset();
-  if (log_link_ != nullptr) {
-    std::lock_guard<std::mutex> hold(log_link_->lock);
-    log_link_->file = nullptr;  // the bus keeps the listener; it writes nothing from here on
-  }
+  if (log_link_ != nullptr) log_link_->detach();  // the bus keeps the listener; it writes nothing from here on
   if (!complete) {
     engine_.reset();
     opl_log_.discard();

@@ -12,6 +12,8 @@
 #include "../platform/audio/timerthread.h"
 #include "../platform/capture/wav.h"
 #include "../platform/io/atomic_file.h"
+#include "../platform/machine/machine.h"
+#include "listener_link.h"
 #include "options.h"
 
 namespace app {
@@ -21,9 +23,9 @@ namespace app {
 // on stderr.
 int export_song(const Options& o);
 
-// --song FILE, read once into `bytes` before anything is shown (a FIFO or /dev/stdin is read as
-// it comes): 0 when it holds a song; 2 after one line on stderr when it cannot be read or is too
-// short; the stop status when a stop signal came while it was read.
+// --song FILE, read once into `bytes` before anything is shown (a FIFO, /dev/stdin or "-" is read
+// as it comes): 0 when it holds a song; 2 after one line on stderr when it cannot be read or is
+// too short; the stop status when a stop signal came while it was read.
 int read_song(const Options& o, std::vector<uint8_t>& bytes);
 
 // The chip, the audio engine, --opl-log, --wav and --mute around one run. Use, in order:
@@ -31,7 +33,8 @@ int read_song(const Options& o, std::vector<uint8_t>& bytes);
 //   callback, drive_without_device(); the program; finish_tail(); stop any audio device; close().
 class MusicOutputs {
  public:
-  MusicOutputs() = default;
+  // The chip hears `machine`'s bus and runs on its timer.
+  explicit MusicOutputs(plat::Machine& machine) : machine_(machine) {}
   MusicOutputs(const MusicOutputs&) = delete;
   MusicOutputs& operator=(const MusicOutputs&) = delete;
   ~MusicOutputs();
@@ -55,12 +58,9 @@ class MusicOutputs {
   int close(int status, bool complete = true);
 
  private:
+  plat::Machine& machine_;
   // What the log's bus listener holds: the file while it is open.
-  struct LogLink {
-    std::mutex lock;
-    plat::AtomicFile* file = nullptr;
-  };
-  std::shared_ptr<LogLink> log_link_;
+  std::shared_ptr<ListenerLink<plat::AtomicFile>> log_link_;
   std::string opl_log_path_;
   std::string wav_path_;
   plat::AtomicFile opl_log_;

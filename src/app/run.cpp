@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "../demo/musik2.h"
+#include "../demo/render.h"
 #include "../demo/scenes.h"
 #include "../platform/common/framelog.h"
 #include "../platform/common/pc.h"
@@ -30,9 +32,9 @@ namespace app {
 namespace {
 
 // The credits stay in the terminal as they stayed on the screen.
-void print_text_screen(const plat::Pc& m) {
-  if (m.text.empty()) return;
-  plat::print(m.text.dump(plat::colour_terminal(STDOUT_FILENO)));
+void print_text_screen(const plat::TextScreen& text) {
+  if (text.empty()) return;
+  plat::print(text.dump(plat::colour_terminal(STDOUT_FILENO)));
 }
 
 void configure_demo(const Options& o, const std::vector<uint8_t>& song) {
@@ -52,9 +54,16 @@ int open_failed(const std::string& error) {
   return 2;
 }
 
+// After a stop (window closed, SIGINT, SIGTERM, SIGHUP) the program is cut short: the timer handler is
+// removed and the voices released if the song plays, and the buffers go, as at a normal end.
+void end_stopped_run(const plat::Timer& timer) {
+  if (timer.installed()) demo::stopsong();
+  demo::end();
+}
+
 }  // namespace
 
-int run(const Options& o) {
+int run(const Options& o, const RunObservers& observers) {
   plat::clear_stop();
   // Until the run begins, a stop signal also ends a wait for a FIFO's reader or writer.
   plat::watch_stop_signals(/*interrupt_waits=*/true);
@@ -64,27 +73,27 @@ int run(const Options& o) {
   const bool credits = !writes_standard_output(o);          // which then gets nothing else
   std::vector<uint8_t> song;
   if (const int status = read_song(o, song); status != 0) return status;
-  plat::Pc& m = plat::pc();
-  m.reset();
-  inject_faults();  // tests only
-  for (const plat::ScriptedKey& key : o.scancodes) m.keyboard.add_script(key);
+  plat::Pc& pc = plat::pc();
+  pc.reset();
+  inject_faults(pc.machine.memory);  // tests only
+  for (const plat::ScriptedKey& key : o.scancodes) pc.run.add_key(key);
 
   plat::AtomicFile frame_log;
   if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) return open_failed(error);
   if (frame_log.handle() != nullptr) {
-    m.on_frame = [&frame_log](const plat::Pc& pc) {
-      const std::string line = plat::frame_log_line(pc);
+    pc.hooks.add_frame_observer([&frame_log](const plat::Machine& m, const plat::RunState& run) {
+      const std::string line = plat::frame_log_line(m.video, run);
       frame_log.write(line.data(), line.size());
-    };
+    });
   }
 
-  std::unique_ptr<Window> window = Window::open(o);
+  std::unique_ptr<Window> window = Window::open(o, pc, observers.presented);
   Options outputs = o;
   if (window == nullptr && !o.headless && !o.timedemo && fall_back_to_video(outputs) && !check_outputs(outputs, error))
     return open_failed(error);
-  Captures captures;
+  Captures captures(pc);
   if (!captures.open(outputs, error)) return open_failed(error);
-  MusicOutputs music;
+  MusicOutputs music(pc.machine);
   if (!music.open(o, /*live=*/window != nullptr, error)) return open_failed(error);
   if (plat::stop_requested()) return plat::stop_status();
   plat::watch_stop_signals();  // from here on, interrupted calls resume and the run ends at its next step
@@ -92,37 +101,37 @@ int run(const Options& o) {
   std::unique_ptr<plat::HeadlessHost> headless;
   if (window != nullptr) {
     window->start_music(music);
-    m.host = captures.host(window->host());
+    pc.host = captures.host(window->host());
   } else {
     music.drive_headless();
-    headless = std::make_unique<plat::HeadlessHost>(o.fps);
-    m.host = headless.get();
+    headless = std::make_unique<plat::HeadlessHost>(o.fps, pc.machine.timer);
+    pc.host = headless.get();
   }
   configure_demo(o, song);
-  Timedemo timedemo(o);
+  Timedemo timedemo(o, pc.machine.opl, pc.hooks);
 
   int status = 0;
   try {
     demo::main();
   } catch (const plat::Exit& e) {
     status = e.status;
-    if (plat::stop_requested()) end_stopped_run();
+    if (plat::stop_requested()) end_stopped_run(pc.machine.timer);
   }
   // A stop does not wait for the release tail; the window answers while its notes ring out.
-  if (!plat::stop_requested()) music.finish_tail([&m] { m.host->idle(); });
+  if (!plat::stop_requested()) music.finish_tail([&pc] { pc.host->idle(); });
   // Decided once: a stop from here on no longer changes which files are completed.
   const bool stopped = plat::stop_requested();
   status = captures.close(status, /*complete=*/!stopped);
   if (stopped && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
   if (window != nullptr) window->close();
-  m.host = nullptr;
+  pc.host = nullptr;
   if (frame_log.handle() != nullptr && !stopped && !frame_log.commit()) {
     plat::say(plat::cannot_write(o.frame_log, errno));
     if (status == 0) status = 1;
   }
   status = music.close(status, /*complete=*/!stopped);
   // Every file is complete: a closed standard output from here on costs none of them.
-  if (credits) print_text_screen(m);
+  if (credits) print_text_screen(pc.machine.text);
   status = timedemo.report(status);
   if (!plat::finish_standard_output()) {
     plat::say(plat::cannot_write("-", errno));
