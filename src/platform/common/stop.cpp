@@ -33,7 +33,8 @@ void watch(int sig, bool interrupt_waits) {
 }  // namespace
 
 void watch_stop_signals(bool interrupt_waits) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) watch(sig, interrupt_waits);
+  constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (const int sig : kStopSignals) watch(sig, interrupt_waits);
 }
 
 void clear_stop() { g_stop.store(-1); }

@@ -43,10 +43,12 @@ void sync_folder(const std::string& folder) {
 
 // Onto a name that was free when the run began: never over a file that appeared meanwhile.
 bool rename_into_place(const std::string& from, const OutputTarget& t) {
+#ifdef RENAME_NOREPLACE
   if (t.kind == OutputTarget::Kind::create) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;  // file systems without it: a plain rename
   }
+#endif
   return std::rename(from.c_str(), t.path.c_str()) == 0;
 }
 
