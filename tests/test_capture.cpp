@@ -412,6 +412,9 @@ TEST(CaptureOptions, AFolderTheUserCannotWriteIsRefusedAtOnce) {
   if (!user) GTEST_SKIP() << "needs root, to run as a user who cannot write the folder (nobody)";
   const std::string dir = testing_support::fresh_folder("unwritable");
   ::chmod(dir.c_str(), 0755);  // root's: others may look, not write
+  if (!testing_support::as_user(
+          *user, [&dir] { return ::access(FLAMECUBE_BINARY, X_OK) == 0 && ::access(dir.c_str(), X_OK) == 0; }))
+    GTEST_SKIP() << "the second user (nobody) cannot run the program or reach " << dir;
   testing_support::ChildRequest request;
   request.args = {"--headless", "--video", dir + "/run.mp4", "--wav", dir + "/run.wav"};
   request.user = user;

@@ -84,6 +84,9 @@ class SharedFolder : public ::testing::Test {
     write_file(secret_, "root only\n");
     ::chmod(secret_.c_str(), 0600);
     ::umask(022);
+    const std::string shared = shared_;
+    if (!testing_support::as_user(*other_, [&shared] { return ::access(shared.c_str(), W_OK | X_OK) == 0; }))
+      GTEST_SKIP() << "the second user (nobody) cannot reach " << shared_ << "; put the test folder where it can";
   }
   void TearDown() override {
     if (!base_.empty()) fs::remove_all(base_);
