@@ -389,7 +389,7 @@ TEST_F(WindowRunTest, ClosingTheWindowMidSceneEndsCleanlyAndAtOnce) {
   EXPECT_EQ(app::run(o, observers), 0);
   const auto took = Clock::now() - closed;
   EXPECT_EQ(frames, 30);  // no frame went to the window after it closed
-  EXPECT_LT(took, 2s);  // at once rather than at the scene's end; loose for loaded, sanitized runs
+  EXPECT_LT(took, 2s);    // at once rather than at the scene's end; loose for loaded, sanitized runs
   EXPECT_FALSE(plat::pc().machine.timer.installed());
   EXPECT_EQ(plat::pc().machine.memory.live(), live) << "buffers left allocated";
 }
