@@ -449,6 +449,47 @@ TEST_F(SdlHostTest, TheOverlayKeepsToItsCornerClearOfTheCreditsAndOutOfTheFrame)
   EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
 }
 
+// The processor's drawing into the window's surface and SDL's renderer (its software one under the
+// dummy driver) show the same picture, bars and panels in every scaling and both modes: integer
+// pixel for pixel; sharp and smooth within the few levels by which SDL's own linear stretch samples
+// and rounds differently (under X, against OpenGL, see test_xvfb.cpp).
+TEST_F(SdlHostTest, BothWaysOfDrawingShowTheSamePictureInEveryScaling) {
+  write_credits();
+  plat::pc().machine.text.set_cursor_shape(0);
+  plat::WindowOptions options;  // with the hint's panel in the corner
+  for (const plat::Scaling scaling : {plat::Scaling::sharp, plat::Scaling::integer, plat::Scaling::smooth})
+    for (const bool text : {false, true})
+      for (const plat::Size size : {plat::Size{640, 480}, plat::Size{1000, 700}, plat::Size{320, 240}}) {
+        std::vector<uint32_t> shown[2];
+        const plat::Drawing ways[2] = {plat::Drawing::cpu, plat::Drawing::gpu};
+        for (int way = 0; way < 2; ++way) {
+          options.display.scaling = scaling;
+          options.display.drawing = ways[way];
+          open(1, options);
+          EXPECT_EQ(host->display().drawing(), way == 0 ? "cpu" : "gpu: software");
+          SDL_SetWindowSize(host->display().window(), size.w, size.h);
+          host->pump();
+          if (text) {
+            host->mode_set(plat::kModeText);
+          } else {
+            paint_test_frame();
+          }
+          plat::Size got;
+          ASSERT_TRUE(host->snapshot(shown[way], got));
+          ASSERT_EQ(got, size);
+          plat::pc().host = nullptr;
+          host.reset();
+        }
+        int largest = 0;
+        for (std::size_t i = 0; i < shown[0].size(); ++i)
+          for (int s = 0; s < 24; s += 8)
+            largest = std::max(largest, std::abs(static_cast<int>(shown[0][i] >> s & 0xFF) -
+                                                 static_cast<int>(shown[1][i] >> s & 0xFF)));
+        EXPECT_LE(largest, scaling == plat::Scaling::integer ? 0 : 8)
+            << plat::scaling_name(scaling) << (text ? " text " : " graphics ") << size.w << "x" << size.h;
+      }
+}
+
 TEST_F(SdlHostTest, PausedShowsOnTheScreenWithoutTab) {
   open(2);
   plat::set_video_mode(plat::kModeGraphics);
