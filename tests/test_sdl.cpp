@@ -385,6 +385,38 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   EXPECT_EQ(wrong, 0);
 }
 
+// On the processor's path too the final wait redraws the text screen when the cursor blinks, and
+// only then: the window's surface shows the underline (row 6, column 54) for 16 refreshes of 60 Hz,
+// then not.
+TEST_F(SdlHostTest, TheCursorBlinksInTheWindowsOwnSurface) {
+  write_credits();
+  plat::pc().machine.text.set_cursor_shape(2);
+  plat::WindowOptions options = quiet();
+  options.display.drawing = plat::Drawing::cpu;
+  open(5, options);  // 1600 by 1200: a text pixel is 2.5 by 3
+  ASSERT_EQ(host->display().drawing(), "cpu");
+  const auto cursor_lit = [&] {
+    std::vector<uint32_t> shown;
+    const plat::Size size = host->display().output_size();
+    EXPECT_TRUE(host->display().read(shown, size));
+    int red = 0;
+    for (int y = 5 * 48 + 14 * 3; y < 6 * 48; ++y)
+      for (int x = 53 * 20; x < 54 * 20; ++x) red += shown[static_cast<std::size_t>(y) * size.w + x] >> 16 & 0xFF;
+    return red > 0;
+  };
+  const auto since = Clock::now();
+  host->mode_set(plat::kModeText);
+  host->idle();
+  if (Clock::now() - since > 200ms) GTEST_SKIP() << "too slow to see the first phase";
+  EXPECT_TRUE(cursor_lit());
+  std::this_thread::sleep_until(since + 300ms);  // 18 refreshes: the cursor's off phase
+  host->idle();
+  EXPECT_FALSE(cursor_lit());
+  std::this_thread::sleep_until(since + 560ms);  // 33.6: on again
+  host->idle();
+  EXPECT_TRUE(cursor_lit());
+}
+
 // The rows of the text screen that hold a character, as rectangles of the window's picture.
 std::vector<plat::Rect> text_rows(const plat::Rect& picture) {
   std::vector<plat::Rect> rows;

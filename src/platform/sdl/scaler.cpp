@@ -24,11 +24,14 @@ void blend_bytes(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, s
     out[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * v + b[i] * u + 128) >> 8);
 }
 
+// The same for one pixel, two components at a time in the 16-bit halves of a 32-bit word.
 uint32_t blend_pixel(uint32_t a, uint32_t b, unsigned w) {
-  uint32_t out = 0;
-  blend_bytes(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b), w,
-              reinterpret_cast<uint8_t*>(&out), sizeof out);
-  return out;
+  constexpr uint32_t kLanes = 0x00FF00FFu;
+  constexpr uint32_t kHalf = 0x00800080u;
+  const uint32_t v = static_cast<uint32_t>(kWeightOne) - w;
+  const uint32_t low = ((a & kLanes) * v + (b & kLanes) * w + kHalf) >> 8 & kLanes;
+  const uint32_t high = ((a >> 8 & kLanes) * v + (b >> 8 & kLanes) * w + kHalf) & ~kLanes;
+  return low | high;
 }
 
 }  // namespace
