@@ -1,4 +1,4 @@
-// png: indexed PNG files of the 320 by 200 picture with its palette and its pixel shape.
+// png: indexed PNG files of the 320 by 200 picture with its palette and its pixel shape; true-colour PNGs.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,8 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
 
 // Writes `width` by `height` RGB888 pixels (the text screen) with the same pixel shape.
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
+
+// Writes `width` by `height` RGBA8888 pixels with straight alpha and square pixels (the icons).
+bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);
 
 }  // namespace plat
