@@ -4,7 +4,7 @@
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
-flamecube_install_packages build test || exit 1
+flamecube_install_packages build test install || exit 1
 jobs="$(nproc)"
 
 echo "== build (Release)"

@@ -8,6 +8,8 @@ libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
 libgtest-dev libgmock-dev libbenchmark-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
+# install: the Debian package's tools and the validators of the installed files (man page, desktop entry, metadata, icons).
+FLAMECUBE_PACKAGES_install="dpkg-dev file lintian desktop-file-utils appstream groff-base mandoc man-db librsvg2-bin"
 
 flamecube_missing_packages() {
   local missing="" group p list

@@ -6,7 +6,11 @@
 #include <cstring>
 #include <functional>
 
+#include "../platform/common/versions.h"
 #include "help.h"
+#ifdef FLAMECUBE_HAVE_SDL
+#include "../platform/sdl/version.h"
+#endif
 
 namespace app {
 
@@ -139,7 +143,7 @@ const std::vector<OptionEntry>& entries() {
       {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
       {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
       {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
-      {{"--help", "", "", "this text"}, flag(&Options::help)},
+      {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
       {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
   };
   return rows;
@@ -163,7 +167,14 @@ std::vector<OptionDoc> option_docs() {
 // Where the help column of --help starts.
 constexpr std::size_t kHelpColumn = 26;
 
-std::string version_text() { return std::string("flamecube ") + FLAMECUBE_VERSION + "\n"; }
+std::string version_text() {
+  std::string out = std::string("flamecube ") + FLAMECUBE_VERSION + "\n";
+#ifdef FLAMECUBE_HAVE_SDL
+  out += "SDL " + plat::sdl_version() + "\n";
+#endif
+  for (const plat::LibraryVersion& lib : plat::library_versions()) out += lib.name + " " + lib.version + "\n";
+  return out;
+}
 
 std::string usage_text() {
   std::string out =

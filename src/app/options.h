@@ -58,7 +58,7 @@ struct OptionDoc {
 std::vector<OptionDoc> option_docs();
 // The --help text, made from the option table.
 std::string usage_text();
-// The --version text; the version is the build's project version.
+// The --version text: the build's project version, then each library's version as it runs.
 std::string version_text();
 
 }  // namespace app

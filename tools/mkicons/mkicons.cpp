@@ -1,13 +1,14 @@
 // mkicons: writes the program's icon theme files, PNGs at the usual sizes and a scalable SVG.
 //
-// Usage: mkicons OUT_DIR NAME
+// Usage: mkicons OUT_DIR NAME SIZE...
 //
-// Writes OUT_DIR/NxN/apps/NAME.png for each size and OUT_DIR/scalable/apps/NAME.svg, laid out as
+// Writes OUT_DIR/NxN/apps/NAME.png for each size N and OUT_DIR/scalable/apps/NAME.svg, laid out as
 // an icon theme's folders (share/icons/hicolor/ takes OUT_DIR's contents as they are). The SVG
 // draws the same tile with the emblem's picture pixels as rectangles, so it stays sharp at any size.
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 constexpr double kViewBox = 1000;  // the SVG's side in its own units
 
 bool make_folder(const std::filesystem::path& dir, std::string& error) {
@@ -81,14 +81,23 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: mkicons OUT_DIR NAME\n");
+  std::vector<int> sizes;
+  for (int i = 3; i < argc; ++i) {
+    const int size = std::atoi(argv[i]);
+    if (size < 1 || size > plat::kMaxIconSize) {
+      std::fprintf(stderr, "mkicons: bad size %s\n", argv[i]);
+      return 2;
+    }
+    sizes.push_back(size);
+  }
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: mkicons OUT_DIR NAME SIZE...\n");
     return 2;
   }
   const std::filesystem::path out = argv[1];
   const std::string name = argv[2];
   std::string error;
-  for (const int size : kSizes) {
+  for (const int size : sizes) {
     const std::string dim = std::to_string(size) + "x" + std::to_string(size);
     const std::filesystem::path dir = out / dim / "apps";
     const std::vector<uint8_t> pixels = plat::artwork_icon(size);
