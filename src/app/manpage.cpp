@@ -124,11 +124,17 @@ An option's value follows it as the next argument, or after an equals sign
 
 const char* const kFiles = R"(.SH FILES
 .TP
-.I $XDG_PICTURES_DIR/
-The screenshots that F12 saves: PNG files named after the program and the time, never
-overwriting an existing file, in the pictures folder that
+.I $XDG_PICTURES_DIR/flamecube\-YYYYMMDD\-HHMMSS.png
+The screenshots that F12 saves, named after the local time, then with
+.BR \-2 ", " \-3
+and on: an existing file is never overwritten.
+The folder is
+.BR XDG_PICTURES_DIR ,
+else the pictures folder that
+.I \%~/.config/user\-dirs.dirs
+names (the one
 .B xdg\-user\-dir PICTURES
-names, or in the current folder when there is none.
+prints), else the current folder.
 The window says where each one went.
 .TP
 .I flamecube.mp4
@@ -156,9 +162,13 @@ SDL's audio driver, for example pipewire, pulseaudio or alsa.
 Without a working audio device the music is silent and the run keeps its timing.
 .TP
 .B XDG_PICTURES_DIR
-The folder for screenshots, when set; otherwise the one that
-.B xdg\-user\-dir PICTURES
-names.
+The folder for screenshots, when set.
+.TP
+.B XDG_CONFIG_HOME
+Where
+.I user\-dirs.dirs
+is read from, when set; otherwise
+.IR \%~/.config .
 .TP
 .B NO_COLOR
 When set to any value, the credits are printed to the terminal without colour, as they are when
