@@ -49,7 +49,7 @@ void loadraw(const char* namn) {
   std::FILE* f = open_or_report(namn);
   if (f == nullptr) return;
   // A short file fills what it holds and leaves the rest of the screen as it was.
-  [[maybe_unused]] const std::size_t held = std::fread(plat::frame_memory(), 1, kHalfScreen, f);
+  static_cast<void>(std::fread(plat::frame_memory(), 1, kHalfScreen, f));
   std::fclose(f);
 }
 
@@ -69,7 +69,7 @@ void loadraw2(const char* namn) {
 void dbloadraw(const char* namn, uint8_t* ptr) {
   std::FILE* f = open_or_report(namn);
   if (f == nullptr) return;
-  [[maybe_unused]] const std::size_t held = std::fread(ptr, 1, kPageBytes, f);  // a short file fills what it holds
+  static_cast<void>(std::fread(ptr, 1, kPageBytes, f));
   std::fclose(f);
 }
 
