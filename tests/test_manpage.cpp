@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,7 +12,7 @@
 #include "app/help.h"
 #include "app/manpage.h"
 #include "app/options.h"
-#include "support/child_process.h"
+#include "support/files.h"
 
 namespace {
 
@@ -126,8 +124,7 @@ TEST(ManualPage, KeysAndExitStatusesFromTheirTables) {
 
 // Each example is a valid command line, the page shows it, and so does the README (through ./run.sh).
 TEST(ManualPage, ExamplesParseAndMatchTheReadme) {
-  std::ifstream f(std::string(FLAMECUBE_SOURCE_DIR) + "/README.md");
-  const std::string readme{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const std::string readme = testing_support::read_file(std::string(FLAMECUBE_SOURCE_DIR) + "/README.md");
   const std::vector<std::string> examples = section(page(), "EXAMPLES");
   for (const app::HelpRow& e : app::examples()) {
     SCOPED_TRACE(e.what);

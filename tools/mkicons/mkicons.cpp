@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/tmpfile.h"
+#include "platform/capture/png.h"
 #include "platform/common/icon.h"
-#include "platform/common/png.h"
+#include "platform/io/atomic_file.h"
 
 namespace {
 

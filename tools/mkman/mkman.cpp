@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/manpage.h"
-#include "platform/capture/tmpfile.h"
+#include "platform/io/atomic_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

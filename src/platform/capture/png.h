@@ -1,10 +1,10 @@
-// png: indexed PNG files of the 320 by 200 picture with its palette and its pixel shape; true-colour PNGs.
+// png: PNG files of the screen (indexed, with its palette) and of RGB and RGBA images, with their pixel shape.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "pc.h"
+#include "../machine/video.h"
 
 namespace plat {
 
@@ -14,8 +14,13 @@ namespace plat {
 // in `error` on failure.
 bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error);
 
-// Writes `width` by `height` RGB888 pixels (the text screen) with the same pixel shape.
-bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
+// How an image's pixels are meant to be seen: as the CRT shows the screen's (a pHYs chunk of 6
+// and 5 pixels per unit in x and y), or square (no pHYs chunk: images already at the screen's shape).
+enum class PixelShape { crt, square };
+
+// Writes `width` by `height` RGB888 pixels (the text screen, a tool's image) in the same way.
+bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
+                   PixelShape shape = PixelShape::crt);
 
 // Writes `width` by `height` RGBA8888 pixels with straight alpha and square pixels (the icons).
 bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);

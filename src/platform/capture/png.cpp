@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../capture/tmpfile.h"
-#include "rgb.h"
+#include "../common/rgb.h"
+#include "../io/atomic_file.h"
 
 namespace plat {
 
@@ -31,15 +31,10 @@ struct Failure {
 
 void on_warning(png_structp, png_const_charp) {}
 
-// The pixels' layout: 8-bit indices into a palette, RGB888 or RGBA8888; only icons have square pixels.
-struct Layout {
-  int color_type;
-  const png_color* palette;
-  bool crt_pixels;
-};
-
 // libpng leaves by longjmp on error, so only trivially destructible objects live in here.
-bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, const Layout& layout, Failure& failure) {
+// The pixels are 8-bit indices into `palette` (PNG_COLOR_TYPE_PALETTE), RGB888 or RGBA8888.
+bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, int color_type, const png_color* palette,
+            PixelShape shape, Failure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
   if (png == nullptr) {
     std::strncpy(failure.message, "out of memory", sizeof failure.message - 1);
@@ -51,13 +46,13 @@ bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, c
     return false;
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, width, height, 8, layout.color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, width, height, 8, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (layout.palette != nullptr) {
-    png_set_PLTE(png, info, layout.palette, 256);
+  if (palette != nullptr) {
+    png_set_PLTE(png, info, palette, 256);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help indexed pixels
   }
-  if (layout.crt_pixels) png_set_pHYs(png, info, kPixelsPerUnitX, kPixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
+  if (shape == PixelShape::crt) png_set_pHYs(png, info, kPixelsPerUnitX, kPixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -78,12 +73,12 @@ std::vector<uint8_t> scaled_pixels(const Video& video, int scale) {
 }
 
 // Encodes into a temporary file and renames it into place.
-bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height, const Layout& layout,
-                std::string& error) {
+bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height, int color_type,
+                const png_color* palette, PixelShape shape, std::string& error) {
   AtomicFile file;
   if (!file.open(path, error)) return false;
   Failure failure;
-  if (!encode(file.handle(), rows, width, height, layout, failure)) {
+  if (!encode(file.handle(), rows, width, height, color_type, palette, shape, failure)) {
     file.discard();
     error = "cannot write " + path + ": " + failure.message;
     return false;
@@ -116,19 +111,20 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
   const auto& dac = video.palette();
   for (int i = 0; i < 256; ++i) palette[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2])};
 
-  return write_rows(path, rows.data(), width, height, {PNG_COLOR_TYPE_PALETTE, palette, true}, error);
+  return write_rows(path, rows.data(), width, height, PNG_COLOR_TYPE_PALETTE, palette, PixelShape::crt, error);
 }
 
-bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error) {
+bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
+                   PixelShape shape) {
   std::vector<png_bytep> rows = row_pointers(rgb, width, height, 3);
   return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                    {PNG_COLOR_TYPE_RGB, nullptr, true}, error);
+                    PNG_COLOR_TYPE_RGB, nullptr, shape, error);
 }
 
 bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {
   std::vector<png_bytep> rows = row_pointers(rgba, width, height, 4);
   return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                    {PNG_COLOR_TYPE_RGB_ALPHA, nullptr, false}, error);
+                    PNG_COLOR_TYPE_RGB_ALPHA, nullptr, PixelShape::square, error);
 }
 
 }  // namespace plat
