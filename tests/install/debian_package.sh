@@ -22,7 +22,9 @@ echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
 
 echo "== control fields"
 dpkg-deb -f "$deb" Package Version Section Depends
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is not games"
+section=misc
+[ "$bindir" != games ] || section=games
+[ "$(dpkg-deb -f "$deb" Section)" = "$section" ] || fail "the section is not $section"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the version is not $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 for lib in libc6 libsdl2 libadplug libavcodec libpng16; do
