@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "../platform/audio/opl2.h"
-#include "../platform/common/versions.h"
+#include "../platform/capture/versions.h"
 #include "help.h"
 #ifdef FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/version.h"

@@ -1,4 +1,4 @@
-// versions: the libraries the program runs with, as they report themselves at run time.
+// versions: the libraries the native program runs with, as they report themselves at run time.
 #pragma once
 
 #include <string>
