@@ -120,6 +120,13 @@ is deterministic: the same seed gives the same frames, chip writes and files.
 .PP
 An option's value follows it as the next argument, or after an equals sign
 .RB ( \-\-fps=70 ).
+A
+.I FILE
+of
+.B \-
+is standard output (for
+.BR \-\-song ,
+standard input).
 )";
 
 const char* const kFiles = R"(.SH FILES

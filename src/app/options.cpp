@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -41,12 +42,23 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
   return true;
 }
 
+constexpr long kMinVideoSide = 16;
+constexpr long kMaxVideoWidth = 7680;
+constexpr long kMaxVideoHeight = 4320;
+
+std::string video_sizes() {
+  return "WxH, even, " + std::to_string(kMinVideoSide) + "x" + std::to_string(kMinVideoSide) + " to " +
+         std::to_string(kMaxVideoWidth) + "x" + std::to_string(kMaxVideoHeight);
+}
+
 bool parse_size(const std::string& s, int& w, int& h) {
   const auto x = s.find('x');
   if (x == std::string::npos) return false;
   long lw = 0;
   long lh = 0;
-  if (!parse_int(s.substr(0, x), 16, 7680, lw) || !parse_int(s.substr(x + 1), 16, 4320, lh)) return false;
+  if (!parse_int(s.substr(0, x), kMinVideoSide, kMaxVideoWidth, lw) ||
+      !parse_int(s.substr(x + 1), kMinVideoSide, kMaxVideoHeight, lh))
+    return false;
   if (lw % 2 != 0 || lh % 2 != 0) return false;  // yuv420p wants even sizes
   w = static_cast<int>(lw);
   h = static_cast<int>(lh);
@@ -58,6 +70,7 @@ using Setter = std::function<bool(Options&, const std::string&)>;
 struct OptionRule {
   bool takes_value;
   Setter set;
+  std::string allowed = "";  // what a bad value's message says is allowed
 };
 
 struct OptionEntry {
@@ -70,26 +83,44 @@ OptionRule flag(bool Options::*field) {
 }
 
 OptionRule text(std::string Options::*field) {
-  return {true, [field](Options& o, const std::string& v) {
+  return {true,
+          [field](Options& o, const std::string& v) {
             o.*field = v;
             return !v.empty();
-          }};
+          },
+          "a name"};
 }
 
+std::string range(long lo, long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+
 OptionRule number(int Options::*field, long lo, long hi) {
-  return {true, [field, lo, hi](Options& o, const std::string& v) {
+  return {true,
+          [field, lo, hi](Options& o, const std::string& v) {
             long n = 0;
             if (!parse_int(v, lo, hi, n)) return false;
             o.*field = static_cast<int>(n);
             return true;
-          }};
+          },
+          range(lo, hi)};
+}
+
+// "a, b or c"
+std::string one_of(const std::vector<std::string>& allowed) {
+  std::string out;
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    if (i > 0) out += i + 1 == allowed.size() ? " or " : ", ";
+    out += allowed[i];
+  }
+  return out;
 }
 
 OptionRule choice(std::string Options::*field, const std::vector<std::string>& allowed) {
-  return {true, [field, allowed](Options& o, const std::string& v) {
+  return {true,
+          [field, allowed](Options& o, const std::string& v) {
             o.*field = v;
             return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
-          }};
+          },
+          one_of(allowed)};
 }
 
 // The option table: the parser, --help and the manual page all read it, in this order.
@@ -105,7 +136,8 @@ const std::vector<OptionEntry>& entries() {
           o.seeded = true;
           o.seed = static_cast<uint16_t>(n);
           return true;
-        }}},
+        },
+        "0 to 65535"}},
       {{"--scene", "S", "run", "all, picture, object or none (default all)"},
        choice(&Options::scene, {"all", "picture", "object", "none"})},
       {{"--frame-log", "FILE", "run", "one line per frame: scene, frame, screen CRC, palette CRC"},
@@ -118,7 +150,8 @@ const std::vector<OptionEntry>& entries() {
           if (!parse_scancode(v, key)) return false;
           o.scancodes.push_back(key);
           return true;
-        }}},
+        },
+        "S:N:CODE, S picture, object or wait, CODE 0 to 255"}},
       {{"--timedemo", "", "run", "headless and unpaced; prints the speed"}, flag(&Options::timedemo)},
       {{"--opl-core", "C", "music", "nuked, woody, mame or ken (default nuked)"},
        choice(&Options::opl_core, plat::opl_core_names())},
@@ -127,9 +160,11 @@ const std::vector<OptionEntry>& entries() {
         [](Options& o, const std::string& v) {
           o.waveforms = v == "on";
           return v == "on" || v == "off";
-        }}},
-      {{"--song", "FILE", "music", "play a song file instead of the built-in song"}, text(&Options::song)},
-      {{"--export-song", "FILE", "music", "write the built-in song and exit"}, text(&Options::export_song)},
+        },
+        "on or off"}},
+      {{"--song", "FILE", "music", "play a song file instead of the built-in song (read once)"}, text(&Options::song)},
+      {{"--export-song", "FILE", "music", "write the built-in song and exit (alone: with no other output)"},
+       text(&Options::export_song)},
       {{"--opl-log", "FILE", "music", "every chip register write: tick, register, value"}, text(&Options::opl_log)},
       {{"--wav", "FILE", "music", "the run's audio as a WAV file"}, text(&Options::wav)},
       {{"--mute", "", "music", "play no sound, keep the timing"}, flag(&Options::mute)},
@@ -139,7 +174,8 @@ const std::vector<OptionEntry>& entries() {
       {{"--vsync", "", "window", "present on the display's refresh"}, flag(&Options::vsync)},
       {{"--video", "FILE.mp4", "capture", "the whole run as H.264 and AAC video"}, text(&Options::video)},
       {{"--video-size", "WxH", "capture", "video size (default 1600x1200)"},
-       {true, [](Options& o, const std::string& v) { return parse_size(v, o.video_width, o.video_height); }}},
+       {true, [](Options& o, const std::string& v) { return parse_size(v, o.video_width, o.video_height); },
+        video_sizes()}},
       {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
       {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
       {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
@@ -148,6 +184,13 @@ const std::vector<OptionEntry>& entries() {
       {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
   };
   return rows;
+}
+
+// "-" is standard output and "-5" a number; anything else that starts with '-' is taken for an option.
+bool looks_like_option(const std::string& value) {
+  if (value.size() < 2 || value[0] != '-') return false;
+  long n = 0;
+  return !parse_int(value, LONG_MIN, LONG_MAX, n);
 }
 
 const OptionRule* find_rule(const std::string& name) {
@@ -168,6 +211,17 @@ std::vector<OptionDoc> option_docs() {
 // Where the help column of --help starts.
 constexpr std::size_t kHelpColumn = 26;
 
+// "  HEAD   HELP": the help in its column, each of its lines ('\n') indented to it.
+std::string help_line(const std::string& head, const std::string& help) {
+  std::string out = "  " + head;
+  out.resize(std::max(out.size() + 1, kHelpColumn), ' ');
+  std::string text = help;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', nl + 1)) {
+    text.insert(nl + 1, kHelpColumn, ' ');
+  }
+  return out + text + "\n";
+}
+
 std::string version_text() {
   std::string out = std::string("flamecube ") + FLAMECUBE_VERSION + "\n";
 #ifdef FLAMECUBE_HAVE_SDL
@@ -180,7 +234,8 @@ std::string version_text() {
 std::string usage_text() {
   std::string out =
       "usage: flamecube [options]\n"
-      "Plays the demo in a window with sound; Escape shortens it.\n";
+      "Plays the demo in a window with sound; Escape shortens it.\n"
+      "A FILE of - is standard output (for --song, standard input).\n";
   std::string group = "-";
   for (const OptionEntry& e : entries()) {
     const OptionDoc& d = e.doc;
@@ -188,21 +243,11 @@ std::string usage_text() {
       group = d.group;
       out += group.empty() ? "\n" : "\n" + group + ":\n";
     }
-    std::string head = std::string("  ") + d.name + (*d.value != '\0' ? std::string(" ") + d.value : "");
-    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
-    std::string help = d.help;
-    for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1)) {
-      help.insert(nl + 1, kHelpColumn, ' ');
-    }
-    out += head + help + "\n";
+    out += help_line(std::string(d.name) + (*d.value != '\0' ? std::string(" ") + d.value : ""), d.help);
   }
   const auto table = [&out](const char* title, const std::vector<HelpRow>& rows) {
     out += std::string("\n") + title + ":\n";
-    for (const HelpRow& r : rows) {
-      std::string head = std::string("  ") + r.what;
-      head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
-      out += head + r.meaning + "\n";
-    }
+    for (const HelpRow& r : rows) out += help_line(r.what, r.meaning);
   };
   table("keys in the window", window_keys());
   table("exit status", exit_statuses());
@@ -224,10 +269,17 @@ std::string parse_options(int argc, const char* const* argv, Options& out) {
     if (rule->takes_value && !inline_value) {
       if (i + 1 >= argc || argv[i + 1] == nullptr) return "option " + name + " needs a value";
       value = argv[++i];
+      // A forgotten value would otherwise swallow the next option ("--frame-log --headless").
+      if (looks_like_option(value))
+        return "option " + name + " needs a value, not the option " + value + "; write " + name + "=" + value +
+               " to mean a value of that name";
     } else if (!rule->takes_value && inline_value) {
       return "option " + name + " takes no value";
     }
-    if (!rule->set(out, value)) return "bad value for " + name + ": " + value;
+    if (!rule->set(out, value)) {
+      return "bad value for " + name + ": " + value +
+             (rule->allowed.empty() ? "" : " (expected " + rule->allowed + ")");
+    }
   }
   return "";
 }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
+#include "../platform/io/std_streams.h"
 #include "chip_audio.h"
 
 namespace app {
@@ -32,7 +34,7 @@ bool VideoCapture::open(const Options& o, std::string& error) {
     export_.reset();
     return false;
   }
-  progress_ = std::make_unique<ProgressBar>(o.video, fps_, ::isatty(STDERR_FILENO) != 0);
+  progress_ = std::make_unique<ProgressBar>(plat::output_name(o.video), fps_, plat::capable_terminal(STDERR_FILENO));
   export_->set_progress([bar = progress_.get()](int64_t frames, double seconds) { bar->update(frames, seconds); });
   return true;
 }
