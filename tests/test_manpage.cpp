@@ -115,7 +115,7 @@ TEST(ManualPage, KeysAndExitStatusesFromTheirTables) {
       if (lines[i - 1] != ".TP") continue;
       ASSERT_LT(row, t.rows.size());
       EXPECT_EQ(lines[i], std::string(".B ") + t.rows[row].what);
-      EXPECT_EQ(body_after(lines, i), t.rows[row].meaning);
+      EXPECT_EQ(body_after(lines, i), joined(t.rows[row].meaning));
       ++row;
     }
     EXPECT_EQ(row, t.rows.size());
