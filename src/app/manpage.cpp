@@ -144,6 +144,17 @@ names (the one
 prints), else the current folder.
 The window says where each one went.
 .TP
+.I $XDG_CONFIG_HOME/flamecube/settings.conf
+What the window remembers between runs: its size and place, fullscreen, the scaling, the volume
+and mute
+.RI ( \%~/.config/flamecube/settings.conf
+when
+.B XDG_CONFIG_HOME
+is not set).
+Options on the command line win over it;
+.B \-\-no\-config
+neither reads nor writes it.
+.TP
 .I flamecube.mp4
 The video written in the current folder when flamecube is started without a display and without
 .BR \-\-headless .
@@ -174,7 +185,7 @@ The folder for screenshots, when set.
 .B XDG_CONFIG_HOME
 Where
 .I user\-dirs.dirs
-is read from, when set; otherwise
+and the window's settings are, when set; otherwise
 .IR \%~/.config .
 .TP
 .B NO_COLOR
