@@ -197,8 +197,9 @@ struct VideoFacts {
 };
 
 void keep_cr(const AVFrame* f, VideoFacts& out) {
-  out.cr_width = (f->width + 1) / 2;
-  out.cr_height = (f->height + 1) / 2;
+  const int sub = f->format == AV_PIX_FMT_YUV420P ? 1 : 0;  // 4:2:0 halves the chroma both ways
+  out.cr_width = (f->width + sub) >> sub;
+  out.cr_height = (f->height + sub) >> sub;
   out.last_cr.resize(static_cast<std::size_t>(out.cr_width) * out.cr_height);
   for (int y = 0; y < out.cr_height; ++y)
     std::copy_n(f->data[2] + static_cast<std::ptrdiff_t>(y) * f->linesize[2], out.cr_width,
@@ -330,17 +331,32 @@ TEST_F(ShortExport, PngDirHoldsEachPresentedFrameByScene) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kPresented);
 }
 
-TEST(VideoSize, OtherSizesAndRates) {
-  const fs::path dir = make_temp_dir("video");
-  const Outcome r = run_player(dir, "--headless --scene none --fps 25 --video-size 640x480 --video small.mp4");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const VideoFacts f = probe(dir / "small.mp4");
-  fs::remove_all(dir);
-  ASSERT_TRUE(f.opened);
-  EXPECT_EQ(f.video.width, 640);
-  EXPECT_EQ(f.video.height, 480);
-  EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / 25, 1e-6);
-  EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), 1.0 / 25);
+TEST(VideoSize, OtherSizesRatesAndChroma) {
+  struct Case {
+    const char* args;
+    int fps, width, height, format, cr_width, cr_height;
+  };
+  const Case cases[] = {
+      {"--fps 25 --video-size 640x480", 25, 640, 480, AV_PIX_FMT_YUV420P, 320, 240},
+      {"--video-chroma 444", 35, 1600, 1200, AV_PIX_FMT_YUV444P, 1600, 1200},  // Cr at every pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const fs::path dir = make_temp_dir("video");
+    const Outcome r = run_player(dir, std::string("--headless --scene none --video out.mp4 ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const VideoFacts f = probe(dir / "out.mp4");
+    fs::remove_all(dir);
+    ASSERT_TRUE(f.opened);
+    EXPECT_EQ(f.video.codec, AV_CODEC_ID_H264);
+    EXPECT_EQ(f.video.width, c.width);
+    EXPECT_EQ(f.video.height, c.height);
+    EXPECT_EQ(f.video.format, c.format);
+    EXPECT_EQ(f.cr_width, c.cr_width);
+    EXPECT_EQ(f.cr_height, c.cr_height);
+    EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / c.fps, 1e-6);
+    EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), 1.0 / c.fps);
+  }
 }
 
 // --- interrupted exports ---
@@ -382,8 +398,18 @@ TEST(CaptureOptions, BadOutputsAreRefusedAtOnceWithOneLine) {
   const fs::path dir = make_temp_dir("capture");
   std::ofstream(dir / "plain.txt") << "x";
   const char* cases[] = {
-      "--dro missing/x.dro", "--vgm missing/x.vgm", "--video missing/x.mp4", "--dro x.imf",         "--vgm x.vgz",
-      "--video x.avi",       "--video x",           "--png-dir missing",     "--png-dir plain.txt",
+      "--dro missing/x.dro",
+      "--vgm missing/x.vgm",
+      "--video missing/x.mp4",
+      "--dro x.imf",
+      "--vgm x.vgz",
+      "--video x.avi",
+      "--video x",
+      "--png-dir missing",
+      "--png-dir plain.txt",
+      "--video missing/x.mkv",
+      "--video-size 640x480 --video x.mkv",
+      "--video-chroma 444 --video x.mkv",
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);

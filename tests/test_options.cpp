@@ -16,11 +16,12 @@ std::string parse(std::vector<const char*> args, app::Options& o) {
 
 TEST(Options, AcceptsTheDocumentedForms) {
   app::Options o;
-  ASSERT_EQ(parse({"--headless", "--fps", "50", "--seed=77", "--scene", "object", "--frame-log", "f.log", "--scancode",
-                   "object:12:1", "--scancode", "wait:3:129", "--video-size", "640x480", "--opl-core", "woody",
-                   "--waveforms", "off"},
-                  o),
-            "");
+  ASSERT_EQ(
+      parse({"--headless", "--fps",      "50",          "--seed=77",  "--scene",        "object",       "--frame-log",
+             "f.log",      "--scancode", "object:12:1", "--scancode", "wait:3:129",     "--video-size", "3840x2400",
+             "--opl-core", "woody",      "--waveforms", "off",        "--video-chroma", "444"},
+            o),
+      "");
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.fps, 50);
   EXPECT_TRUE(o.seeded);
@@ -31,7 +32,10 @@ TEST(Options, AcceptsTheDocumentedForms) {
   EXPECT_EQ(o.scancodes[0].stage, "object");
   EXPECT_EQ(o.scancodes[0].at, 12u);
   EXPECT_EQ(o.scancodes[1].code, 129);
-  EXPECT_EQ(o.video_width, 640);
+  EXPECT_EQ(o.video_width, 3840);  // the largest size
+  EXPECT_EQ(o.video_height, 2400);
+  EXPECT_TRUE(o.video_size_given);
+  EXPECT_EQ(o.video_chroma, "444");
   EXPECT_EQ(o.opl_core, "woody");
   EXPECT_FALSE(o.waveforms);
 }
@@ -53,6 +57,9 @@ TEST(Options, RejectsWithOneLineNamingTheProblem) {
       {{"--scancode", "object:1:256"}, "bad value for --scancode: object:1:256"},
       {{"--headless=yes"}, "option --headless takes no value"},
       {{"--video-size", "641x480"}, "bad value for --video-size: 641x480"},
+      {{"--video-size", "3842x2400"}, "bad value for --video-size: 3842x2400"},
+      {{"--video-size", "3840x2402"}, "bad value for --video-size: 3840x2402"},
+      {{"--video-chroma", "422"}, "bad value for --video-chroma: 422"},
       {{"--opl-core", "fm"}, "bad value for --opl-core: fm"},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "../platform/common/png.h"
+#include "../platform/common/rgb.h"
 #include "../platform/common/stop.h"
 
 namespace app {
@@ -42,6 +43,12 @@ bool check_extension(const std::string& option, const std::string& path, const s
   return false;
 }
 
+bool check_video_extension(const std::string& path, std::string& error) {
+  if (path.empty() || has_extension(path, ".mp4") || has_extension(path, ".mkv")) return true;
+  error = "unknown extension for --video: " + path + " (expected .mp4 or .mkv)";
+  return false;
+}
+
 bool check_folder(const std::string& dir, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
@@ -54,6 +61,25 @@ bool check_folder(const std::string& dir, std::string& error) {
     return false;
   }
   return true;
+}
+
+// The archival form keeps the screens at the size that holds both modes exactly: the text mode's
+// 640 by 400, graphics pixels doubled; both modes fill a 4:3 display, so the pixels are 5 wide to 6 tall.
+plat::VideoExport::Settings video_settings(const Options& o) {
+  using Format = plat::Mp4Writer::Format;
+  plat::VideoExport::Settings s;
+  if (has_extension(o.video, ".mkv")) {
+    s.format = Format::ffv1;
+    s.width = plat::kTextPixelWidth;
+    s.height = plat::kTextPixelHeight;
+    s.aspect_num = 5;
+    s.aspect_den = 6;
+  } else {
+    s.format = o.video_chroma == "444" ? Format::h264_444 : Format::h264_420;
+    s.width = o.video_width;
+    s.height = o.video_height;
+  }
+  return s;
 }
 
 }  // namespace
@@ -113,8 +139,12 @@ bool Captures::open(const Options& o, std::string& error) {
   options_ = o;
   fps_ = o.fps > 0 ? o.fps : 35;
   if (!check_extension("--dro", o.dro, ".dro", error) || !check_extension("--vgm", o.vgm, ".vgm", error) ||
-      !check_extension("--video", o.video, ".mp4", error))
+      !check_video_extension(o.video, error))
     return false;
+  if (has_extension(o.video, ".mkv") && (o.video_size_given || o.video_chroma != "420")) {
+    error = "--video-size and --video-chroma are for MP4 video; " + o.video + " is always 640x400 RGB";
+    return false;
+  }
   if (!o.png_dir.empty() && !check_folder(o.png_dir, error)) return false;
   // The captures begin with the platform's own chip set-up, so they sound like the run.
   const auto add_chip = [&](const std::string& path, auto opener) {
@@ -128,9 +158,7 @@ bool Captures::open(const Options& o, std::string& error) {
   };
   if (!add_chip(o.dro, plat::open_dro) || !add_chip(o.vgm, plat::open_vgm)) return false;
   if (!o.video.empty()) {
-    plat::VideoExport::Settings settings;
-    settings.width = o.video_width;
-    settings.height = o.video_height;
+    plat::VideoExport::Settings settings = video_settings(o);
     settings.fps = fps_;
     settings.sample_rate = plat::AudioEngine::kRate;
     settings.channels = plat::AudioEngine::kChannels;
@@ -275,7 +303,8 @@ int Captures::close(int status, bool complete) {
     if (video_->finish(end, error)) {
       std::error_code ec;
       const uintmax_t bytes = std::filesystem::file_size(options_.video, ec);
-      progress_->done(video_->frames(), video_->seconds(), options_.video_width, options_.video_height, ec ? 0 : bytes);
+      progress_->done(video_->frames(), video_->seconds(), video_->settings().width, video_->settings().height,
+                      ec ? 0 : bytes);
     } else {
       report(error);
     }

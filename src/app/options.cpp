@@ -36,12 +36,18 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
   return true;
 }
 
+// The largest video: a frame H.264's level 5.1 allows, within which the encoder's bounded threads
+// and look-ahead keep the export near 1.1 GB.
+constexpr long kMaxVideoWidth = 3840;
+constexpr long kMaxVideoHeight = 2400;
+
 bool parse_size(const std::string& s, int& w, int& h) {
   const auto x = s.find('x');
   if (x == std::string::npos) return false;
   long lw = 0;
   long lh = 0;
-  if (!parse_int(s.substr(0, x), 16, 7680, lw) || !parse_int(s.substr(x + 1), 16, 4320, lh)) return false;
+  if (!parse_int(s.substr(0, x), 16, kMaxVideoWidth, lw) || !parse_int(s.substr(x + 1), 16, kMaxVideoHeight, lh))
+    return false;
   if (lw % 2 != 0 || lh % 2 != 0) return false;  // yuv420p wants even sizes
   w = static_cast<int>(lw);
   h = static_cast<int>(lh);
@@ -132,9 +138,26 @@ const std::vector<OptionEntry>& entries() {
       {{"--fullscreen", "", "window", "start in desktop fullscreen (Alt+Enter or F11 toggles)"},
        flag(&Options::fullscreen)},
       {{"--vsync", "", "window", "present on the display's refresh"}, flag(&Options::vsync)},
-      {{"--video", "FILE.mp4", "capture", "the whole run as H.264 and AAC video"}, text(&Options::video)},
-      {{"--video-size", "WxH", "capture", "video size (default 1600x1200)"},
-       {true, [](Options& o, const std::string& v) { return parse_size(v, o.video_width, o.video_height); }}},
+      {{"--video", "FILE.mp4|.mkv", "capture",
+        "the whole run as video: FILE.mp4 is H.264 and AAC;\n"
+        "FILE.mkv is lossless: FFV1 RGB at 640x400 (pixels\n"
+        "stored as 5:6) and FLAC"},
+       text(&Options::video)},
+      {{"--video-size", "WxH", "capture",
+        "MP4 size, even, 16x16 to 3840x2400 (default\n"
+        "1600x1200); the encoder uses at most 4 threads:\n"
+        "about 280 MB of memory at the default size, 1.1 GB\n"
+        "at the largest"},
+       {true,
+        [](Options& o, const std::string& v) {
+          o.video_size_given = true;
+          return parse_size(v, o.video_width, o.video_height);
+        }}},
+      {{"--video-chroma", "420|444", "capture",
+        "MP4 colour resolution, 420 (default) or 444: 444\n"
+        "keeps the red edges sharp, but some players cannot\n"
+        "play it"},
+       choice(&Options::video_chroma, {"420", "444"})},
       {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
       {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
       {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},

@@ -1,4 +1,4 @@
-// mp4writer: libx264 and FFmpeg's AAC encoder into the MP4 muxer, with the file renamed when complete.
+// mp4writer: libx264 and AAC into MP4, or FFV1 and FLAC into Matroska, with the file renamed when complete.
 #include "mp4writer.h"
 
 extern "C" {
@@ -14,9 +14,11 @@ extern "C" {
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -26,8 +28,16 @@ namespace {
 constexpr const char* kVideoEncoder = "libx264";
 constexpr const char* kPreset = "veryfast";
 constexpr const char* kQuality = "20";  // x264's constant rate factor
+// Frames x264 looks ahead for its rate control: two fewer than the preset's 10, which measured the
+// same quality and size, and 13 MB less at the default size.
+constexpr int kLookAhead = 8;
 constexpr int kKeyframeSeconds = 5;
 constexpr int64_t kAudioBitRate = 192000;
+constexpr int kFfv1Slices = 4;  // a frame's slices, coded in parallel
+
+int encoder_threads() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Mp4Writer::kMaxThreads);
+}
 
 std::string describe(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -60,8 +70,10 @@ bool Mp4Writer::open(const std::string& path, const Settings& settings, std::str
   temp_ = path + ".part";
   av_log_set_level(AV_LOG_ERROR);  // the encoders' start-up notes are not for the console
   const bool ok = [&] {
-    const int r = avformat_alloc_output_context2(&format_, nullptr, "mp4", temp_.c_str());
-    if (r < 0 || format_ == nullptr) return fail("cannot set up the MP4 muxer", r);
+    const bool mkv = settings.format == Format::ffv1;
+    const int r = avformat_alloc_output_context2(&format_, nullptr, mkv ? "matroska" : "mp4", temp_.c_str());
+    if (r < 0 || format_ == nullptr)
+      return fail(mkv ? "cannot set up the Matroska muxer" : "cannot set up the MP4 muxer", r);
     if (!open_video(settings) || !open_audio(settings)) return false;
     packet_ = av_packet_alloc();
     if (packet_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
@@ -69,7 +81,7 @@ bool Mp4Writer::open(const std::string& path, const Settings& settings, std::str
     if (o < 0) return fail("cannot create " + path_, o);
     file_open_ = true;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);  // the index first, so players start at once
+    if (!mkv) av_dict_set(&options, "movflags", "+faststart", 0);  // the index first, so players start at once
     const int h = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (h < 0) return fail("cannot write " + path_, h);
@@ -83,8 +95,13 @@ bool Mp4Writer::open(const std::string& path, const Settings& settings, std::str
 }
 
 bool Mp4Writer::open_video(const Settings& s) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(kVideoEncoder);
-  if (codec == nullptr) return fail("H.264 encoding is unavailable: FFmpeg has no libx264 encoder", 0);
+  const bool lossless = s.format == Format::ffv1;
+  const AVCodec* codec =
+      lossless ? avcodec_find_encoder(AV_CODEC_ID_FFV1) : avcodec_find_encoder_by_name(kVideoEncoder);
+  if (codec == nullptr)
+    return fail(lossless ? "FFV1 encoding is unavailable in this FFmpeg"
+                         : "H.264 encoding is unavailable: FFmpeg has no libx264 encoder",
+                0);
   video_ = avcodec_alloc_context3(codec);
   video_stream_ = avformat_new_stream(format_, nullptr);
   picture_ = av_frame_alloc();
@@ -94,24 +111,18 @@ bool Mp4Writer::open_video(const Settings& s) {
   video_->height = s.height;
   video_->time_base = AVRational{1, s.fps};
   video_->framerate = AVRational{s.fps, 1};
-  video_->pix_fmt = AV_PIX_FMT_YUV420P;
-  video_->gop_size = s.fps * kKeyframeSeconds;
-  video_->thread_count = 0;  // as many as the machine has
-  // What the converter produces from the screen's sRGB colours: BT.601 matrix, limited range.
-  video_->colorspace = AVCOL_SPC_SMPTE170M;
-  video_->color_range = AVCOL_RANGE_MPEG;
-  video_->color_primaries = AVCOL_PRI_BT709;
-  video_->color_trc = AVCOL_TRC_IEC61966_2_1;
-  av_opt_set(video_->priv_data, "preset", kPreset, 0);
-  av_opt_set(video_->priv_data, "crf", kQuality, 0);
+  if (s.aspect_num > 0 && s.aspect_den > 0) video_->sample_aspect_ratio = AVRational{s.aspect_num, s.aspect_den};
+  video_->thread_count = encoder_threads();
   if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (!(lossless ? open_ffv1(s) : open_h264(s))) return false;
   int r = avcodec_open2(video_, codec, nullptr);
-  if (r < 0) return fail("cannot start the H.264 encoder", r);
+  if (r < 0) return fail(lossless ? "cannot start the FFV1 encoder" : "cannot start the H.264 encoder", r);
   r = avcodec_parameters_from_context(video_stream_->codecpar, video_);
   if (r < 0) return fail("cannot set up the video stream", r);
   video_stream_->time_base = video_->time_base;
   video_stream_->avg_frame_rate = video_->framerate;
-  picture_->format = AV_PIX_FMT_YUV420P;
+  video_stream_->sample_aspect_ratio = video_->sample_aspect_ratio;
+  picture_->format = video_->pix_fmt;
   picture_->width = s.width;
   picture_->height = s.height;
   r = av_frame_get_buffer(picture_, 0);
@@ -119,35 +130,74 @@ bool Mp4Writer::open_video(const Settings& s) {
   return true;
 }
 
+bool Mp4Writer::open_h264(const Settings& s) {
+  video_->pix_fmt = s.format == Format::h264_444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+  video_->gop_size = s.fps * kKeyframeSeconds;
+  // What the scaler produces from the screen's sRGB colours: BT.601 matrix, limited range.
+  video_->colorspace = AVCOL_SPC_SMPTE170M;
+  video_->color_range = AVCOL_RANGE_MPEG;
+  video_->color_primaries = AVCOL_PRI_BT709;
+  video_->color_trc = AVCOL_TRC_IEC61966_2_1;
+  av_opt_set(video_->priv_data, "preset", kPreset, 0);
+  av_opt_set(video_->priv_data, "crf", kQuality, 0);
+  av_opt_set_int(video_->priv_data, "rc-lookahead", kLookAhead, 0);
+  return true;
+}
+
+// FFV1 version 3 as archives keep it: every frame a keyframe, a CRC in every slice, slices for
+// the threads, the range coder.
+bool Mp4Writer::open_ffv1(const Settings& /*s*/) {
+  video_->pix_fmt = AV_PIX_FMT_BGR0;  // 8-bit RGB, which FFV1 codes as a reversible colour transform
+  video_->gop_size = 1;
+  video_->level = 3;
+  video_->colorspace = AVCOL_SPC_RGB;
+  video_->color_range = AVCOL_RANGE_JPEG;
+  video_->color_primaries = AVCOL_PRI_BT709;
+  video_->color_trc = AVCOL_TRC_IEC61966_2_1;
+  av_opt_set_int(video_->priv_data, "slicecrc", 1, 0);
+  av_opt_set_int(video_->priv_data, "slices", kFfv1Slices, 0);
+  av_opt_set(video_->priv_data, "coder", "range_def", 0);
+  return true;
+}
+
+int Mp4Writer::pixel_format() const { return video_ != nullptr ? video_->pix_fmt : AV_PIX_FMT_NONE; }
+
 bool Mp4Writer::open_audio(const Settings& s) {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-  if (codec == nullptr) return fail("AAC encoding is unavailable in this FFmpeg", 0);
+  const bool lossless = s.format == Format::ffv1;
+  const AVCodec* codec = avcodec_find_encoder(lossless ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
+  if (codec == nullptr)
+    return fail(lossless ? "FLAC encoding is unavailable in this FFmpeg" : "AAC encoding is unavailable in this FFmpeg",
+                0);
   audio_ = avcodec_alloc_context3(codec);
   audio_stream_ = avformat_new_stream(format_, nullptr);
   sound_ = av_frame_alloc();
   if (audio_ == nullptr || audio_stream_ == nullptr || sound_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
-  audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  // FLAC takes the samples as they are; AAC wants planar floats.
+  const AVSampleFormat format = lossless ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+  audio_->sample_fmt = format;
   audio_->sample_rate = s.sample_rate;
   av_channel_layout_default(&audio_->ch_layout, s.channels);
-  audio_->bit_rate = kAudioBitRate;
+  if (!lossless) audio_->bit_rate = kAudioBitRate;
   audio_->time_base = AVRational{1, s.sample_rate};
   if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int r = avcodec_open2(audio_, codec, nullptr);
-  if (r < 0) return fail("cannot start the AAC encoder", r);
+  if (r < 0) return fail(lossless ? "cannot start the FLAC encoder" : "cannot start the AAC encoder", r);
   r = avcodec_parameters_from_context(audio_stream_->codecpar, audio_);
   if (r < 0) return fail("cannot set up the audio stream", r);
   audio_stream_->time_base = audio_->time_base;
 
-  AVChannelLayout layout{};
-  av_channel_layout_default(&layout, s.channels);
-  r = swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_FLTP, s.sample_rate, &layout, AV_SAMPLE_FMT_S16,
-                          s.sample_rate, 0, nullptr);
-  if (r >= 0) r = swr_init(resampler_);
-  av_channel_layout_uninit(&layout);
-  if (r < 0) return fail("cannot set up the sample converter", r);
-  fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.channels, audio_->frame_size * 4);
+  if (!lossless) {
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, s.channels);
+    r = swr_alloc_set_opts2(&resampler_, &layout, format, s.sample_rate, &layout, AV_SAMPLE_FMT_S16, s.sample_rate, 0,
+                            nullptr);
+    if (r >= 0) r = swr_init(resampler_);
+    av_channel_layout_uninit(&layout);
+    if (r < 0) return fail("cannot set up the sample converter", r);
+  }
+  fifo_ = av_audio_fifo_alloc(format, s.channels, audio_->frame_size * 4);
   if (fifo_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
-  sound_->format = AV_SAMPLE_FMT_FLTP;
+  sound_->format = format;
   sound_->nb_samples = audio_->frame_size;
   sound_->sample_rate = s.sample_rate;
   r = av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
@@ -186,6 +236,13 @@ bool Mp4Writer::write_picture() {
 
 bool Mp4Writer::write_audio(const int16_t* samples, std::size_t count) {
   if (!error_.empty()) return false;
+  if (resampler_ == nullptr) {  // the encoder takes the samples as they are
+    void* in[1] = {const_cast<int16_t*>(samples)};
+    if (av_audio_fifo_write(fifo_, in, static_cast<int>(count)) < static_cast<int>(count))
+      return fail("out of memory", AVERROR(ENOMEM));
+    samples_in_ += static_cast<int64_t>(count);
+    return drain_audio(false);
+  }
   const int channels = audio_->ch_layout.nb_channels;
   std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels), std::vector<float>(count));
   std::vector<uint8_t*> out;

@@ -1,4 +1,4 @@
-// videoexport: the run's screens and audio on one timeline, encoded to MP4 on a thread of its own.
+// videoexport: the run's screens and audio on one timeline, encoded to a video file on a thread of its own.
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "framescaler.h"
 #include "mp4writer.h"
 #include "screenimage.h"
 
@@ -79,6 +80,7 @@ class VideoExport {
   ScreenImage current_;
   int64_t next_frame_ = 0;
   std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> last_rgb_;  // the screen of the frame before
   std::thread worker_;
 };
 
