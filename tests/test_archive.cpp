@@ -186,7 +186,7 @@ Decoded decode(const fs::path& path, const std::function<void(int64_t, const std
     }
     decoders[kind] = avcodec_alloc_context3(avcodec_find_decoder(par->codec_id));
     avcodec_parameters_to_context(decoders[kind], par);
-    decoders[kind]->thread_count = 4;
+    decoders[kind]->thread_count = 2;
     avcodec_open2(decoders[kind], nullptr, nullptr);
   }
   AVPacket* packet = av_packet_alloc();
@@ -242,7 +242,7 @@ struct FrameCheck {
   }
 };
 
-// One seeded run archived; the same run's frame log, frames and WAV from a second run beside it.
+// One seeded run archived; the same run's frame log, frames and WAV from a second run.
 // Costs one whole export, so everything is checked in one test.
 TEST(Archive, DecodesToEveryFrameTheDemoDrewAndToTheWavsAudio) {
   const fs::path dir = testing_support::fresh_folder("archive");
@@ -252,10 +252,8 @@ TEST(Archive, DecodesToEveryFrameTheDemoDrewAndToTheWavsAudio) {
   archive.args.insert(archive.args.end(), {"--video", "run.mkv"});
   ChildRequest logs{run, {}, dir.string()};
   logs.args.insert(logs.args.end(), {"--wav", "run.wav", "--frame-log", "run.framelog", "--png-dir", "frames"});
-  testing_support::Child archiving(archive);
-  testing_support::Child logging(logs);
-  const ChildResult archived = archiving.wait();
-  const ChildResult logged = logging.wait();
+  const ChildResult archived = testing_support::run_child(archive);
+  const ChildResult logged = testing_support::run_child(logs);
   ASSERT_TRUE(archived.exited && archived.status == 0) << archived.err;
   ASSERT_TRUE(logged.exited && logged.status == 0) << logged.err;
   EXPECT_NE(archived.err.find("wrote run.mkv"), std::string::npos) << archived.err;

@@ -54,6 +54,10 @@ void showpage(const uint8_t* src) {
   plat::frame_shown();
 }
 
+// 128 KiB of one 16-bit value every frame: built twice, for 256-bit stores where the machine has them.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void clearz() {
   for (int i = 0; i < kZWords; ++i) zbuffer1[i] = kZFar;
   for (int i = 0; i < kZWords; ++i) zbuffer2[i] = kZFar;
