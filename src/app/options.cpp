@@ -37,7 +37,7 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
 }
 
 // The largest video: a frame H.264's level 5.1 allows, within which the encoder's bounded threads
-// and look-ahead keep the export near 1.1 GB.
+// and look-ahead keep the export under 1 GB (1.5 GB at 4:4:4).
 constexpr long kMaxVideoWidth = 3840;
 constexpr long kMaxVideoHeight = 2400;
 
@@ -145,9 +145,10 @@ const std::vector<OptionEntry>& entries() {
        text(&Options::video)},
       {{"--video-size", "WxH", "capture",
         "MP4 size, even, 16x16 to 3840x2400 (default\n"
-        "1600x1200); the encoder uses at most 4 threads:\n"
-        "about 280 MB of memory at the default size, 1.1 GB\n"
-        "at the largest"},
+        "1600x1200); memory is bounded by at most 4 encoder\n"
+        "threads (2 above 8 million samples a frame) and 8\n"
+        "frames of look-ahead: about 280 MB at the default\n"
+        "size, 850 MB at the largest"},
        {true,
         [](Options& o, const std::string& v) {
           o.video_size_given = true;
@@ -155,8 +156,9 @@ const std::vector<OptionEntry>& entries() {
         }}},
       {{"--video-chroma", "420|444", "capture",
         "MP4 colour resolution, 420 (default) or 444: 444\n"
-        "keeps the red edges sharp, but some players cannot\n"
-        "play it"},
+        "keeps the red edges sharp and needs about 1.6 times\n"
+        "the memory (1.5 GB at the largest size); some\n"
+        "players cannot play it"},
        choice(&Options::video_chroma, {"420", "444"})},
       {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
       {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},

@@ -35,8 +35,15 @@ constexpr int kKeyframeSeconds = 5;
 constexpr int64_t kAudioBitRate = 192000;
 constexpr int kFfv1Slices = 4;  // a frame's slices, coded in parallel
 
-int encoder_threads() {
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Mp4Writer::kMaxThreads);
+// Each frame thread holds frames of its own; past this many samples a frame (2560 by 1600 at
+// 4:2:0, or 1920 by 1080 at 4:4:4, fit under it) only half as many threads run.
+constexpr int64_t kLargeFrameSamples = 8'000'000;
+
+int encoder_threads(const Mp4Writer::Settings& s) {
+  const int64_t luma = int64_t{s.width} * s.height;
+  const int64_t samples = luma + (s.format == Mp4Writer::Format::h264_420 ? luma / 2 : 2 * luma);
+  const int most = samples > kLargeFrameSamples ? Mp4Writer::kMaxThreads / 2 : Mp4Writer::kMaxThreads;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most);
 }
 
 std::string describe(int code) {
@@ -112,7 +119,7 @@ bool Mp4Writer::open_video(const Settings& s) {
   video_->time_base = AVRational{1, s.fps};
   video_->framerate = AVRational{s.fps, 1};
   if (s.aspect_num > 0 && s.aspect_den > 0) video_->sample_aspect_ratio = AVRational{s.aspect_num, s.aspect_den};
-  video_->thread_count = encoder_threads();
+  video_->thread_count = encoder_threads(s);
   if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (!(lossless ? open_ffv1(s) : open_h264(s))) return false;
   int r = avcodec_open2(video_, codec, nullptr);

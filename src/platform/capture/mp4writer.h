@@ -23,8 +23,9 @@ class Mp4Writer {
   // What the file holds: H.264 (yuv420p, or yuv444p, which some players cannot play) with AAC in
   // MP4; or the lossless archival form, FFV1 (RGB, every frame a keyframe) with FLAC in Matroska.
   enum class Format { h264_420, h264_444, ffv1 };
-  // The encoder's threads at most (H.264 frame threads, FFV1 slices), which with H.264's fixed
-  // look-ahead bounds the frames it holds, and so its memory.
+  // The encoder's threads at most (H.264 frame threads, FFV1 slices; half as many for frames of
+  // more than 8 million samples), which with H.264's fixed look-ahead bounds the frames it holds,
+  // and so its memory.
   static constexpr int kMaxThreads = 4;
 
   struct Settings {
