@@ -1,4 +1,4 @@
-// Benchmarks of the music: each emulator core's cost per second of audio, and one song step.
+// Benchmarks of the music: each emulator core's cost per second of audio, the output stage, one song step.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -6,6 +6,7 @@
 #include "demo/musik2.h"
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/outputstage.h"
 #include "platform/common/pc.h"
 
 namespace {
@@ -39,6 +40,19 @@ BENCHMARK_CAPTURE(BM_AudioSecond, nuked, plat::OplCore::nuked)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_AudioSecond, woody, plat::OplCore::woody)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AudioSecond, mame, plat::OplCore::mame)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AudioSecond, ken, plat::OplCore::ken)->Unit(benchmark::kMillisecond);
+
+// The output stage alone over one second of audio (the high-pass, the level, the rounding).
+void BM_OutputStageSecond(benchmark::State& state) {
+  std::vector<int16_t> block(plat::AudioEngine::kRate * plat::AudioEngine::kChannels);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<int16_t>((i * 7919) % 20000);
+  plat::OutputStage stage(plat::OplCore::nuked, plat::AudioEngine::kRate);
+  for (auto _ : state) {
+    std::vector<int16_t> samples = block;
+    stage.process(samples.data(), plat::AudioEngine::kRate);
+    benchmark::DoNotOptimize(samples.data());
+  }
+}
+BENCHMARK(BM_OutputStageSecond)->Unit(benchmark::kMicrosecond);
 
 // playnotes through the ports: the song's steps in turn, with no chip behind the bus.
 void BM_Step(benchmark::State& state) {

@@ -5,7 +5,7 @@
 # build: everything the program, its tests and benchmarks compile and link against.
 FLAMECUBE_PACKAGES_build="build-essential cmake pkg-config zlib1g-dev libpng-dev libsdl2-dev libadplug-dev \
 libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
-libgtest-dev libgmock-dev libbenchmark-dev"
+libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
 

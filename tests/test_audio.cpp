@@ -54,11 +54,13 @@ int peak(const std::vector<int16_t>& s) {
   return p;
 }
 
-// Voice 1 as the song's lead sets it up, then a note: attack 6, decay 5, sustain 5, release `release`.
-void strike(AudioEngine& e, uint8_t wave, uint8_t release = 4) {
-  const uint8_t setup[][2] = {{0x21, 0x01}, {0x41, 0x10}, {0x61, 0x65}, {0x81, uint8_t(0x50 | release)},
-                              {0x24, 0x01}, {0x44, 0x00}, {0x64, 0x65}, {0x84, uint8_t(0x50 | release)},
-                              {0xE1, wave}, {0xE4, wave}, {0xB1, 0x11}, {0xA1, 0x81},
+// Voice 1 as the song's lead sets it up, then a note: attack 6, decay 5, sustain 5, release `release`;
+// `character` 0x21 instead holds the note at its sustain level. On an engine or a bare chip.
+template <class Chip>
+void strike(Chip& e, uint8_t wave, uint8_t release = 4, uint8_t character = 0x01) {
+  const uint8_t setup[][2] = {{0x21, character}, {0x41, 0x10}, {0x61, 0x65}, {0x81, uint8_t(0x50 | release)},
+                              {0x24, character}, {0x44, 0x00}, {0x64, 0x65}, {0x84, uint8_t(0x50 | release)},
+                              {0xE1, wave},      {0xE4, wave}, {0xB1, 0x11}, {0xA1, 0x81},
                               {0xB1, 0x35}};
   for (const auto& w : setup) e.write(w[0], w[1]);
 }
@@ -125,20 +127,23 @@ TEST_F(EngineTest, PushedAudioReachesEachTickBeforeItsHandlerRuns) {
   for (std::size_t k = 1; k <= 40; ++k) ASSERT_EQ(seen_at[k - 1], AudioEngine::tick_position(k, kRate)) << k;
   EXPECT_EQ(sunk, AudioEngine::tick_position(40, kRate));
 
-  e.finish();  // a silent chip: the tail ends after 10 ms of silence
-  EXPECT_EQ(sunk, AudioEngine::tick_position(40, kRate) + kRate / 100);
+  e.finish();  // a silent chip: the tail ends after kQuietMilliseconds
+  EXPECT_EQ(sunk, AudioEngine::tick_position(40, kRate) + kRate * AudioEngine::kQuietMilliseconds / 1000);
   const uint64_t at = e.position();
   timer.tick();  // detached: ticks no longer render
   EXPECT_EQ(e.position(), at);
 }
 
-TEST_F(EngineTest, TheTailEndsAtSilenceOrAfterTwoSeconds) {
+TEST_F(EngineTest, TheTailRunsUntilItStaysBelowMinus60dBFSOrFadesOutAtItsCap) {
+  const uint64_t quiet = kRate * AudioEngine::kQuietMilliseconds / 1000;
+  const uint64_t fade = kRate * AudioEngine::kTailFadeMilliseconds / 1000;
   struct Case {
     uint8_t release;
     bool capped;
   };
-  // Release rate 2 takes longer than two seconds to die away; release rate 15 is gone at once.
-  for (const Case& c : {Case{2, true}, Case{15, false}}) {
+  // Release rate 1 takes far longer than the cap to die away; release rate 15 is gone at once.
+  for (const Case& c : {Case{1, true}, Case{15, false}}) {
+    SCOPED_TRACE(c.release);
     AudioEngine e(OplCore::nuked, true, timer);
     std::vector<int16_t> got;
     e.set_sink([&got](const int16_t* f, std::size_t n) { got.insert(got.end(), f, f + n * 2); });
@@ -148,16 +153,46 @@ TEST_F(EngineTest, TheTailEndsAtSilenceOrAfterTwoSeconds) {
     e.begin_tail();
     while (!e.tail_finished()) pull(e, 512);
     const uint64_t tail = e.captured() - 4410;
+    const auto level = [&got](uint64_t from_end, uint64_t frames) {
+      return peak(std::vector<int16_t>(got.end() - static_cast<long>(2 * from_end),
+                                       got.end() - static_cast<long>(2 * (from_end - frames))));
+    };
     if (c.capped) {
       EXPECT_EQ(tail, kTailFrames);
-      EXPECT_GT(peak(std::vector<int16_t>(got.end() - 2000, got.end())), 0);
+      EXPECT_GT(level(2 * fade, fade), 2 * AudioEngine::kQuietLevel);  // still audible before the fade
+      EXPECT_LT(level(fade / 4, fade / 4), level(fade, fade / 4));     // and falling through it
+      EXPECT_EQ(got.back(), 0);
     } else {
       EXPECT_LT(tail, uint64_t{kRate} / 2);
-      EXPECT_TRUE(std::all_of(got.end() - kRate / 100 * 2, got.end(), [](int16_t x) { return x == 0; }));
+      EXPECT_LE(level(quiet, quiet), AudioEngine::kQuietLevel);
+      EXPECT_GT(level(quiet + 1, 1), AudioEngine::kQuietLevel);  // it ends as soon as it may
     }
     pull(e, 4096);
     EXPECT_EQ(e.captured(), 4410 + tail);  // nothing after the tail
   }
+}
+
+TEST_F(EngineTest, TheDeviceFadesOutWhileTheSinkKeepsTheWholeTail) {
+  AudioEngine e(OplCore::nuked, true, timer);
+  std::vector<int16_t> captured;
+  e.set_sink([&captured](const int16_t* f, std::size_t n) { captured.insert(captured.end(), f, f + n * 2); });
+  strike(e, 2, 4);
+  pull(e, 4410);
+  e.write(0xB1, 0x11);
+  e.begin_tail();
+  e.fade_device(std::chrono::milliseconds(100));
+  const std::vector<int16_t> heard = pull(e, 4410 + 2048);
+  EXPECT_TRUE(e.device_faded());
+  EXPECT_GT(peak(std::vector<int16_t>(heard.begin(), heard.begin() + 400)), 1000);
+  EXPECT_EQ(peak(std::vector<int16_t>(heard.begin() + 2 * 4410, heard.end())), 0);
+  // From here the calling thread renders the rest; the device hears silence and ticks nothing.
+  e.release_device();
+  const uint64_t ticks = timer.ticks();
+  EXPECT_EQ(peak(pull(e, 4096)), 0);
+  EXPECT_EQ(timer.ticks(), ticks);
+  e.finish();
+  EXPECT_GT(e.captured(), 4410u + uint64_t{kRate});  // release rate 4 rings for well over a second
+  EXPECT_LE(peak(std::vector<int16_t>(captured.end() - 2 * kRate / 20, captured.end())), AudioEngine::kQuietLevel);
 }
 
 TEST_F(EngineTest, MutedDevicesHearNothingWhileTheCaptureKeepsTheSound) {
@@ -229,6 +264,30 @@ TEST_P(CoreTest, NotesSoundAndWaveformsFollowRegister1Bit5) {
   EXPECT_GT(peak(sine), 1000);
   EXPECT_NE(half_sine, sine);
   EXPECT_EQ(gated, sine);  // waveform selection off: every operator plays a sine
+}
+
+TEST_P(CoreTest, TheOutputStageTakesTheChipsOffsetOff) {
+  // A held note on |sine|, a one-sided waveform: the chip's own output sits well off zero.
+  // The mean of the second half second, in full scale.
+  const auto mean = [](const std::vector<int16_t>& s) {
+    const std::size_t from = s.size() / 2;
+    double sum = 0;
+    for (std::size_t i = from; i < s.size(); ++i) sum += s[i];
+    return sum / static_cast<double>(s.size() - from) / 32768.0;
+  };
+  std::vector<int16_t> chip_out(kRate * 2);
+  {
+    plat::OplChip chip(GetParam(), kRate);  // one chip at a time: Ken's core keeps global state
+    chip.write(0x01, 0x20);
+    strike(chip, 2, 4, 0x21);
+    chip.generate(chip_out.data(), kRate);
+  }
+  EXPECT_GT(mean(chip_out), 0.005);
+  AudioEngine e(GetParam(), true, timer);
+  strike(e, 2, 4, 0x21);
+  const std::vector<int16_t> out = pull(e, kRate);
+  EXPECT_GT(peak(out), 1000);
+  EXPECT_LT(std::fabs(mean(out)), 0.001);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, CoreTest,
@@ -357,7 +416,7 @@ TEST(HeadlessMusic, WavHoldsTheRunsSoundForItsVirtualTimeAndTheTail) {
   ASSERT_GE(b.size(), 44u);
   const uint64_t frames = le32(b, 40) / 4;
   ASSERT_EQ(b.size(), 44u + frames * 4);
-  // 2340 frames at 1000 fps: 2.34 s of virtual time, then at most two seconds of release.
+  // 2340 frames at 1000 fps: 2.34 s of virtual time, then at most the longest release tail.
   EXPECT_EQ(ticks, 42u);
   const uint64_t music = AudioEngine::tick_position(ticks, kRate);
   EXPECT_GE(frames, music);

@@ -27,6 +27,7 @@ extern "C" {
 
 #include "app/captures.h"
 #include "app/progress.h"
+#include "platform/audio/engine.h"
 #include "platform/common/png.h"
 #include "platform/common/rgb.h"
 
@@ -35,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
+constexpr double kTail = plat::AudioEngine::kTailSeconds;  // the longest release tail
 constexpr int kFps = 35;
 
 fs::path make_temp_dir(const char* name) {
@@ -150,8 +152,8 @@ class ChipCaptureOfRun : public ::testing::TestWithParam<ChipRun> {
       ASSERT_EQ(p.writes[i].val, want[i].val) << "write " << i;
       ASSERT_NEAR(p.writes[i].t, want[i].t, tolerance) << "write " << i;
     }
-    // The release tail: two seconds after the voices are released.
-    EXPECT_NEAR(p.end, want.back().t + 2.0, tolerance);
+    // The release tail: the longest the audio's may run, after the voices are released.
+    EXPECT_NEAR(p.end, want.back().t + kTail, tolerance);
   }
 
   void record() {
@@ -302,10 +304,10 @@ TEST_F(ShortExport, HoldsEveryPresentedFrameThenTheCreditsUntilTheTailEnds) {
   EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / kFps, 1e-6);
   // Sound and picture end together, to within one frame.
   EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), frame);
-  // The audio runs from the start past the last presented frame, through at most two seconds of tail.
+  // The audio runs from the start past the last presented frame, through at most the longest tail.
   const double presented = static_cast<double>(kPresented) / kFps;
   EXPECT_GT(f.audio.duration, presented + 0.5);
-  EXPECT_LE(f.audio.duration, presented + kTickSeconds + 2.0 + frame);
+  EXPECT_LE(f.audio.duration, presented + kTickSeconds + kTail + frame);
   EXPECT_GT(f.video.packets, kPresented);
   // The last frame is the text screen: red credits on the first text row, black from row 6 on.
   ASSERT_EQ(f.cr_width, 800);
@@ -460,10 +462,10 @@ TEST(RunEstimate, AFreshRunIsTheScenesTheWaitAndTheTail) {
   plat::Pc& m = plat::pc();
   m.reset();
   app::Options o;
-  // Picture and object scenes at 35 frames a second, the wait to tick 1703, two seconds of tail.
-  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 1703 * kTickSeconds + 2.0, 1e-9);
+  // Picture and object scenes at 35 frames a second, the wait to tick 1703, the longest tail.
+  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 1703 * kTickSeconds + kTail, 1e-9);
   o.scene = "none";
-  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 4 * kTickSeconds + 2.0, 1e-9);
+  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 4 * kTickSeconds + kTail, 1e-9);
 }
 
 // --- the PNG writer, read back by libpng ---

@@ -168,9 +168,11 @@ void clear_folder(const std::string& dir) {
 }
 
 // 20 moments, as fractions of a whole run, from one fixed seed: the even ones get SIGINT, the odd SIGTERM.
+// They end at 0.8: the run's last part completes its files (the video's encoder catching up with the
+// release tail), where a stop, by design, no longer changes what is written.
 std::vector<double> stop_moments() {
   std::mt19937 rng(20240817);
-  std::uniform_real_distribution<double> fraction(0.05, 0.9);
+  std::uniform_real_distribution<double> fraction(0.05, 0.8);
   std::vector<double> moments(20);
   for (double& m : moments) m = fraction(rng);
   return moments;

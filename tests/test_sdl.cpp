@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/run.h"
 #include "app/window.h"
 #include "demo/scenes.h"
+#include "platform/audio/engine.h"
 #include "platform/common/png.h"
 #include "platform/common/rgb.h"
 #include "platform/common/stop.h"
@@ -401,6 +403,51 @@ TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
   EXPECT_LT(Clock::now() - start, 10s) << "the wait ran out by itself";
   EXPECT_NE(out.find("coded by MELB & QAN."), std::string::npos) << out;
   EXPECT_FALSE(plat::pc().timer.installed());
+}
+
+TEST_F(WindowRunTest, EscapeInTheCreditsRingsOutBrieflyAndClosesWhileTheWavGetsTheWholeTail) {
+  const std::string wav = (fs::path(::testing::TempDir()) / "flamecube_ring_out.wav").string();
+  app::Options o;
+  o.scene = "object";
+  o.scale = 1;
+  o.fps = 200;
+  o.seeded = true;
+  o.scancodes = {{"object", 0, 1}};  // a short scene; Escape is still down when the wait begins
+  o.wav = wav;
+  // The moment the music stops (the handler goes) and the tick count then.
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> stop_ticks{0};
+  Clock::time_point stopped{};
+  std::thread watcher([&] {
+    plat::Timer& timer = plat::pc().timer;
+    while (!done.load() && !timer.installed()) std::this_thread::sleep_for(100us);
+    while (!done.load() && timer.installed()) std::this_thread::sleep_for(100us);
+    stopped = Clock::now();
+    stop_ticks.store(timer.ticks());
+  });
+  testing::internal::CaptureStdout();
+  const int status = app::run(o);
+  const Clock::time_point closed = Clock::now();
+  done.store(true);
+  watcher.join();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 0);
+  // The released notes ring for a moment, under a fade, then the window goes (not seconds later,
+  // though the files' tail is rendered on the way out).
+  EXPECT_GT(closed - stopped, 200ms);
+  EXPECT_LT(closed - stopped, 1500ms);
+
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<char> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  fs::remove(wav);
+  ASSERT_GT(b.size(), 44u);
+  const std::size_t frames = (b.size() - 44) / 4;
+  const uint64_t music = plat::AudioEngine::tick_position(stop_ticks.load(), plat::AudioEngine::kRate);
+  EXPECT_GT(frames, music + plat::AudioEngine::kRate);  // seconds of tail, rendered after the window closed
+  int last = 0;
+  for (std::size_t i = b.size() - 4 * plat::AudioEngine::kRate / 20; i + 1 < b.size(); i += 2)
+    last = std::max(last, std::abs(int{static_cast<int16_t>(static_cast<uint8_t>(b[i]) | b[i + 1] << 8)}));
+  EXPECT_LE(last, plat::AudioEngine::kQuietLevel);
 }
 
 // The player binary in the dummy window, as a child process.

@@ -59,7 +59,7 @@ TEST_P(Timedemo, PrintsTheFramesAndTheMusicsSpeedAndWritesNothing) {
       << music;
   EXPECT_EQ(static_cast<std::size_t>(end), music.size()) << music;
   EXPECT_STREQ(core, c.core);
-  // The run's music from the installation to the release, and the two seconds of its tail.
+  // The run's music from the installation to the release, and the longest tail after it.
   EXPECT_GT(audio, c.frames > 315 ? 60.0 : 2.0);
   EXPECT_GE(cpu, 0.0);
   EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{});

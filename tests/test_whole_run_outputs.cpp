@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/engine.h"
 #include "support/child_process.h"
 
 namespace {
@@ -19,7 +20,8 @@ using testing_support::ChildRequest;
 using testing_support::ChildResult;
 
 constexpr char kReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/run_seed1234.framelog";
-constexpr double kTick = 65536.0 / 1193182.0;  // seconds per tick of the standard timer
+constexpr double kTick = 65536.0 / 1193182.0;              // seconds per tick of the standard timer
+constexpr double kTail = plat::AudioEngine::kTailSeconds;  // the longest release tail
 constexpr int kRate = 44100;
 // The 315 picture frames at 35 fps end at 9 s; the player is installed on the last tick due by then.
 constexpr uint64_t kInstallTick = 163;
@@ -142,10 +144,10 @@ TEST(WholeRunOutputs, EveryOutputOfOneRunIsCompleteAndConsistent) {
   EXPECT_LT(first_note, at_tick(kInstallTick + 4) + kRate / 20);
   const double wav_end = static_cast<double>(frames) / kRate;
   EXPECT_GT(wav_end, last_write);
-  EXPECT_LE(wav_end, last_write + 2.0 + 0.001);
+  EXPECT_LE(wav_end, last_write + kTail + 0.001);
 
   // VGM: the capture's own waveform-selection write, then exactly the logged writes; its length
-  // runs from the first write to two seconds after the last.
+  // runs from the first write to the longest release tail after the last.
   const std::vector<uint8_t> vgm = read_bytes(file("run.vgm"));
   ASSERT_GT(vgm.size(), 0x100u);
   EXPECT_EQ(std::string(vgm.begin(), vgm.begin() + 4), "Vgm ");
@@ -159,7 +161,7 @@ TEST(WholeRunOutputs, EveryOutputOfOneRunIsCompleteAndConsistent) {
     ASSERT_EQ(stream.writes[i + 1], (std::pair<unsigned, unsigned>{log[i].reg, log[i].val})) << "write " << i;
   }
   const double vgm_seconds = static_cast<double>(stream.samples) / kRate;
-  EXPECT_NEAR(vgm_seconds, static_cast<double>(log.back().tick - log.front().tick) * kTick + 2.0, 0.001);
+  EXPECT_NEAR(vgm_seconds, static_cast<double>(log.back().tick - log.front().tick) * kTick + kTail, 0.001);
 
   // DRO 2.0: the same length in whole milliseconds.
   const std::vector<uint8_t> dro = read_bytes(file("run.dro"));

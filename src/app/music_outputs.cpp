@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../demo/musik2.h"
+#include "../platform/common/stop.h"
 
 namespace app {
 
@@ -14,7 +15,9 @@ namespace {
 
 void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
-constexpr std::chrono::milliseconds kTailWait(2500);
+// After Escape in a window the person has asked to leave: the released notes ring this long.
+constexpr std::chrono::milliseconds kRingOut(250);
+constexpr std::chrono::milliseconds kRingOutLimit(500);  // even if the device stalls
 
 }  // namespace
 
@@ -94,15 +97,26 @@ void MusicOutputs::drive_without_device(const std::string& reason) {
   clock_ = std::make_unique<plat::TimerThread>(plat::pc().timer);
 }
 
-void MusicOutputs::finish_tail() {
+void MusicOutputs::finish_tail(const std::function<void()>& idle) {
   if (engine_ == nullptr) return;
-  if (pushing_) {
-    engine_->finish();
-    return;
+  if (!pushing_) {
+    if (clock_ != nullptr) return;  // no audio device and nothing recording: no tail is rendered
+    // The device plays a short faded ring-out while the window keeps answering; the files get
+    // the whole tail afterwards, rendered here.
+    engine_->begin_tail();
+    engine_->fade_device(kRingOut);
+    const auto until = std::chrono::steady_clock::now() + kRingOutLimit;
+    try {
+      while (!engine_->device_faded() && std::chrono::steady_clock::now() < until && !plat::stop_requested()) {
+        if (idle) idle();
+      }
+    } catch (const plat::Exit&) {
+      // the window was closed: the run is stopped, its files are not completed
+    }
+    engine_->release_device();
+    if (plat::stop_requested()) return;
   }
-  if (clock_ != nullptr) return;  // no audio device and nothing recording: no tail is rendered
-  engine_->begin_tail();
-  engine_->wait_tail(kTailWait);
+  engine_->finish();
 }
 
 int MusicOutputs::close(int status, bool complete) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,9 +42,9 @@ class MusicOutputs {
   // Live without an audio device: a steady timer thread drives the ticks and nothing is heard
   // (a --wav still records). Prints one line saying so, naming `reason`.
   void drive_without_device(const std::string& reason);
-  // After stopsong: the release tail. Pushed audio is rendered here; with a device it waits up
-  // to about 2.5 s while the device plays it.
-  void finish_tail();
+  // After stopsong: the release tail, rendered here for the files. With a device, first a short
+  // faded ring-out (about 300 ms) during which `idle` keeps the window answering.
+  void finish_tail(const std::function<void()>& idle = {});
   // Stops the timer thread, destroys the engine (any audio device must be closed by now) and
   // completes the files; returns `status`, or 1 if a file failed. Not `complete` (the run was
   // stopped): the files are removed instead and nothing appears under the requested names.

@@ -98,7 +98,8 @@ int run(const Options& o) {
     status = e.status;
     if (plat::stop_requested()) end_stopped_run();
   }
-  if (!plat::stop_requested()) music.finish_tail();  // a stop does not wait for the release tail
+  // A stop does not wait for the release tail; the window answers while its notes ring out.
+  if (!plat::stop_requested()) music.finish_tail([&m] { m.host->idle(); });
   // Decided once: a stop from here on no longer changes which files are completed.
   const bool stopped = plat::stop_requested();
   status = captures.close(status, /*complete=*/!stopped);

@@ -2,21 +2,29 @@
 #include "engine.h"
 
 #include <algorithm>
-#include <thread>
-
-#include "../common/stop.h"
+#include <cmath>
+#include <cstdlib>
 
 namespace plat {
 
 namespace {
 
 constexpr std::size_t kBlockFrames = 1024;  // push mode renders in blocks of this many frames
+constexpr double kPi = 3.14159265358979323846;
 
-bool frame_silent(const int16_t* frame) {
+bool frame_quiet(const int16_t* frame) {
   for (int c = 0; c < AudioEngine::kChannels; ++c) {
-    if (frame[c] != 0) return false;
+    if (std::abs(int{frame[c]}) > AudioEngine::kQuietLevel) return false;
   }
   return true;
+}
+
+void scale_frame(int16_t* frame, double gain) {
+  for (int c = 0; c < AudioEngine::kChannels; ++c) frame[c] = static_cast<int16_t>(std::lround(frame[c] * gain));
+}
+
+uint64_t frames_in(std::chrono::milliseconds span, int rate) {
+  return static_cast<uint64_t>(span.count()) * static_cast<uint64_t>(rate) / 1000;
 }
 
 }  // namespace
@@ -31,6 +39,7 @@ AudioEngine::AudioEngine(OplCore core, bool waveforms, Timer& timer, int rate)
     : timer_(timer),
       rate_(rate),
       chip_(core, rate),
+      stage_(core, rate),
       scratch_(kBlockFrames * kChannels),
       link_(std::make_shared<Link>()) {
   link_->engine = this;
@@ -68,6 +77,11 @@ void AudioEngine::listen(OplBus& bus) {
 }
 
 void AudioEngine::render(int16_t* out, std::size_t frames) {
+  std::lock_guard<std::mutex> hold(render_lock_);
+  if (released_) {
+    std::fill(out, out + frames * kChannels, int16_t{0});
+    return;
+  }
   std::size_t done = 0;
   while (done < frames) {
     const uint64_t due = tick_position(timer_.ticks() + 1, rate_);
@@ -82,6 +96,15 @@ void AudioEngine::render(int16_t* out, std::size_t frames) {
   }
 }
 
+void AudioEngine::fade_device(std::chrono::milliseconds fade) {
+  device_fade_request_.store(std::max<uint64_t>(1, frames_in(fade, rate_)));
+}
+
+void AudioEngine::release_device() {
+  std::lock_guard<std::mutex> hold(render_lock_);
+  released_ = true;
+}
+
 void AudioEngine::drive_from_timer() {
   std::lock_guard<std::mutex> hold(timer_.lock());
   pushing_ = true;
@@ -94,17 +117,11 @@ void AudioEngine::finish() {
   if (pushing_) timer_.before_tick = nullptr;
   pushing_ = false;
   begin_tail();
-  while (!tail_finished()) produce(scratch_.data(), kBlockFrames);
-}
-
-bool AudioEngine::wait_tail(std::chrono::milliseconds limit) const {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!tail_finished()) {
-    // A stop request (window closed, Ctrl+C) does not wait for the notes to die away.
-    if (std::chrono::steady_clock::now() >= until || stop_requested()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!sink_) {
+    tail_finished_.store(true);  // nobody records the tail: nothing to render
+    return;
   }
-  return true;
+  while (!tail_finished()) produce(scratch_.data(), kBlockFrames);
 }
 
 void AudioEngine::render_to(uint64_t target) {
@@ -121,36 +138,62 @@ void AudioEngine::produce(int16_t* out, std::size_t frames) {
   } else {
     std::lock_guard<std::mutex> hold(chip_lock_);
     chip_.generate(out, frames);
+    stage_.process(out, frames);
   }
   const std::size_t keep = within_tail(out, frames);
   if (sink_ && keep > 0) sink_(out, keep);
   captured_.fetch_add(keep);
   if (muted) std::fill(out, out + frames * kChannels, int16_t{0});
+  fade_for_device(out, frames);
   position_.fetch_add(frames);
 }
 
-// How many of these frames still belong to the run's audio; ends the tail when it is over.
-std::size_t AudioEngine::within_tail(const int16_t* out, std::size_t frames) {
+// How many of these frames still belong to the run's audio; ends the tail when it is over, and
+// fades out the end of a tail that runs into its cap.
+std::size_t AudioEngine::within_tail(int16_t* out, std::size_t frames) {
   if (tail_finished_.load()) return 0;
   if (!tail_running_) {
     if (!tail_requested_.load()) return frames;
     tail_running_ = true;
   }
   const uint64_t longest = static_cast<uint64_t>(rate_) * kTailSeconds;
-  const uint64_t quiet = static_cast<uint64_t>(rate_) * kSilenceMilliseconds / 1000;
+  const uint64_t fade = frames_in(std::chrono::milliseconds(kTailFadeMilliseconds), rate_);
+  const uint64_t quiet = frames_in(std::chrono::milliseconds(kQuietMilliseconds), rate_);
   for (std::size_t i = 0; i < frames; ++i) {
     if (tail_frames_ >= longest) {
       tail_finished_.store(true);
       return i;
     }
+    int16_t* frame = out + i * kChannels;
+    const uint64_t left = longest - 1 - tail_frames_;  // 0 at the tail's last frame
+    if (left < fade) scale_frame(frame, static_cast<double>(left) / static_cast<double>(fade));
     ++tail_frames_;
-    silent_frames_ = frame_silent(out + i * kChannels) ? silent_frames_ + 1 : 0;
-    if (silent_frames_ >= quiet) {
+    quiet_frames_ = frame_quiet(frame) ? quiet_frames_ + 1 : 0;
+    if (quiet_frames_ >= quiet) {
       tail_finished_.store(true);
       return i + 1;
     }
   }
   return frames;
+}
+
+// The device's own fade (the window is closing): a half-cosine from full level to silence, then
+// one block of silence so that the fade's end has left the device's buffer.
+void AudioEngine::fade_for_device(int16_t* out, std::size_t frames) {
+  if (device_fade_frames_ == 0) {
+    device_fade_frames_ = device_fade_request_.load();
+    if (device_fade_frames_ == 0) return;
+  }
+  const uint64_t total = device_fade_frames_ + kBlockFrames;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const uint64_t t = device_fade_done_ < total ? device_fade_done_++ : total;
+    const double gain =
+        t < device_fade_frames_
+            ? 0.5 * (1.0 + std::cos(kPi * static_cast<double>(t) / static_cast<double>(device_fade_frames_)))
+            : 0.0;
+    scale_frame(out + i * kChannels, gain);
+  }
+  if (device_fade_done_ >= total) device_faded_.store(true);
 }
 
 }  // namespace plat

@@ -12,10 +12,12 @@
 
 #include "../common/pc.h"
 #include "oplchip.h"
+#include "outputstage.h"
 
 namespace plat {
 
-// Owns the chip and generates 16-bit stereo PCM at `rate`. Tick k of the standard timer falls at
+// Owns the chip and generates 16-bit stereo PCM at `rate`, through the card's output stage before
+// any sink or device hears it. Tick k of the standard timer falls at
 // sample frame tick_position(k) = k * 65536 * rate / 1193182 (rounded down, exact for any k).
 //
 // Two ways to drive it, one per run:
@@ -28,8 +30,10 @@ class AudioEngine {
  public:
   static constexpr int kRate = 44100;
   static constexpr int kChannels = OplChip::kChannels;
-  static constexpr int kTailSeconds = 2;           // the longest release tail after begin_tail()
-  static constexpr int kSilenceMilliseconds = 10;  // this much digital silence ends the tail
+  static constexpr int kTailSeconds = 8;            // the longest release tail after begin_tail()
+  static constexpr int kQuietLevel = 32;            // -60 dBFS: a sample this small is inaudible
+  static constexpr int kQuietMilliseconds = 50;     // this long below -60 dBFS ends the tail
+  static constexpr int kTailFadeMilliseconds = 50;  // a tail that reaches its cap fades out over this
   // One call per block of frames that the run's audio holds, in order (a capture such as a WAV).
   using Sink = std::function<void(const int16_t* frames, std::size_t count)>;
 
@@ -66,45 +70,62 @@ class AudioEngine {
 
   // Pull: fills `frames` stereo frames, running the ticks that fall inside them.
   void render(int16_t* out, std::size_t frames);
+  // Pull: the device's sound fades out over `fade` (the sink's does not), then falls silent.
+  void fade_device(std::chrono::milliseconds fade);
+  // The device's fade has been rendered, and one more silent block after it.
+  bool device_faded() const { return device_faded_.load(); }
+  // Pull: the device hears silence from now on and render() runs no more ticks; the calling
+  // thread may then render the rest of the tail with finish().
+  void release_device();
 
   // Push: from now on each tick first renders the audio up to its position into the sink.
   void drive_from_timer();
-  // Push: detaches from the timer, then renders the release tail into the sink.
+  // Push: detaches from the timer, then renders the release tail into the sink (if there is one).
   void finish();
 
-  // The music has stopped: the sink gets at most kTailSeconds more, ending early at silence.
+  // The music has stopped: the sink gets the release tail until it has stayed below kQuietLevel
+  // for kQuietMilliseconds, for kTailSeconds at most (faded out over the last kTailFadeMilliseconds).
   void begin_tail() { tail_requested_.store(true); }
   bool tail_finished() const { return tail_finished_.load(); }
-  // Pull: waits (while the device keeps rendering) until the tail is complete or `limit` passes.
-  bool wait_tail(std::chrono::milliseconds limit) const;
 
   // Frames generated so far (the device's and the sink's stream position).
   uint64_t position() const { return position_.load(); }
   // Frames the sink has received.
   uint64_t captured() const { return captured_.load(); }
+  // The output stage: what it clipped, and what the chip had clipped before it.
+  const OutputStage& stage() const { return stage_; }
 
  private:
   struct Link;
   void produce(int16_t* out, std::size_t frames);
-  std::size_t within_tail(const int16_t* out, std::size_t frames);
+  std::size_t within_tail(int16_t* out, std::size_t frames);
+  void fade_for_device(int16_t* out, std::size_t frames);
   void render_to(uint64_t target);
 
   Timer& timer_;
   int rate_;
   std::mutex chip_lock_;
   OplChip chip_;
+  OutputStage stage_;
   Sink sink_;
   std::atomic<bool> muted_{false};
   std::atomic<uint64_t> position_{0};
   std::atomic<uint64_t> captured_{0};
   std::vector<int16_t> scratch_;
   bool pushing_ = false;
+  // The device's fade: requested by any thread, run by the rendering one.
+  std::mutex render_lock_;  // held by render(); release_device() waits for it
+  bool released_ = false;
+  std::atomic<uint64_t> device_fade_request_{0};
+  std::atomic<bool> device_faded_{false};
+  uint64_t device_fade_frames_ = 0;  // the fade's length, once it runs
+  uint64_t device_fade_done_ = 0;    // frames of it rendered so far
   // Tail state: requested by any thread, run by the rendering one.
   std::atomic<bool> tail_requested_{false};
   std::atomic<bool> tail_finished_{false};
   bool tail_running_ = false;
   uint64_t tail_frames_ = 0;
-  uint64_t silent_frames_ = 0;
+  uint64_t quiet_frames_ = 0;
   std::shared_ptr<Link> link_;
 };
 
