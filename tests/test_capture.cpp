@@ -30,6 +30,7 @@ extern "C" {
 #include "platform/audio/engine.h"
 #include "platform/common/png.h"
 #include "platform/common/rgb.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -358,6 +359,37 @@ TEST(VideoSize, OtherSizesRatesAndChroma) {
     EXPECT_EQ(f.cr_height, c.cr_height);
     EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / c.fps, 1e-6);
     EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), 1.0 / c.fps);
+  }
+}
+
+// The encoder's bounded threads and look-ahead keep the export's memory to what --help says; the
+// largest frames at 4:4:4 are the worst case. The object scene's last 180 frames fill the
+// encoder's pipeline many times over.
+TEST(VideoMemory, StaysUnderItsBoundAtTheDefaultSizeAndTheLargest) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory would be counted";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's own memory would be counted";
+#endif
+#endif
+  struct Case {
+    std::vector<std::string> size;
+    long limit_mb;
+  };
+  const Case cases[] = {
+      {{}, 300},
+      {{"--video-size", "3840x2400", "--video-chroma", "444"}, 2048},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = testing_support::fresh_folder("video_memory");
+    testing_support::ChildRequest request;
+    request.args = {"--headless", "--scene", "object", "--scancode", "object:0:1", "--video", dir + "/out.mp4"};
+    request.args.insert(request.args.end(), c.size.begin(), c.size.end());
+    const testing_support::ChildResult r = testing_support::run_child(request);
+    fs::remove_all(dir);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_LT(r.peak_kb / 1024, c.limit_mb) << (c.size.empty() ? "the default size" : c.size[1]);
   }
 }
 
