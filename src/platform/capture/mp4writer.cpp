@@ -121,7 +121,11 @@ bool Mp4Writer::open_video(const Settings& s) {
   if (s.aspect_num > 0 && s.aspect_den > 0) video_->sample_aspect_ratio = AVRational{s.aspect_num, s.aspect_den};
   video_->thread_count = encoder_threads(s);
   if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (!(lossless ? open_ffv1(s) : open_h264(s))) return false;
+  if (lossless) {
+    set_up_ffv1();
+  } else {
+    set_up_h264(s);
+  }
   int r = avcodec_open2(video_, codec, nullptr);
   if (r < 0) return fail(lossless ? "cannot start the FFV1 encoder" : "cannot start the H.264 encoder", r);
   r = avcodec_parameters_from_context(video_stream_->codecpar, video_);
@@ -137,7 +141,7 @@ bool Mp4Writer::open_video(const Settings& s) {
   return true;
 }
 
-bool Mp4Writer::open_h264(const Settings& s) {
+void Mp4Writer::set_up_h264(const Settings& s) {
   video_->pix_fmt = s.format == Format::h264_444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
   video_->gop_size = s.fps * kKeyframeSeconds;
   // What the scaler produces from the screen's sRGB colours: BT.601 matrix, limited range.
@@ -148,12 +152,11 @@ bool Mp4Writer::open_h264(const Settings& s) {
   av_opt_set(video_->priv_data, "preset", kPreset, 0);
   av_opt_set(video_->priv_data, "crf", kQuality, 0);
   av_opt_set_int(video_->priv_data, "rc-lookahead", kLookAhead, 0);
-  return true;
 }
 
 // FFV1 version 3 as archives keep it: every frame a keyframe, a CRC in every slice, slices for
 // the threads, the range coder.
-bool Mp4Writer::open_ffv1(const Settings& /*s*/) {
+void Mp4Writer::set_up_ffv1() {
   video_->pix_fmt = AV_PIX_FMT_BGR0;  // 8-bit RGB, which FFV1 codes as a reversible colour transform
   video_->gop_size = 1;
   video_->level = 3;
@@ -164,7 +167,6 @@ bool Mp4Writer::open_ffv1(const Settings& /*s*/) {
   av_opt_set_int(video_->priv_data, "slicecrc", 1, 0);
   av_opt_set_int(video_->priv_data, "slices", kFfv1Slices, 0);
   av_opt_set(video_->priv_data, "coder", "range_def", 0);
-  return true;
 }
 
 int Mp4Writer::pixel_format() const { return video_ != nullptr ? video_->pix_fmt : AV_PIX_FMT_NONE; }

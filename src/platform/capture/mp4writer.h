@@ -64,8 +64,8 @@ class Mp4Writer {
 
  private:
   bool open_video(const Settings& s);
-  bool open_h264(const Settings& s);
-  bool open_ffv1(const Settings& s);
+  void set_up_h264(const Settings& s);  // the encoder's options, before it opens
+  void set_up_ffv1();
   bool open_audio(const Settings& s);
   bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
   bool drain_audio(bool final);
