@@ -363,8 +363,8 @@ TEST(VideoSize, OtherSizesRatesAndChroma) {
 }
 
 // The encoder's bounded threads and look-ahead keep the export's memory to what --help says; the
-// largest frames at 4:4:4 are the worst case. The object scene's last 180 frames fill the
-// encoder's pipeline many times over.
+// largest frames at 4:4:4 are the worst case. The picture scene's first 40 frames, then its end
+// (Escape), fill the encoder's pipeline.
 TEST(VideoMemory, StaysUnderItsBoundAtTheDefaultSizeAndTheLargest) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's own memory would be counted";
@@ -384,7 +384,7 @@ TEST(VideoMemory, StaysUnderItsBoundAtTheDefaultSizeAndTheLargest) {
   for (const Case& c : cases) {
     const std::string dir = testing_support::fresh_folder("video_memory");
     testing_support::ChildRequest request;
-    request.args = {"--headless", "--scene", "object", "--scancode", "object:0:1", "--video", dir + "/out.mp4"};
+    request.args = {"--headless", "--scene", "picture", "--scancode", "picture:40:1", "--video", dir + "/out.mp4"};
     request.args.insert(request.args.end(), c.size.begin(), c.size.end());
     const testing_support::ChildResult r = testing_support::run_child(request);
     fs::remove_all(dir);
