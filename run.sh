@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # run.sh: installs what is missing, builds in Release and plays the demo with the given options.
+# run.sh --web [PORT]: builds the web page instead and serves it on 127.0.0.1.
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
+if [ "${1:-}" = "--web" ]; then
+  flamecube_install_packages build web || exit 1
+  flamecube_build_web >&2 || exit 1
+  exec node "$FLAMECUBE_ROOT/scripts/serve.mjs" "$FLAMECUBE_ROOT/build-web/site" ${2:+"$2"}
+fi
 flamecube_install_packages || exit 1
 flamecube_build build -DCMAKE_BUILD_TYPE=Release >&2 || exit 1
 exec "$FLAMECUBE_ROOT/build/flamecube" "$@"

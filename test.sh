@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # test.sh: the same set-up as run.sh, then the whole suite twice: as built, and under ASan + UBSan;
-# then whole window runs under ThreadSanitizer and the fuzz targets for a bounded number of runs.
+# then whole window runs under ThreadSanitizer, the fuzz targets for a bounded number of runs, and
+# the web build's tests.
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
-flamecube_install_packages build test || exit 1
+flamecube_install_packages build test web || exit 1
 jobs="$(nproc)"
 
 echo "== build (Release)"
@@ -27,4 +28,6 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 if [ -x "$FLAMECUBE_ROOT/fuzz/run.sh" ]; then
   "$FLAMECUBE_ROOT/fuzz/run.sh"
 fi
+# The web build: the module's runs against the native player's, under node and in chromium.
+"$FLAMECUBE_ROOT/tests/web/run.sh"
 echo "== all tests passed"

@@ -21,7 +21,7 @@ namespace {
 // A busy graphics screen: random indices through a ramp palette, like a frame full of fire.
 plat::ScreenImage busy_screen() {
   plat::Video video;
-  video.set_mode(0x13);
+  video.set_mode(plat::kModeGraphics);
   std::mt19937 rng(7);
   for (int i = 0; i < 64000; ++i) video.memory()[i] = static_cast<uint8_t>(rng());
   video.port_write(0x3C8, 0);

@@ -28,6 +28,7 @@
 #include "demo/scenes/part2.h"
 #include "object_frames.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/opl2.h"
 #include "platform/common/pc.h"
 
 namespace {
@@ -213,7 +214,7 @@ app::Options run_options() {
   o.headless = true;
   o.seeded = true;
   o.seed = 1234;
-  o.scancodes.push_back({"wait", 1, 1});
+  o.scancodes.push_back({plat::kStageWait, 1, 1});
   return o;
 }
 
@@ -290,7 +291,8 @@ double nuked_alone(const ChipStream& s) {
     }
   };
   const auto t = Clock::now();
-  opl.write(0x01, 0x20);
+  const plat::opl2::RegisterWrite setup = plat::opl2::setup_write(true);  // as the run's engine starts
+  opl.write(setup.reg, setup.val);
   for (const ChipStream::Write& w : s.writes) {
     render_to(w.frame);
     opl.write(w.reg, w.val);

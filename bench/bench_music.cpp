@@ -23,8 +23,8 @@ void BM_AudioSecond(benchmark::State& state, plat::OplCore core) {
   fresh_song();
   std::vector<int16_t> out(plat::AudioEngine::kRate * plat::AudioEngine::kChannels);
   {
-    plat::AudioEngine engine(core, true, plat::pc().timer);
-    engine.listen(plat::pc().opl);
+    plat::AudioEngine engine(core, true, plat::pc().machine.timer);
+    engine.listen(plat::pc().machine.opl);
     demo::playsong();
     for (auto _ : state) {
       engine.render(out.data(), plat::AudioEngine::kRate);
@@ -58,8 +58,8 @@ BENCHMARK(BM_OutputStageSecond)->Unit(benchmark::kMicrosecond);
 void BM_Step(benchmark::State& state) {
   fresh_song();
   for (auto _ : state) demo::playnotes();
-  state.counters["writes_per_step"] =
-      benchmark::Counter(static_cast<double>(plat::pc().opl.writes()) / static_cast<double>(state.iterations()));
+  state.counters["writes_per_step"] = benchmark::Counter(static_cast<double>(plat::pc().machine.opl.writes()) /
+                                                         static_cast<double>(state.iterations()));
   plat::pc().reset();
 }
 BENCHMARK(BM_Step);
@@ -68,8 +68,8 @@ BENCHMARK(BM_Step);
 void BM_StepIntoChip(benchmark::State& state) {
   fresh_song();
   {
-    plat::AudioEngine engine(plat::OplCore::nuked, true, plat::pc().timer);
-    engine.listen(plat::pc().opl);
+    plat::AudioEngine engine(plat::OplCore::nuked, true, plat::pc().machine.timer);
+    engine.listen(plat::pc().machine.opl);
     for (auto _ : state) demo::playnotes();
   }
   plat::pc().reset();

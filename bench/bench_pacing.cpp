@@ -17,7 +17,6 @@
 
 #include "app/options.h"
 #include "app/run.h"
-#include "app/window.h"
 #include "platform/common/stop.h"
 
 namespace {
@@ -59,7 +58,8 @@ void BM_WindowPacing(benchmark::State& state) {
     shown.reserve(kIntervals + 1);
     double cpu_start = 0;
     double cpu_end = 0;
-    app::present_observer = [&](Clock::time_point t) {
+    app::RunObservers observers;
+    observers.presented = [&](Clock::time_point t) {
       if (shown.size() > kIntervals) return;
       shown.push_back(t);
       if (shown.size() == 1) cpu_start = cpu_seconds();
@@ -68,8 +68,7 @@ void BM_WindowPacing(benchmark::State& state) {
         plat::request_stop(plat::kStatusWindowClosed);  // enough frames: end the run at once
       }
     };
-    const int status = app::run(o);
-    app::present_observer = nullptr;
+    const int status = app::run(o, observers);
     if (status != 0 || shown.size() != kIntervals + 1) {
       state.SkipWithError("the run did not show 351 frames in a window");
       return;

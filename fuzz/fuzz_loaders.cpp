@@ -20,7 +20,7 @@ constexpr std::size_t kPicture = demo::kScreenBytes;
 constexpr std::size_t kWindow = demo::kVideoWindow;
 
 uint8_t* screen() { return plat::frame_memory(); }
-const std::array<uint8_t, kPaletteBytes>& palette() { return plat::pc().video.palette(); }
+const std::array<uint8_t, kPaletteBytes>& palette() { return plat::pc().machine.video.palette(); }
 
 // The lengths the loaders treat differently, one branch each, so that the fuzzer keeps an input
 // of every kind; the name goes into the failure reports.

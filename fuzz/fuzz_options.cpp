@@ -23,9 +23,10 @@ void check_accepted(const app::Options& o) {
   fuzzing::check(o.video_height >= 16 && o.video_height <= 4320 && o.video_height % 2 == 0, kTarget,
                  "bad video height");
   fuzzing::check(one_of(o.scene, {"all", "picture", "object", "none"}), kTarget, "scene not a scene: " + o.scene);
-  fuzzing::check(one_of(o.opl_core, {"nuked", "woody", "mame", "ken"}), kTarget, "unknown core: " + o.opl_core);
+  plat::OplCore core = plat::OplCore::nuked;
+  fuzzing::check(plat::opl_core_from_name(o.opl_core, core), kTarget, "unknown core: " + o.opl_core);
   for (const auto& key : o.scancodes) {
-    fuzzing::check(one_of(key.stage, {"picture", "object", "wait"}), kTarget, "scancode stage: " + key.stage);
+    fuzzing::check(plat::is_stage_name(key.stage), kTarget, "scancode stage: " + key.stage);
   }
 }
 

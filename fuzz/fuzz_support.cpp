@@ -15,7 +15,7 @@ void attach_machine() {
   plat::Pc& m = plat::pc();
   m.reset();
   m.host = &host;
-  m.stdout_sink = [](const char*) {};
+  m.hooks.stdout_sink = [](const char*) {};
 }
 
 InputFile::InputFile() {

@@ -17,7 +17,7 @@ namespace fuzzing {
 class QuietHost : public plat::Host {
  public:
   void frame_shown() override {}
-  void idle() override { plat::pc().timer.tick(); }
+  void idle() override { plat::pc().machine.timer.tick(); }
   uint32_t calendar_time() override { return 0x12345678; }
 };
 

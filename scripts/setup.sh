@@ -8,6 +8,9 @@ libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
+# web: the WebAssembly toolchain and the browser the web tests drive (run.sh --web, test.sh); npm
+# where Node.js came without it.
+FLAMECUBE_PACKAGES_web="emscripten chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
 
 flamecube_missing_packages() {
   local missing="" group p list
@@ -45,4 +48,16 @@ flamecube_build() {
   shift
   cmake -S "$FLAMECUBE_ROOT" -B "$FLAMECUBE_ROOT/$dir" "$@" >/dev/null &&
     cmake --build "$FLAMECUBE_ROOT/$dir" -j"$(nproc)"
+}
+
+# flamecube_build_web: the site in build-web/site, from Debian's adplug and zlib sources at the
+# installed versions (fetched once into build-web/debian-sources) and the demo, with emscripten.
+flamecube_build_web() {
+  local dir="$FLAMECUBE_ROOT/build-web"
+  # Debian's emscripten runs its JavaScript tools with the packaged Node.js modules.
+  export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+  "$FLAMECUBE_ROOT/scripts/fetch-sources.sh" "$dir/debian-sources" libadplug-dev zlib1g-dev &&
+    emcmake cmake -S "$FLAMECUBE_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+      -DFLAMECUBE_DEBIAN_SOURCES="$dir/debian-sources" >/dev/null &&
+    cmake --build "$dir" -j"$(nproc)"
 }

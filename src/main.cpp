@@ -3,12 +3,13 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#include "platform/io/say.h"
 
 int main(int argc, char** argv) {
   app::Options options;
   const std::string error = app::parse_options(argc, argv, options);
   if (!error.empty()) {
-    std::fprintf(stderr, "flamecube: %s (see --help)\n", error.c_str());
+    plat::say(error + " (see --help)");
     return 2;
   }
   if (options.help) {

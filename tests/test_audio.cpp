@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -20,9 +19,10 @@
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/timerthread.h"
-#include "platform/audio/wav.h"
+#include "platform/capture/wav.h"
 #include "support/child_process.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 
 using plat::AudioEngine;
 using plat::OplCore;
@@ -30,16 +30,13 @@ using testing_support::DemoTest;
 
 namespace {
 
+using testing_support::read_bytes;
+
 constexpr int kRate = AudioEngine::kRate;
 constexpr uint64_t kTailFrames = static_cast<uint64_t>(kRate) * AudioEngine::kTailSeconds;
 
 std::string temp_path(const std::string& name) {
   return (std::filesystem::path(::testing::TempDir()) / ("flamecube_audio_" + name)).string();
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 using testing_support::read_lines;
@@ -85,9 +82,9 @@ class EngineTest : public DemoTest {
   }
   void watch(AudioEngine& e) {
     watched = &e;
-    plat::pc().timer.set_vector(&note_position);
+    plat::pc().machine.timer.set_vector(&note_position);
   }
-  plat::Timer& timer = plat::pc().timer;
+  plat::Timer& timer = plat::pc().machine.timer;
 };
 
 }  // namespace
@@ -209,13 +206,13 @@ TEST_F(EngineTest, MutedDevicesHearNothingWhileTheCaptureKeepsTheSound) {
 TEST_F(EngineTest, AnAudioThreadPlaysTheSongWhileTheMainFlowWatchesAndStopsIt) {
   AudioEngine e(OplCore::nuked, true, timer);
   e.set_muted(true);  // no sink either: the chip's samples are skipped, the timing is kept
-  e.listen(plat::pc().opl);
+  e.listen(plat::pc().machine.opl);
   struct Seen {
     uint32_t since;
     uint8_t reg, val;
   };
   std::vector<Seen> writes;  // written by one flow at a time, as the chip is
-  plat::pc().opl.add_listener([&writes](const plat::OplWrite& w) {
+  plat::pc().machine.opl.add_listener([&writes](const plat::OplWrite& w) {
     writes.push_back({w.since_install, w.reg, w.val});
   });
   std::atomic<bool> stop{false};
@@ -334,7 +331,7 @@ TEST(WavWriter, WritesPcmWithItsSizesAndReportsWhatItCannotCreate) {
 
 TEST(TimerThread, TicksAtTheStandardRateUntilStopped) {
   plat::pc().reset();
-  plat::Timer& timer = plat::pc().timer;
+  plat::Timer& timer = plat::pc().machine.timer;
   const auto start = std::chrono::steady_clock::now();
   {
     plat::TimerThread clock(timer);
@@ -409,7 +406,7 @@ TEST(HeadlessMusic, WavHoldsTheRunsSoundForItsVirtualTimeAndTheTail) {
   ASSERT_EQ(run_player({"--headless", "--seed", "5", "--scene", "object", "--fps", "1000", "--scancode", "wait:0:1",
                         "--wav", wav.c_str()}),
             0);
-  const uint64_t ticks = plat::pc().timer.ticks();
+  const uint64_t ticks = plat::pc().machine.timer.ticks();
   fresh_machine();
   const std::vector<uint8_t> b = read_bytes(wav);
   std::filesystem::remove(wav);
@@ -447,7 +444,7 @@ TEST(HeadlessMusic, SongOptionsCheckTheirFilesBeforeAnythingRuns) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("/nonexistent-dir/x.sng"), std::string::npos) << err;
-  EXPECT_EQ(plat::pc().memory.allocations(), 0);
+  EXPECT_EQ(plat::pc().machine.memory.allocations(), 0);
   EXPECT_FALSE(std::filesystem::exists(log));
   std::filesystem::remove(exported);
   fresh_machine();

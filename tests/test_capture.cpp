@@ -1,6 +1,5 @@
 // test_capture: the run's exports: DRO and VGM replayed by AdPlug against the register log, the MP4
 // read back by FFmpeg's demuxer, interrupted exports, PNG frames read back by libpng, option checks.
-#include <adplug/adplug.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -25,14 +24,19 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "app/captures.h"
+#include "app/capture_options.h"
 #include "app/progress.h"
 #include "platform/audio/engine.h"
-#include "platform/common/png.h"
+#include "platform/capture/png.h"
 #include "platform/common/rgb.h"
+#include "support/adplug_playback.h"
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace {
+
+using testing_support::read_file;
+using testing_support::read_lines;
 
 namespace fs = std::filesystem;
 
@@ -44,13 +48,6 @@ fs::path make_temp_dir(const char* name) {
   std::string pattern = (fs::temp_directory_path() / (std::string(name) + ".XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 struct Outcome {
@@ -66,7 +63,7 @@ Outcome run_player(const fs::path& dir, const std::string& args) {
   Outcome out;
   const int raw = std::system(command.c_str());
   out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  out.err = slurp(err);
+  out.err = read_file(err);
   fs::remove(err);
   return out;
 }
@@ -78,46 +75,15 @@ struct RegWrite {
   int reg, val;
 };
 
-// An OPL that records each write with the moment the playback clock shows.
-class RecordingOpl : public Copl {
- public:
-  void write(int reg, int val) override {
-    if (recording) log.push_back({now, reg, val});
-  }
-  void init() override {}
-  bool recording = false;
-  double now = 0.0;
-  std::vector<RegWrite> log;
-};
-
-struct Playback {
-  bool loaded = false;
-  std::vector<RegWrite> writes;
-  double end = 0.0;
-};
-
-Playback play(const fs::path& path) {
-  Playback out;
-  RecordingOpl opl;
-  std::unique_ptr<CPlayer> player(CAdPlug::factory(path.string(), &opl));
-  if (!player) return out;
-  out.loaded = true;
-  opl.recording = true;  // loading rewinds, which may reset the chip first
-  for (int steps = 0; steps < 10000000 && player->update(); ++steps) opl.now += 1.0 / player->getrefresh();
-  out.writes = opl.log;
-  out.end = opl.now;
-  return out;
-}
-
 // The register log: "<ticks since installation> <register> <value>" per write, in hex for the last two.
 std::vector<RegWrite> read_opl_log(const fs::path& path) {
   std::vector<RegWrite> out;
-  std::ifstream in(path);
-  unsigned long ticks = 0;
-  std::string reg, val;
-  while (in >> ticks >> reg >> val)
-    out.push_back(
-        {static_cast<double>(ticks) * kTickSeconds, std::stoi(reg, nullptr, 16), std::stoi(val, nullptr, 16)});
+  for (const std::string& line : read_lines(path.string())) {
+    unsigned long ticks = 0;
+    unsigned reg = 0, val = 0;
+    if (std::sscanf(line.c_str(), "%lu %x %x", &ticks, &reg, &val) != 3) break;
+    out.push_back({static_cast<double>(ticks) * kTickSeconds, static_cast<int>(reg), static_cast<int>(val)});
+  }
   return out;
 }
 
@@ -145,7 +111,7 @@ class ChipCaptureOfRun : public ::testing::TestWithParam<ChipRun> {
   void check(const char* file, double tolerance) {
     const std::vector<RegWrite> want = expected();
     ASSERT_GT(want.size(), 100u);
-    const Playback p = play(dir_ / file);
+    const testing_support::Playback p = testing_support::play_capture((dir_ / file).string());
     ASSERT_TRUE(p.loaded) << file;
     ASSERT_EQ(p.writes.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -330,7 +296,7 @@ TEST_F(ShortExport, PngDirHoldsEachPresentedFrameByScene) {
   ASSERT_EQ(names.size(), static_cast<std::size_t>(kPresented));
   EXPECT_EQ(names.front(), "object-0000.png");
   EXPECT_EQ(names.back(), "object-0179.png");
-  const std::string log = slurp(*dir_ / "run.framelog");
+  const std::string log = read_file(*dir_ / "run.framelog");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kPresented);
 }
 
@@ -491,13 +457,14 @@ TEST(RunEstimate, TheWaitEndsAtTheNextStartOfEitherHalfOfTheSong) {
 }
 
 TEST(RunEstimate, AFreshRunIsTheScenesTheWaitAndTheTail) {
-  plat::Pc& m = plat::pc();
-  m.reset();
+  const plat::Timer timer;
+  plat::Keyboard keyboard;
+  const plat::RunState run(keyboard);
   app::Options o;
   // Picture and object scenes at 35 frames a second, the wait to tick 1703, the longest tail.
-  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 1703 * kTickSeconds + kTail, 1e-9);
+  EXPECT_NEAR(app::estimate_run_seconds(timer, run, o, kFps, 0.0), 1703 * kTickSeconds + kTail, 1e-9);
   o.scene = "none";
-  EXPECT_NEAR(app::estimate_run_seconds(m, o, kFps, 0.0), 4 * kTickSeconds + kTail, 1e-9);
+  EXPECT_NEAR(app::estimate_run_seconds(timer, run, o, kFps, 0.0), 4 * kTickSeconds + kTail, 1e-9);
 }
 
 // --- the PNG writer, read back by libpng ---
@@ -541,7 +508,7 @@ PngRead read_png(const fs::path& path) {
 TEST(IndexedPng, PaletteShapeSizeAndScaledPixels) {
   const fs::path dir = make_temp_dir("png");
   plat::Video video;
-  video.set_mode(0x13);
+  video.set_mode(plat::kModeGraphics);
   for (int i = 0; i < 64000; ++i) video.memory()[i] = static_cast<uint8_t>((i * 7 + i / 320) & 0xFF);
   video.port_write(0x3C8, 0);
   for (int i = 0; i < 768; ++i) video.port_write(0x3C9, static_cast<uint8_t>((i * 5) & 0x3F));

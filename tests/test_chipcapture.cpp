@@ -1,5 +1,4 @@
 // test_chipcapture: DRO and VGM capture files, played back through AdPlug's own players.
-#include <adplug/adplug.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +17,15 @@
 #include <vector>
 
 #include "platform/capture/chipcapture.h"
-#include "platform/capture/tmpfile.h"
+#include "platform/io/atomic_file.h"
+#include "support/adplug_playback.h"
+#include "support/files.h"
 
 namespace {
+
+using testing_support::play_capture;
+using testing_support::Playback;
+using testing_support::read_bytes;
 
 namespace fs = std::filesystem;
 
@@ -58,50 +63,6 @@ std::vector<RegWrite> synthetic_stream() {
 }
 
 constexpr double kStreamEnd = 1100 * kTickSeconds;
-
-// An OPL that records every write with the time the test's playback clock shows.
-class RecordingOpl : public Copl {
- public:
-  struct Entry {
-    double t;
-    int reg, val, chip;
-  };
-  void write(int reg, int val) override {
-    if (recording) log.push_back({now, reg, val, currChip});
-  }
-  void init() override {}
-
-  bool recording = false;
-  double now = 0.0;
-  std::vector<Entry> log;
-};
-
-struct Playback {
-  bool loaded = false;
-  std::string type;
-  std::vector<RecordingOpl::Entry> log;
-  double end = 0.0;  // when the player reported the song's end
-};
-
-// Loads PATH with whichever AdPlug player claims it and runs it tick by tick to its end.
-Playback play(const std::string& path) {
-  Playback out;
-  RecordingOpl opl;
-  std::unique_ptr<CPlayer> player(CAdPlug::factory(path, &opl));
-  if (!player) return out;
-  out.loaded = true;
-  out.type = player->gettype();
-  opl.recording = true;  // loading rewinds the player, which may reset the chip first
-  for (int steps = 0; steps < 1000000 && player->update(); ++steps) opl.now += 1.0 / player->getrefresh();
-  out.log = opl.log;
-  out.end = opl.now;
-  return out;
-}
-
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -152,17 +113,17 @@ TEST_P(CapturePlayback, AdPlugReplaysTheSameWritesAtTheirTimes) {
   const Format& f = GetParam();
   const std::vector<RegWrite> stream = synthetic_stream();
   ASSERT_GT(stream.size(), 300u);
-  const Playback p = play(capture(f, "song", stream, kStreamEnd).string());
+  const Playback p = play_capture(capture(f, "song", stream, kStreamEnd).string());
 
   ASSERT_TRUE(p.loaded);
   EXPECT_EQ(p.type, f.player_type);
-  ASSERT_EQ(p.log.size(), stream.size());
+  ASSERT_EQ(p.writes.size(), stream.size());
   for (std::size_t i = 0; i < stream.size(); ++i) {
     SCOPED_TRACE("write " + std::to_string(i));
-    EXPECT_EQ(p.log[i].reg, stream[i].reg);
-    EXPECT_EQ(p.log[i].val, stream[i].val);
-    EXPECT_EQ(p.log[i].chip, 0);
-    EXPECT_NEAR(p.log[i].t, stream[i].t, f.tolerance);
+    EXPECT_EQ(p.writes[i].reg, stream[i].reg);
+    EXPECT_EQ(p.writes[i].val, stream[i].val);
+    EXPECT_EQ(p.writes[i].chip, 0);
+    EXPECT_NEAR(p.writes[i].t, stream[i].t, f.tolerance);
   }
   EXPECT_NEAR(p.end, kStreamEnd, f.tolerance);
 }
@@ -270,19 +231,19 @@ TEST_F(DroFile, WritesToEveryAddressKeepOnlyRealRegisters) {
   reset.reserve(257);
   for (int reg = 0; reg < 256; ++reg) reset.push_back({0.0, reg, 0});
   reset.push_back({0.5, 0xBD, 0xC0});
-  const Playback p = play(capture(kDro, "reset", reset, 1.0).string());
+  const Playback p = play_capture(capture(kDro, "reset", reset, 1.0).string());
   ASSERT_TRUE(p.loaded);
 
   std::vector<int> regs;
-  for (const auto& e : p.log) regs.push_back(e.reg);
+  for (const auto& e : p.writes) regs.push_back(e.reg);
   ASSERT_EQ(regs.size(), 124u);  // the 123 registers of an OPL2, then 0xBD again
   for (int gone : {0x00, 0x05, 0x06, 0x07, 0x09, 0x1F, 0x26, 0x27, 0x36, 0x9F, 0xA9, 0xB9, 0xBC, 0xBE, 0xC9, 0xD0, 0xD8,
                    0xF6, 0xFF})
     EXPECT_EQ(std::count(regs.begin(), regs.end(), gone), 0) << gone;
   for (int kept : {0x01, 0x02, 0x03, 0x04, 0x08, 0x20, 0x35, 0x55, 0x95, 0xA8, 0xB8, 0xBD, 0xC8, 0xE0, 0xF5})
     EXPECT_GE(std::count(regs.begin(), regs.end(), kept), 1) << kept;
-  EXPECT_EQ(p.log.back().reg, 0xBD);
-  EXPECT_NEAR(p.log.back().t, 0.5, kMs);
+  EXPECT_EQ(p.writes.back().reg, 0xBD);
+  EXPECT_NEAR(p.writes.back().t, 0.5, kMs);
 }
 
 // --- VGM layout ---

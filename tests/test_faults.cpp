@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace {
+
+using testing_support::read_file;
 
 namespace fs = std::filesystem;
 using testing_support::ChildRequest;
@@ -26,13 +29,6 @@ using testing_support::sanitizer_reports;
 using testing_support::split_lines;
 
 constexpr char kReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/run_seed1234.framelog";
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string describe(const ChildResult& r) {
   std::ostringstream s;

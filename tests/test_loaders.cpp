@@ -54,9 +54,9 @@ class LoaderTest : public DemoTest {
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  uint8_t* screen() { return plat::pc().video.memory(); }
+  uint8_t* screen() { return plat::pc().machine.video.memory(); }
   std::array<uint8_t, 3> reg(int i) const {
-    const auto& p = plat::pc().video.palette();
+    const auto& p = plat::pc().machine.video.palette();
     const auto at = static_cast<std::size_t>(3 * i);
     return {p[at], p[at + 1], p[at + 2]};
   }
@@ -145,7 +145,7 @@ TEST_F(LoaderTest, MissingFileChangesNothingAndSaysSoOnce) {
                                                       [](const char* n) { dbloadraw(n, page2); }};
   const std::vector<uint8_t> screen_before(screen(), screen() + kVideoWindow);
   const std::vector<uint8_t> page_before(page2, page2 + kPage2Alloc);
-  const auto palette_before = plat::pc().video.palette();
+  const auto palette_before = plat::pc().machine.video.palette();
   for (auto* load : loaders) {
     ::testing::internal::CaptureStderr();
     load(missing.c_str());
@@ -154,5 +154,5 @@ TEST_F(LoaderTest, MissingFileChangesNothingAndSaysSoOnce) {
   }
   EXPECT_EQ(std::vector<uint8_t>(screen(), screen() + kVideoWindow), screen_before);
   EXPECT_EQ(std::vector<uint8_t>(page2, page2 + kPage2Alloc), page_before);
-  EXPECT_EQ(plat::pc().video.palette(), palette_before);
+  EXPECT_EQ(plat::pc().machine.video.palette(), palette_before);
 }

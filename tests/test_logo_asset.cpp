@@ -2,18 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace {
 
 constexpr int kStride = 320;
 
-std::vector<std::uint8_t> readLogo() {
-  std::ifstream f(std::string(FLAMECUBE_SOURCE_DIR) + "/assets/logo.raw", std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+std::vector<std::uint8_t> read_logo() {
+  return testing_support::read_bytes(std::string(FLAMECUBE_SOURCE_DIR) + "/assets/logo.raw");
 }
 
 bool litNeighbour(const std::vector<std::uint8_t>& img, int row, int col) {
@@ -29,7 +29,7 @@ bool litNeighbour(const std::vector<std::uint8_t>& img, int row, int col) {
 }  // namespace
 
 TEST(LogoAsset, LevelsPlacementAndStarPoint) {
-  const std::vector<std::uint8_t> img = readLogo();
+  const std::vector<std::uint8_t> img = read_logo();
   ASSERT_EQ(img.size(), 28000u);
 
   int badLevels = 0, outside = 0, farRight = 0, farRightMisplaced = 0, farRightClustered = 0, lit = 0;

@@ -42,7 +42,7 @@ class MusicTest : public DemoTest {
  protected:
   void SetUp() override {
     DemoTest::SetUp();
-    plat::pc().opl.add_listener([this](const plat::OplWrite& w) {
+    plat::pc().machine.opl.add_listener([this](const plat::OplWrite& w) {
       writes.push_back({w.reg, w.val});
       since.push_back(w.since_install);
     });
@@ -115,7 +115,7 @@ TEST_F(MusicTest, VoiceOperationsWriteExactlyTheirRegisters) {
 
 TEST_F(MusicTest, EveryRegisterWriteIsOneAddressSixWaitsOneDataAndThirtySixWaits) {
   std::string ports;
-  plat::pc().port_trace = [&ports](bool write, uint16_t port, uint8_t value) {
+  plat::pc().hooks.port_trace = [&ports](bool write, uint16_t port, uint8_t value) {
     char text[24];
     std::snprintf(text, sizeof text, write ? "w%X=%02X " : "r%X ", port, value);
     ports += text;
@@ -279,7 +279,7 @@ void previous_handler() { ++previous_calls; }
 }  // namespace
 
 TEST_F(MusicTest, TheTimerHandlerPlaysAStepEveryFourthTick) {
-  plat::Timer& timer = plat::pc().timer;
+  plat::Timer& timer = plat::pc().machine.timer;
   previous_calls = 0;
   plat::set_timer_vector(&previous_handler);
   makesong();
@@ -357,7 +357,7 @@ TEST_F(MusicTest, FinalWaitEndsAtTheSongsStartOrMiddle) {
     ASSERT_EQ(run_main(), 0);
     EXPECT_EQ(host.idles, c.idles) << c.from;
     EXPECT_EQ(sngcnt.load(), c.ends_at) << c.from;
-    EXPECT_EQ(plat::pc().timer.vector(), &plat::Timer::system_clock);
+    EXPECT_EQ(plat::pc().machine.timer.vector(), &plat::Timer::system_clock);
     TearDown();
   }
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "demo/scenes.h"
 #include "support/child_process.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 
 using testing_support::DemoTest;
 
@@ -40,7 +40,7 @@ class ObjectSceneTest : public DemoTest {
 
   std::vector<Seen> play() {
     std::vector<Seen> seen;
-    plat::pc().on_frame = [&seen](const plat::Pc&) {
+    plat::pc().hooks.on_frame = [&seen](const plat::Machine&, const plat::RunState&) {
       auto untouched = [](const uint16_t* z) {
         return std::all_of(z, z + demo::kZWords, [](uint16_t w) { return w == demo::kZFar; });
       };
@@ -49,10 +49,10 @@ class ObjectSceneTest : public DemoTest {
       demo::page2[kMarker] = kMarked;
     };
     demo::part2();
-    plat::pc().on_frame = nullptr;
+    plat::pc().hooks.on_frame = nullptr;
     return seen;
   }
-  void escape_from(uint32_t frame) { plat::pc().keyboard.add_script({"object", frame, 1}); }
+  void escape_from(uint32_t frame) { plat::pc().run.add_key({plat::kStageObject, frame, 1}); }
 };
 
 int last_frame_where(const std::vector<Seen>& seen, bool (*test)(const Seen&)) {

@@ -37,17 +37,19 @@ class PictureTest : public DemoTest {
     DemoTest::SetUp();
     setup();
   }
-  uint8_t* screen() { return plat::pc().video.memory(); }
+  uint8_t* screen() { return plat::pc().machine.video.memory(); }
 
   // Runs the scene, keeping what every presented frame saw.
   std::vector<Seen> play() {
     std::vector<Seen> seen;
-    plat::pc().on_frame = [&seen](const plat::Pc&) { seen.push_back({turn, sinkpos, dott[2], dott[0]}); };
+    plat::pc().hooks.on_frame = [&seen](const plat::Machine&, const plat::RunState&) {
+      seen.push_back({turn, sinkpos, dott[2], dott[0]});
+    };
     part1();
-    plat::pc().on_frame = nullptr;
+    plat::pc().hooks.on_frame = nullptr;
     return seen;
   }
-  void escape_at(uint32_t frame) { plat::pc().keyboard.add_script({"picture", frame, 1}); }
+  void escape_at(uint32_t frame) { plat::pc().run.add_key({plat::kStagePicture, frame, 1}); }
 };
 
 TEST_F(PictureTest, ChangevaluesPutsTheCentreOnItsCircle) {
@@ -291,7 +293,7 @@ TEST_F(PictureTest, SameSeedSameScene) {
     runopts.seeded = true;
     runopts.seed = 99;
     std::vector<uint32_t> sums;
-    plat::pc().on_frame = [&sums](const plat::Pc& m) {
+    plat::pc().hooks.on_frame = [&sums](const plat::Machine& m, const plat::RunState&) {
       uint32_t s = 0;
       for (int i = 0; i < kPageBytes; ++i) s = s * 31u + m.video.memory()[i];
       sums.push_back(s);

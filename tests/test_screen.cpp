@@ -17,8 +17,8 @@ class ScreenTest : public DemoTest {
     DemoTest::SetUp();
     setup();
   }
-  uint8_t* screen() { return plat::pc().video.memory(); }
-  const uint8_t* dac(int i) { return &plat::pc().video.palette()[static_cast<std::size_t>(3 * i)]; }
+  uint8_t* screen() { return plat::pc().machine.video.memory(); }
+  const uint8_t* dac(int i) { return &plat::pc().machine.video.palette()[static_cast<std::size_t>(3 * i)]; }
 };
 
 TEST_F(ScreenTest, PixelReadsReturnWhatEitherWriteStored) {
@@ -118,5 +118,5 @@ TEST_F(ScreenTest, SecondInitdbReusesAndClearsThePages) {
   EXPECT_EQ(page3, p3);
   EXPECT_EQ(page2[5] + page3[6] + getpixel(0, 0), 0);
   EXPECT_EQ(page2[64500], 7);
-  EXPECT_EQ(plat::pc().memory.allocations(), 5);
+  EXPECT_EQ(plat::pc().machine.memory.allocations(), 5);
 }

@@ -11,8 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,18 +20,22 @@
 #include "app/window.h"
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
-#include "platform/common/png.h"
+#include "platform/capture/png.h"
 #include "platform/common/rgb.h"
 #include "platform/common/stop.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_host.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 #include "support/png_files.h"
 
 extern char** environ;
 
 namespace {
+
+using testing_support::read_bytes;
+using testing_support::read_file;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -53,10 +55,8 @@ uint32_t xrgb(const uint8_t* rgb) {
 
 // The PNG colour type byte of a file's header (3 indexed, 2 RGB), or -1.
 int png_colour_type(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  char header[26] = {};
-  if (!f.read(header, sizeof header)) return -1;
-  return static_cast<unsigned char>(header[25]);
+  const std::vector<uint8_t> bytes = read_bytes(path.string());
+  return bytes.size() > 25 ? bytes[25] : -1;
 }
 
 // A window host on a fresh machine.
@@ -79,7 +79,7 @@ class SdlHostTest : public ::testing::Test {
     options.fps = 0;
     options.display.scale = scale;
     std::string error;
-    host = plat::SdlHost::open(options, error);
+    host = plat::SdlHost::open(options, plat::pc().machine, plat::pc().run, error);
     ASSERT_NE(host, nullptr) << error;
     plat::pc().host = host.get();
   }
@@ -90,7 +90,7 @@ class SdlHostTest : public ::testing::Test {
     e.key.keysym.mod = mod;
     host->handle(e);
   }
-  uint8_t port() const { return plat::pc().keyboard.port(); }
+  uint8_t port() const { return plat::pc().machine.keyboard.port(); }
 
   std::unique_ptr<plat::SdlHost> host;
 };
@@ -131,12 +131,12 @@ TEST_F(SdlHostTest, F12SavesNumberedScreenshotsOfEitherMode) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   host->screenshot_dir = dir.string();
-  plat::set_video_mode(0x13);
+  plat::set_video_mode(plat::kModeGraphics);
   key(SDL_SCANCODE_F12, true);
   key(SDL_SCANCODE_F12, false);
   key(SDL_SCANCODE_F12, true);
   key(SDL_SCANCODE_F12, false);
-  plat::set_video_mode(0x03);
+  plat::set_video_mode(plat::kModeText);
   plat::text_write("credits");
   key(SDL_SCANCODE_F12, true);
   EXPECT_EQ(png_colour_type(dir / "flamecube-0001.png"), 3);  // the indexed picture
@@ -152,7 +152,7 @@ TEST_F(SdlHostTest, F12SavesNumberedScreenshotsOfEitherMode) {
 
 // A frame whose every pixel tells where it came from, through a palette of distinct colours.
 void paint_test_frame() {
-  plat::set_video_mode(0x13);
+  plat::set_video_mode(plat::kModeGraphics);
   plat::outp(plat::kDacWriteIndex, 0);
   for (int i = 0; i < 256; ++i) {
     plat::outp(plat::kDacData, static_cast<uint8_t>(i & 63));
@@ -167,7 +167,7 @@ void paint_test_frame() {
 // Checks that `shown` holds the frame at 5 by 6 pixels per pixel from column `left`, black elsewhere.
 void expect_frame_at_5_by_6(const std::vector<uint32_t>& shown, plat::Size size, int left) {
   std::vector<uint8_t> rgb(320 * 200 * 3);
-  plat::graphics_to_rgb(plat::pc().video, rgb.data());
+  plat::graphics_to_rgb(plat::pc().machine.video, rgb.data());
   int wrong = 0;
   for (int y = 0; y < size.h; ++y)
     for (int x = 0; x < size.w; ++x) {
@@ -201,7 +201,7 @@ void write_credits() {
   testing_support::FakeHost fake;
   plat::Host* window = plat::pc().host;
   plat::pc().host = &fake;
-  plat::pc().stdout_sink = [](const char*) {};
+  plat::pc().hooks.stdout_sink = [](const char*) {};
   demo::runopts.picture = false;
   demo::runopts.object = false;
   demo::main();
@@ -210,9 +210,9 @@ void write_credits() {
 
 TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   write_credits();
-  plat::pc().text.set_cursor_shape(0);  // as in the final wait
+  plat::pc().machine.text.set_cursor_shape(0);  // as in the final wait
   std::vector<uint8_t> rgb(640 * 400 * 3);
-  plat::text_to_rgb(plat::pc().text, true, rgb.data());
+  plat::text_to_rgb(plat::pc().machine.text, true, rgb.data());
   if (std::getenv("FLAMECUBE_RECORD") != nullptr) {
     std::string error;
     ASSERT_TRUE(plat::write_rgb_png(kCreditsReference, rgb.data(), 640, 400, error)) << error;
@@ -226,8 +226,8 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   ASSERT_EQ(rgb, want);
 
   // Shape 2 adds the underline cursor, in the credits' red, on rows 14 and 15 of row 6, column 54.
-  plat::pc().text.set_cursor_shape(2);
-  plat::text_to_rgb(plat::pc().text, true, rgb.data());
+  plat::pc().machine.text.set_cursor_shape(2);
+  plat::text_to_rgb(plat::pc().machine.text, true, rgb.data());
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) {
       const std::size_t i = 3 * static_cast<std::size_t>(640 * y + x);
@@ -237,9 +237,9 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
     }
 
   // The window shows the same screen at 4:3: 3200 by 2400 is exactly 5 by 6 pixels per pixel.
-  plat::pc().text.set_cursor_shape(0);
+  plat::pc().machine.text.set_cursor_shape(0);
   open(10);
-  host->mode_set(0x03);
+  host->mode_set(plat::kModeText);
   std::vector<uint32_t> shown;
   plat::Size size;
   ASSERT_TRUE(host->snapshot(shown, size));
@@ -256,7 +256,7 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
 
 TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
   open(3);
-  plat::set_video_mode(0x13);  // a black frame
+  plat::set_video_mode(plat::kModeGraphics);  // a black frame
   std::vector<uint8_t> frame(plat::frame_memory(), plat::frame_memory() + 65536);
   key(SDL_SCANCODE_TAB, true);
   key(SDL_SCANCODE_TAB, false);
@@ -277,10 +277,10 @@ TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
 
 TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
   open(1);
-  plat::AudioEngine engine(plat::OplCore::mame, true, plat::pc().timer);
+  plat::AudioEngine engine(plat::OplCore::mame, true, plat::pc().machine.timer);
   std::string error;
   ASSERT_TRUE(host->start_audio(engine, error)) << error;
-  plat::Timer& timer = plat::pc().timer;
+  plat::Timer& timer = plat::pc().machine.timer;
   const auto started = Clock::now();
   while (timer.ticks() < 2 && Clock::now() - started < 2s) std::this_thread::sleep_for(5ms);
   ASSERT_GE(timer.ticks(), 2u) << "the audio device does not run";
@@ -333,7 +333,8 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunAtTheNextFrameOrIdle) {
 
 TEST(HeadlessStop, ASignalsRequestEndsTheHeadlessRunToo) {
   plat::clear_stop();
-  plat::HeadlessHost headless(35);
+  plat::Timer timer;
+  plat::HeadlessHost headless(35, timer);
   plat::request_stop(plat::kStatusTerminated);
   plat::request_stop(plat::kStatusInterrupted);  // the first request wins
   try {
@@ -351,7 +352,6 @@ class WindowRunTest : public ::testing::Test {
  protected:
   void SetUp() override { use_dummy_drivers(); }
   void TearDown() override {
-    app::present_observer = nullptr;
     plat::clear_stop();
     plat::pc().reset();
   }
@@ -365,20 +365,21 @@ TEST_F(WindowRunTest, ClosingTheWindowMidSceneEndsCleanlyAndAtOnce) {
   o.seed = 7;
   int frames = 0;
   Clock::time_point closed{};
-  app::present_observer = [&](Clock::time_point) {
+  app::RunObservers observers;
+  observers.presented = [&](Clock::time_point) {
     if (++frames != 30) return;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     closed = Clock::now();
   };
-  const int live = plat::pc().memory.live();
-  EXPECT_EQ(app::run(o), 0);
+  const int live = plat::pc().machine.memory.live();
+  EXPECT_EQ(app::run(o, observers), 0);
   const auto took = Clock::now() - closed;
   EXPECT_EQ(frames, 30);  // no frame went to the window after it closed
   EXPECT_LT(took, 200ms);
-  EXPECT_FALSE(plat::pc().timer.installed());
-  EXPECT_EQ(plat::pc().memory.live(), live) << "buffers left allocated";
+  EXPECT_FALSE(plat::pc().machine.timer.installed());
+  EXPECT_EQ(plat::pc().machine.memory.live(), live) << "buffers left allocated";
 }
 
 TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
@@ -387,10 +388,10 @@ TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
   o.scale = 1;
   o.fps = 200;  // the song is well past its first step when the wait begins
   o.seeded = true;
-  o.scancodes = {{"object", 0, 1}, {"wait", 0, 0x39}};  // a short scene; the wait ignores the key
+  o.scancodes = {{plat::kStageObject, 0, 1}, {plat::kStageWait, 0, 0x39}};  // a short scene; the wait ignores the key
   std::atomic<bool> done{false};
   std::thread signaller([&done] {
-    while (!done.load() && plat::pc().wait_start_tick.load() < 0) std::this_thread::sleep_for(1ms);
+    while (!done.load() && plat::pc().run.wait_start_tick() < 0) std::this_thread::sleep_for(1ms);
     if (!done.load()) std::raise(SIGTERM);
   });
   testing::internal::CaptureStdout();
@@ -402,7 +403,7 @@ TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
   EXPECT_EQ(status, 143);
   EXPECT_LT(Clock::now() - start, 10s) << "the wait ran out by itself";
   EXPECT_NE(out.find("coded by MELB & QAN."), std::string::npos) << out;
-  EXPECT_FALSE(plat::pc().timer.installed());
+  EXPECT_FALSE(plat::pc().machine.timer.installed());
 }
 
 TEST_F(WindowRunTest, EscapeInTheCreditsRingsOutBrieflyAndClosesWhileTheWavGetsTheWholeTail) {
@@ -412,14 +413,14 @@ TEST_F(WindowRunTest, EscapeInTheCreditsRingsOutBrieflyAndClosesWhileTheWavGetsT
   o.scale = 1;
   o.fps = 200;
   o.seeded = true;
-  o.scancodes = {{"object", 0, 1}};  // a short scene; Escape is still down when the wait begins
+  o.scancodes = {{plat::kStageObject, 0, 1}};  // a short scene; Escape is still down when the wait begins
   o.wav = wav;
   // The moment the music stops (the handler goes) and the tick count then.
   std::atomic<bool> done{false};
   std::atomic<uint64_t> stop_ticks{0};
   Clock::time_point stopped{};
   std::thread watcher([&] {
-    plat::Timer& timer = plat::pc().timer;
+    plat::Timer& timer = plat::pc().machine.timer;
     while (!done.load() && !timer.installed()) std::this_thread::sleep_for(100us);
     while (!done.load() && timer.installed()) std::this_thread::sleep_for(100us);
     stopped = Clock::now();
@@ -437,8 +438,7 @@ TEST_F(WindowRunTest, EscapeInTheCreditsRingsOutBrieflyAndClosesWhileTheWavGetsT
   EXPECT_GT(closed - stopped, 200ms);
   EXPECT_LT(closed - stopped, 1500ms);
 
-  std::ifstream in(wav, std::ios::binary);
-  const std::vector<char> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string b = read_file(wav);
   fs::remove(wav);
   ASSERT_GT(b.size(), 44u);
   const std::size_t frames = (b.size() - 44) / 4;
@@ -494,11 +494,6 @@ class Child {
   }
   pid_t pid_ = -1;
 };
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 TEST(WindowProcess, ShowsTheSameFramesAsHeadlessAndExitsZero) {
   const std::string dir = ::testing::TempDir();

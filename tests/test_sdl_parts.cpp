@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "platform/common/rgb.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/pacer.h"

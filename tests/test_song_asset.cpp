@@ -11,22 +11,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace {
+
+using testing_support::read_bytes;
 
 constexpr std::size_t kVoices = 7;
 constexpr std::size_t kSteps = 256;
 constexpr std::size_t kHeaderSize = 5 * kVoices;
 constexpr std::uint8_t kNoNote = 12;
-
-std::vector<std::uint8_t> read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class SongAsset : public ::testing::Test {
  protected:

@@ -36,7 +36,7 @@ TEST(Tables, FollowFromTheConstant31415InSinglePrecision) {
 class PaletteTest : public DemoTest {
  protected:
   std::array<int, 3> entry(int i) {
-    const auto& p = plat::pc().video.palette();
+    const auto& p = plat::pc().machine.video.palette();
     return {p[static_cast<std::size_t>(3 * i)], p[static_cast<std::size_t>(3 * i + 1)],
             p[static_cast<std::size_t>(3 * i + 2)]};
   }
@@ -80,7 +80,7 @@ class RunTest : public DemoTest {
   void SetUp() override {
     DemoTest::SetUp();
     trace.clear();
-    plat::pc().trace = [this](const std::string& e) { trace.push_back(e); };
+    plat::pc().hooks.trace = [this](const std::string& e) { trace.push_back(e); };
     runopts.picture = runopts.object = false;
   }
   bool traced(const std::string& e) const { return std::find(trace.begin(), trace.end(), e) != trace.end(); }
@@ -91,7 +91,7 @@ TEST_F(RunTest, EveryAllocationFailureEndsTheRunWithStatusOne) {
   // Allocations in order: zbuffer1, zbuffer2, plasma (setup), page2, page3 (initdb).
   for (int n = 1; n <= 5; ++n) {
     SetUp();
-    plat::pc().memory.fail_allocation(n);
+    plat::pc().machine.memory.fail_allocation(n);
     EXPECT_EQ(run_main(), 1) << n;
     const bool in_setup = n <= 3;
     EXPECT_EQ(out, in_setup ? "sKAFFA mERA mINNE." : "") << n;
@@ -105,7 +105,7 @@ TEST_F(RunTest, EveryAllocationFailureEndsTheRunWithStatusOne) {
 }
 
 TEST_F(RunTest, RunsItsStepsInOrderAndReleasesEverything) {
-  plat::pc().keyboard.add_script({"wait", 3, 1});  // Escape down on the wait's third tick
+  plat::pc().run.add_key({plat::kStageWait, 3, 1});  // Escape down on the wait's third tick
   EXPECT_EQ(run_main(), 0);
   const std::vector<std::string> expected_modes = {"mode 13", "mode 13", "mode 3"};
   std::vector<std::string> modes;
@@ -118,14 +118,14 @@ TEST_F(RunTest, RunsItsStepsInOrderAndReleasesEverything) {
   EXPECT_LT(at("mark wait"), at("free"));
   EXPECT_EQ(trace.back(), "cursor 2");
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "free"), 5);
-  EXPECT_EQ(plat::pc().memory.live(), 0);
+  EXPECT_EQ(plat::pc().machine.memory.live(), 0);
   EXPECT_EQ(host.idles, 3);
 }
 
 TEST_F(RunTest, CreditsLayout) {
-  plat::pc().keyboard.add_script({"wait", 0, 1});
+  plat::pc().run.add_key({plat::kStageWait, 0, 1});
   ASSERT_EQ(run_main(), 0);
-  const plat::TextScreen& t = plat::pc().text;
+  const plat::TextScreen& t = plat::pc().machine.text;
   std::string row1;
   for (int c = 0; c < 80; ++c) row1 += t.at(0, c).ch;
   EXPECT_EQ(row1.substr(0, 71), "This demo is based on realtime calculations. EVERYTHING in this demo is");
@@ -161,9 +161,9 @@ TEST_F(RunTest, FinalWaitEndsOnEscapeDownOnly) {
   const Case cases[] = {{1, true}, {129, false}, {0x1C, false}, {0, false}};
   for (const Case& c : cases) {
     SetUp();
-    plat::pc().keyboard.key_event(c.code);
+    plat::pc().machine.keyboard.key_event(c.code);
     // A new press on the third tick ends it (the song's first step would only sound on the fourth).
-    plat::pc().keyboard.add_script({"wait", 3, 1});
+    plat::pc().run.add_key({plat::kStageWait, 3, 1});
     ASSERT_EQ(run_main(), 0);
     EXPECT_EQ(host.idles, c.ends_at_once ? 0 : 3) << int(c.code);
     TearDown();
@@ -174,7 +174,7 @@ TEST_F(RunTest, FinalWaitEndsAtOnceWhenTheSongStandsAtItsStartOrMiddle) {
   for (uint16_t pos : {2, 258}) {
     SetUp();
     sngcnt.store(pos);
-    plat::pc().keyboard.add_script({"wait", 2000, 1});
+    plat::pc().run.add_key({plat::kStageWait, 2000, 1});
     ASSERT_EQ(run_main(), 0);
     // With music the position moves on from here; the wait saw it before any tick.
     EXPECT_EQ(host.idles, 0) << pos;

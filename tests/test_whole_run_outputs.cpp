@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/audio/engine.h"
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace {
+
+using testing_support::read_bytes;
+using testing_support::read_lines;
 
 namespace fs = std::filesystem;
 using testing_support::ChildRequest;
@@ -25,11 +27,6 @@ constexpr double kTail = plat::AudioEngine::kTailSeconds;  // the longest releas
 constexpr int kRate = 44100;
 // The 315 picture frames at 35 fps end at 9 s; the player is installed on the last tick due by then.
 constexpr uint64_t kInstallTick = 163;
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 std::string read_text(const std::string& path) {
   const std::vector<uint8_t> b = read_bytes(path);
@@ -50,8 +47,7 @@ struct LoggedWrite {
 
 std::vector<LoggedWrite> read_opl_log(const std::string& path) {
   std::vector<LoggedWrite> writes;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) {
+  for (const std::string& line : read_lines(path)) {
     LoggedWrite w{};
     EXPECT_EQ(std::sscanf(line.c_str(), "%u %x %x", &w.tick, &w.reg, &w.val), 3) << line;
     writes.push_back(w);

@@ -5,18 +5,16 @@
 #include <climits>
 #include <cstdlib>
 
-#include "../platform/common/pc.h"
-
 namespace app {
 
-void inject_faults() {
+void inject_faults(plat::Memory& memory) {
   const char* value = std::getenv("FLAMECUBE_FAIL_ALLOC");
   if (value == nullptr || *value == '\0') return;
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(value, &end, 10);
   if (errno != 0 || *end != '\0' || n < 1 || n > INT_MAX) return;
-  plat::pc().memory.fail_allocation(static_cast<int>(n));
+  memory.fail_allocation(static_cast<int>(n));
 }
 
 }  // namespace app

@@ -8,12 +8,12 @@
 
 #include "../demo/musik2.h"
 #include "../platform/common/stop.h"
+#include "../platform/io/say.h"
+#include "chip_audio.h"
 
 namespace app {
 
 namespace {
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 // After Escape in a window the person has asked to leave: the released notes ring this long.
 constexpr std::chrono::milliseconds kRingOut(250);
@@ -25,11 +25,11 @@ int export_song(const std::string& path) {
   plat::AtomicFile file;
   std::string error;
   if (!file.open(path, error)) {
-    say(error);
+    plat::say(error);
     return 2;
   }
   if (!file.write(demo::tune, sizeof demo::tune) || !file.commit()) {
-    say("cannot write " + path + ": " + std::strerror(errno));
+    plat::say("cannot write " + path + ": " + std::strerror(errno));
     return 1;
   }
   return 0;
@@ -43,14 +43,10 @@ bool song_usable(const Options& o) {
 MusicOutputs::~MusicOutputs() {
   clock_.reset();
   engine_.reset();
-  if (log_link_ != nullptr) {
-    std::lock_guard<std::mutex> hold(log_link_->lock);
-    log_link_->file = nullptr;
-  }
+  if (log_link_ != nullptr) log_link_->detach();
 }
 
 bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
-  plat::Pc& m = plat::pc();
   if (!o.opl_log.empty()) {
     if (!opl_log_.open(o.opl_log, error)) return false;
     opl_log_path_ = o.opl_log;
@@ -61,20 +57,16 @@ bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
     wav_open_ = true;
   }
   if (live || wav_open_) {
-    plat::OplCore core = plat::OplCore::nuked;
-    plat::opl_core_from_name(o.opl_core, core);
-    engine_ = std::make_unique<plat::AudioEngine>(core, o.waveforms, m.timer);
+    engine_ = make_chip_audio(o, machine_);
     engine_->set_muted(o.mute);
     if (wav_open_) engine_->set_sink([this](const int16_t* f, std::size_t n) { wav_.append(f, n); });
-    engine_->listen(m.opl);
   }
   if (opl_log_.handle() != nullptr) {
-    log_link_ = std::make_shared<LogLink>();
-    log_link_->file = opl_log_.handle();
+    log_link_ = ListenerLink<std::FILE>::to(opl_log_.handle());
     // Ticks since installation: 0 for the set-up, frozen at removal for the release.
-    m.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
-      std::lock_guard<std::mutex> hold(link->lock);
-      if (link->file != nullptr) std::fprintf(link->file, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
+    machine_.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
+      link->call(
+          [&](std::FILE& file) { std::fprintf(&file, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val); });
     });
   }
   return true;
@@ -87,14 +79,14 @@ void MusicOutputs::drive_headless() {
 }
 
 void MusicOutputs::drive_without_device(const std::string& reason) {
-  say("no audio device (" + reason + "); the music is silent");
+  plat::say("no audio device (" + reason + "); the music is silent");
   // Anything recording (a WAV, a video) still gets the real sound on the timer's timeline.
   if (engine_ != nullptr && (wav_open_ || engine_->has_sink())) {
     engine_->set_muted(true);
     engine_->drive_from_timer();
     pushing_ = true;
   }
-  clock_ = std::make_unique<plat::TimerThread>(plat::pc().timer);
+  clock_ = std::make_unique<plat::TimerThread>(machine_.timer);
 }
 
 void MusicOutputs::finish_tail(const std::function<void()>& idle) {
@@ -121,10 +113,7 @@ void MusicOutputs::finish_tail(const std::function<void()>& idle) {
 
 int MusicOutputs::close(int status, bool complete) {
   clock_.reset();
-  if (log_link_ != nullptr) {
-    std::lock_guard<std::mutex> hold(log_link_->lock);
-    log_link_->file = nullptr;  // the bus keeps the listener; it writes nothing from here on
-  }
+  if (log_link_ != nullptr) log_link_->detach();  // the bus keeps the listener; it writes nothing from here on
   if (!complete) {
     engine_.reset();
     opl_log_.discard();
@@ -133,7 +122,7 @@ int MusicOutputs::close(int status, bool complete) {
     return status;
   }
   if (opl_log_.handle() != nullptr && !opl_log_.commit()) {
-    say("cannot write " + opl_log_path_ + ": " + std::strerror(errno));
+    plat::say("cannot write " + opl_log_path_ + ": " + std::strerror(errno));
     if (status == 0) status = 1;
   }
   // The engine goes first so nothing renders into the file while it is completed.
@@ -141,7 +130,7 @@ int MusicOutputs::close(int status, bool complete) {
   if (wav_open_) {
     wav_open_ = false;
     if (!wav_.commit()) {
-      say("cannot write " + wav_path_ + ": " + std::strerror(errno));
+      plat::say("cannot write " + wav_path_ + ": " + std::strerror(errno));
       if (status == 0) status = 1;
     }
   }

@@ -9,8 +9,10 @@
 
 #include "../platform/audio/engine.h"
 #include "../platform/audio/timerthread.h"
-#include "../platform/audio/wav.h"
-#include "../platform/capture/tmpfile.h"
+#include "../platform/capture/wav.h"
+#include "../platform/io/atomic_file.h"
+#include "../platform/machine/machine.h"
+#include "listener_link.h"
 #include "options.h"
 
 namespace app {
@@ -27,7 +29,8 @@ bool song_usable(const Options& o);
 //   callback, drive_without_device(); the program; finish_tail(); stop any audio device; close().
 class MusicOutputs {
  public:
-  MusicOutputs() = default;
+  // The chip hears `machine`'s bus and runs on its timer.
+  explicit MusicOutputs(plat::Machine& machine) : machine_(machine) {}
   MusicOutputs(const MusicOutputs&) = delete;
   MusicOutputs& operator=(const MusicOutputs&) = delete;
   ~MusicOutputs();
@@ -51,12 +54,9 @@ class MusicOutputs {
   int close(int status, bool complete = true);
 
  private:
+  plat::Machine& machine_;
   // What the log's bus listener holds: the file while it is open.
-  struct LogLink {
-    std::mutex lock;
-    std::FILE* file = nullptr;
-  };
-  std::shared_ptr<LogLink> log_link_;
+  std::shared_ptr<ListenerLink<std::FILE>> log_link_;
   std::string opl_log_path_;
   std::string wav_path_;
   plat::AtomicFile opl_log_;

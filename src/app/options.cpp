@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "../platform/audio/opl2.h"
 #include "help.h"
 
 namespace app {
@@ -26,7 +27,7 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
   const auto b = a == std::string::npos ? a : s.find(':', a + 1);
   if (b == std::string::npos) return false;
   key.stage = s.substr(0, a);
-  if (key.stage != "picture" && key.stage != "object" && key.stage != "wait") return false;
+  if (!plat::is_stage_name(key.stage)) return false;
   long at = 0;
   long code = 0;
   if (!parse_int(s.substr(a + 1, b - a - 1), 0, 0xFFFFFFFFL, at)) return false;
@@ -122,7 +123,7 @@ const std::vector<OptionEntry>& entries() {
         }}},
       {{"--timedemo", "", "run", "headless and unpaced; prints the speed"}, flag(&Options::timedemo)},
       {{"--opl-core", "C", "music", "nuked, woody, mame or ken (default nuked)"},
-       choice(&Options::opl_core, {"nuked", "woody", "mame", "ken"})},
+       choice(&Options::opl_core, plat::opl_core_names())},
       {{"--waveforms", "on|off", "music", "enable the chip's waveform selection (default on)"},
        {true,
         [](Options& o, const std::string& v) {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../platform/common/pc.h"
+#include "../platform/audio/opl2.h"
+#include "../platform/common/run_state.h"
 
 namespace app {
 
@@ -22,7 +23,7 @@ struct Options {
   bool version = false;
   bool timedemo = false;
   // Music.
-  std::string opl_core = "nuked";  // nuked, woody, mame, ken
+  std::string opl_core = plat::kOplCores[0].name;  // one of plat::kOplCores
   bool waveforms = true;
   std::string song;
   std::string export_song;

@@ -5,17 +5,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../demo/musik2.h"
+#include "../demo/scenes.h"
 #include "../platform/audio/engine.h"
 
 namespace app {
 
 namespace {
 
-constexpr int64_t kPictureFrames = 315;
-constexpr int64_t kObjectFrames = 2340;
-constexpr uint64_t kTicksPerStep = 4;
-constexpr uint64_t kStepsPerHalf = 128;  // the wait ends after the first step of either half
-constexpr double kTickSeconds = static_cast<double>(plat::kPitDivisor) / plat::kPitHz;
+constexpr uint64_t kTicksPerStep = demo::kTicksPerStep;
+constexpr uint64_t kStepsPerHalf = demo::kStepsPerHalf;  // the wait ends after the first step of either half
 constexpr int kBarWidth = 30;
 constexpr auto kRedraw = std::chrono::milliseconds(250);
 
@@ -35,26 +34,28 @@ uint64_t wait_end_tick(uint64_t installed, uint64_t wait_start) {
   return installed + kTicksPerStep * next;
 }
 
-double estimate_run_seconds(const plat::Pc& m, const Options& o, int fps, double now) {
+double estimate_run_seconds(const plat::Timer& timer, const plat::RunState& run, const Options& o, int fps,
+                            double now) {
   const double tail = plat::AudioEngine::kTailSeconds;
-  const int64_t wait_start = m.wait_start_tick.load();
-  const uint64_t ticks = m.timer.ticks();
+  const int64_t wait_start = run.wait_start_tick();
+  const uint64_t ticks = timer.ticks();
   if (wait_start >= 0) {
-    if (!m.timer.installed()) return now + tail;  // the music has stopped
-    const uint64_t installed = ticks - m.timer.ticks_since_install();
-    return static_cast<double>(wait_end_tick(installed, static_cast<uint64_t>(wait_start))) * kTickSeconds + tail;
+    if (!timer.installed()) return now + tail;  // the music has stopped
+    const uint64_t installed = ticks - timer.ticks_since_install();
+    return static_cast<double>(wait_end_tick(installed, static_cast<uint64_t>(wait_start))) * plat::kTickSeconds + tail;
   }
-  const bool in_object = m.stage == "object";
+  const bool in_object = run.stage() == plat::kStageObject;
   const bool picture = (o.scene == "all" || o.scene == "picture") && !in_object;
   const bool object = o.scene == "all" || o.scene == "object";
-  const int64_t picture_left = picture ? kPictureFrames - (m.stage == "picture" ? m.frame : 0) : 0;
-  const int64_t object_left = object ? kObjectFrames - (in_object ? m.frame : 0) : 0;
+  const int64_t picture_left =
+      picture ? demo::kPictureFrames - (run.stage() == plat::kStagePicture ? run.frame() : 0) : 0;
+  const int64_t object_left = object ? demo::kObjectFrames - (in_object ? run.frame() : 0) : 0;
   const double install_at = now + static_cast<double>(picture_left) / fps;
   const double wait_at = install_at + static_cast<double>(object_left) / fps;
   const uint64_t installed =
-      m.timer.installed() ? ticks - m.timer.ticks_since_install() : static_cast<uint64_t>(install_at / kTickSeconds);
-  const auto wait_tick = static_cast<uint64_t>(wait_at / kTickSeconds);
-  const double end = static_cast<double>(wait_end_tick(installed, wait_tick)) * kTickSeconds;
+      timer.installed() ? ticks - timer.ticks_since_install() : static_cast<uint64_t>(install_at / plat::kTickSeconds);
+  const auto wait_tick = static_cast<uint64_t>(wait_at / plat::kTickSeconds);
+  const double end = static_cast<double>(wait_end_tick(installed, wait_tick)) * plat::kTickSeconds;
   return std::max(wait_at, end) + tail;
 }
 

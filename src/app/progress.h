@@ -7,7 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "../platform/common/pc.h"
+#include "../platform/common/run_state.h"
+#include "../platform/machine/timer.h"
 #include "options.h"
 
 namespace app {
@@ -15,7 +16,7 @@ namespace app {
 // The whole run's timeline in seconds (to the end of the release tail), estimated from what has
 // happened by `now`: the scenes' frame counts without Escape, then the final wait's end, which
 // follows from the song position once the music plays, then the tail.
-double estimate_run_seconds(const plat::Pc& m, const Options& o, int fps, double now);
+double estimate_run_seconds(const plat::Timer& timer, const plat::RunState& run, const Options& o, int fps, double now);
 
 // The first tick at or after `wait_start` at which the song position reads the start of either
 // half of the song, for a player installed at tick `installed`.

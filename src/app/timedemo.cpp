@@ -11,7 +11,6 @@
 
 #include "../platform/audio/engine.h"
 #include "../platform/audio/oplchip.h"
-#include "../platform/common/pc.h"
 #include "../platform/common/stop.h"
 
 namespace app {
@@ -39,7 +38,8 @@ Rendered render_offline(const std::vector<plat::OplWrite>& writes, plat::OplCore
   Rendered r;
   if (writes.empty()) return r;
   plat::OplChip chip(core, kRate);
-  chip.write(0x01, waveforms ? 0x20 : 0x00);  // as the run's engine sets it up
+  const plat::opl2::RegisterWrite setup = plat::opl2::setup_write(waveforms);  // as the run's engine sets it up
+  chip.write(setup.reg, setup.val);
   std::vector<int16_t> block(kBlock * plat::OplChip::kChannels);
   const uint64_t origin = plat::AudioEngine::tick_position(writes.front().tick, kRate);
   uint64_t position = 0;
@@ -75,21 +75,19 @@ struct Timedemo::State {
   std::vector<plat::OplWrite> writes;
 };
 
-Timedemo::Timedemo(const Options& o) {
+Timedemo::Timedemo(const Options& o, plat::OplBus& bus, plat::Hooks& hooks) {
   if (!o.timedemo) return;
   state_ = std::make_shared<State>();
   plat::opl_core_from_name(o.opl_core, state_->core);
   state_->waveforms = o.waveforms;
-  plat::Pc& m = plat::pc();
-  m.opl.add_listener([state = state_](const plat::OplWrite& w) {
+  bus.add_listener([state = state_](const plat::OplWrite& w) {
     std::lock_guard<std::mutex> hold(state->lock);
     state->writes.push_back(w);
   });
-  m.on_frame = [previous = m.on_frame, state = state_](const plat::Pc& pc) {
-    if (previous) previous(pc);
+  hooks.add_frame_observer([state = state_](const plat::Machine&, const plat::RunState&) {
     ++state->frames;
     state->last_frame = Clock::now();
-  };
+  });
   state_->start = state_->last_frame = Clock::now();
 }
 

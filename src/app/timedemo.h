@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "../platform/common/hooks.h"
 #include "options.h"
 
 namespace app {
@@ -11,9 +12,9 @@ namespace app {
 // very end. Without --timedemo both do nothing.
 class Timedemo {
  public:
-  // From here on the presented frames are counted and timed, and every chip register write of the
-  // run is recorded with its tick.
-  explicit Timedemo(const Options& o);
+  // From here on the presented frames (through `hooks`) are counted and timed, and every chip
+  // register write on `bus` is recorded with its tick.
+  Timedemo(const Options& o, plat::OplBus& bus, plat::Hooks& hooks);
   ~Timedemo();
   Timedemo(const Timedemo&) = delete;
   Timedemo& operator=(const Timedemo&) = delete;

@@ -1,24 +1,16 @@
-// window: the SDL backend for a run, when the program is built with it, and the stopped run's end.
+// window: the SDL backend for a run, when the program is built with it.
 #include "window.h"
 
 #include <cstdio>
 #include <string>
 
 #include "../demo/musik2.h"
-#include "../demo/render.h"
+#include "../platform/io/say.h"
 #if FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/sdl_host.h"
 #endif
 
 namespace app {
-
-std::function<void(std::chrono::steady_clock::time_point)> present_observer;
-
-namespace {
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
-
-}  // namespace
 
 #if FLAMECUBE_HAVE_SDL
 
@@ -26,7 +18,7 @@ struct Window::Impl {
   std::unique_ptr<plat::SdlHost> host;
 };
 
-std::unique_ptr<Window> Window::open(const Options& o) {
+std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObserver on_present) {
   if (o.headless || o.timedemo) return nullptr;
   plat::WindowOptions options;
   options.fps = o.fps;
@@ -34,15 +26,15 @@ std::unique_ptr<Window> Window::open(const Options& o) {
   options.display.fullscreen = o.fullscreen;
   options.display.vsync = o.vsync;
   std::string error;
-  auto host = plat::SdlHost::open(options, error);
+  auto host = plat::SdlHost::open(options, pc.machine, pc.run, error);
   if (host == nullptr) {
-    say("no display (" + error + "); running headless");
+    plat::say("no display (" + error + "); running headless");
     return nullptr;
   }
-  host->song_step = [] { return plat::pc().timer.installed() ? demo::sngcnt.load() / 2 : -1; };
-  host->on_present = [](std::chrono::steady_clock::time_point t) {
-    if (present_observer) present_observer(t);
+  host->song_step = [&timer = pc.machine.timer] {
+    return timer.installed() ? demo::sngcnt.load() / demo::kStepBytes : -1;
   };
+  host->on_present = std::move(on_present);
   auto impl = std::make_unique<Impl>();
   impl->host = std::move(host);
   return std::unique_ptr<Window>(new Window(std::move(impl)));
@@ -64,7 +56,7 @@ void Window::close() {
 
 struct Window::Impl {};
 
-std::unique_ptr<Window> Window::open(const Options&) { return nullptr; }
+std::unique_ptr<Window> Window::open(const Options&, plat::Pc&, PresentObserver) { return nullptr; }
 plat::Host* Window::host() { return nullptr; }
 void Window::start_music(MusicOutputs& music) { music.drive_without_device("built without SDL"); }
 void Window::close() {}
@@ -74,10 +66,5 @@ void Window::close() {}
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() { close(); }
-
-void end_stopped_run() {
-  if (plat::pc().timer.installed()) demo::stopsong();
-  demo::end();
-}
 
 }  // namespace app

@@ -1,4 +1,4 @@
-// window: the player's window around a run: the backend, the audio device, the end of a stopped run.
+// window: the player's window around a run: the SDL backend and the audio device, when built with them.
 #pragma once
 
 #include <chrono>
@@ -15,9 +15,12 @@ namespace app {
 // program with host() as the backend; close() before the music's files are completed.
 class Window {
  public:
-  // The window unless the options ask for none (--headless, --timedemo); nullptr then, and when
-  // there is no display (after one line on stderr: the run goes on headless).
-  static std::unique_ptr<Window> open(const Options& o);
+  // Called on the main flow with the moment each frame reached the screen.
+  using PresentObserver = std::function<void(std::chrono::steady_clock::time_point)>;
+
+  // The window showing `pc`'s machine, unless the options ask for none (--headless, --timedemo);
+  // nullptr then, and when there is no display (after one line on stderr: the run goes on headless).
+  static std::unique_ptr<Window> open(const Options& o, plat::Pc& pc, PresentObserver on_present = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -33,12 +36,5 @@ class Window {
   explicit Window(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
-
-// Called with the moment each frame reaches the window (pacing measurements); empty by default.
-extern std::function<void(std::chrono::steady_clock::time_point)> present_observer;
-
-// After a stop (window closed, SIGINT, SIGTERM) cut the program short: the timer handler is
-// removed and the voices released if the song plays, and the buffers go, as at a normal end.
-void end_stopped_run();
 
 }  // namespace app

@@ -38,6 +38,8 @@ void initdb() {
   clrpage(page3, 0);
 }
 
+void reset_dbuffer() { page1 = page2 = page3 = nullptr; }
+
 void clrpage(uint8_t* dest, uint8_t color) { std::memset(dest, color, kPageBytes); }
 
 // The demo fills it from the end downwards; the result is the same whole block, so one memset does.

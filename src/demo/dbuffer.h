@@ -20,6 +20,8 @@ extern uint8_t* page2;  // the work page (plus the fire margin)
 extern uint8_t* page3;  // allocated and cleared, never drawn on
 
 void initdb();
+// No pages (as the program starts; tests run many scenes in one process).
+void reset_dbuffer();
 void clrpage(uint8_t* dest, uint8_t color);
 void clrpage2(uint8_t* dest, uint8_t col);
 uint8_t dbgetpixel(int16_t x, int16_t y);

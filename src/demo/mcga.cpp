@@ -14,9 +14,9 @@ void setpal(uint8_t color, uint8_t red, uint8_t green, uint8_t blue) {
   plat::outp(plat::kDacData, blue);
 }
 
-void graph_on() { plat::set_video_mode(kModeGraphics); }
+void graph_on() { plat::set_video_mode(plat::kModeGraphics); }
 
-void graph_off() { plat::set_video_mode(kModeText); }
+void graph_off() { plat::set_video_mode(plat::kModeText); }
 
 void setpixel(uint16_t pos, uint8_t col) { plat::frame_memory()[pos] = col; }
 

@@ -10,9 +10,6 @@ constexpr int kScreenHeight = 200;
 constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64000 shown bytes
 constexpr int kVideoWindow = 65536;                         // the 64 KiB window at A000h
 
-constexpr uint8_t kModeGraphics = 0x13;
-constexpr uint8_t kModeText = 0x03;
-
 void setpal(uint8_t color, uint8_t red, uint8_t green, uint8_t blue);
 void graph_on();
 void graph_off();

@@ -12,8 +12,9 @@ constexpr int kVoices = 7;
 constexpr int kSongSteps = 256;
 constexpr int kTrackBytes = 512;
 constexpr int kSongBytes = 3619;
-constexpr uint16_t kOplAddress = 0x388;
-constexpr uint16_t kOplData = 0x389;
+constexpr int kTicksPerStep = 4;               // timer ticks per song step
+constexpr int kStepBytes = 2;                  // a step reads an octave byte and a note byte of each track
+constexpr int kStepsPerHalf = kSongSteps / 2;  // the final wait ends after the first step of either half
 
 struct Vhead {
   uint8_t sustain, release, attack, decay, wave1;
@@ -44,5 +45,8 @@ bool loadsong(const char* namn);
 void playsong();
 void stopsong();
 void play();  // the timer handler
+
+// No song, the position at 0 and no handler kept (as the program starts).
+void reset_musik2();
 
 }  // namespace demo

@@ -26,6 +26,8 @@ extern const int8_t sinkurva[kSinkurva];
 void make_tables();
 void setup();
 void end();
+// No buffers and the plasma waves at their start (as the program starts).
+void reset_render();
 void pal();
 void pal2();
 void updateplasma();

@@ -6,8 +6,12 @@
 namespace demo {
 
 constexpr int kRandMax = 32767;
+constexpr uint32_t kRandStart = 1;  // the state before any seeding
 
 extern uint32_t rand_state;
+
+// The generator as the program starts with it.
+void reset_rtl();
 
 // Seeding sets the 32-bit state to the seed.
 inline void crt_srand(uint16_t seed) { rand_state = seed; }

@@ -12,6 +12,12 @@ constexpr int kObjectTriangles = 110;  // triangles 1 to 110 are the object
 constexpr int kObjectVertices = 61;    // vertices 1 to 61 are morphed
 constexpr int kLogoBytes = 28000;
 
+// The scenes' lengths in presented frames, without Escape.
+constexpr int32_t kPictureFrames = 315;
+constexpr int32_t kObjectFrames = 2340;  // 13 passes of 180 frames
+
+constexpr int16_t kForward = 1;  // the morph's first direction: from shape 0 towards shape 4
+
 struct s_form {
   int16_t x1, y1, z1;
 };
@@ -29,7 +35,7 @@ extern s_dott dott[kVertices];
 
 extern int32_t turn;      // frame counter of the current scene
 extern int16_t steg;      // morph: shape the blend starts from
-extern int16_t step;      // morph: direction, +1 or -1
+extern int16_t step;      // morph: direction, kForward or -1
 extern int16_t morphcnt;  // morph: weight 0 to 255
 extern uint8_t sinkpos;   // picture mesh shrink amount
 
@@ -40,6 +46,8 @@ void make_object();
 void draw3dpoly(int16_t nr, int16_t yrot);
 void draw3dpoly2(int16_t nr);
 void morph();
+// The morph at its start: from shape 0, forwards, weight 0 (the program's and the object scene's start).
+void start_morph();
 
 // Fire.
 void eld();
@@ -68,7 +76,9 @@ extern RunOptions runopts;
 
 void main();
 
-// Back to the state the program starts with (tests run many scenes in one process).
+// The scenes' own state as the program starts: geometry, counters, morph, run options.
+void reset_scenes();
+// Back to the state the program starts with, every module's (tests run many scenes in one process).
 void reset_state();
 
 }  // namespace demo

@@ -12,9 +12,18 @@ constexpr uint16_t kDacData = 0x3C9;
 constexpr uint16_t kOplAddressPort = 0x388;  // writes: register number; reads: chip status
 constexpr uint16_t kOplDataPort = 0x389;
 
+// The video BIOS modes set_video_mode is called with.
+constexpr uint8_t kModeGraphics = 0x13;  // 320 by 200 pixels, 256 colours
+constexpr uint8_t kModeText = 0x03;      // 80 by 25 colour text
+
+// The stages mark is called with: the two scenes and the final wait.
+constexpr const char* kStagePicture = "picture";
+constexpr const char* kStageObject = "object";
+constexpr const char* kStageWait = "wait";
+
 using Handler = void (*)();
 
-// Called by graph_on and graph_off: the BIOS mode set (0x13 graphics, 0x03 text); clears the screen.
+// Called by graph_on and graph_off: the BIOS mode set (kModeGraphics, kModeText); clears the screen.
 void set_video_mode(uint8_t mode);
 // The 64 KiB frame memory window at segment A000h; valid for the whole run.
 uint8_t* frame_memory();
@@ -24,7 +33,7 @@ void outp(uint16_t port, uint8_t value);
 uint8_t inp(uint16_t port);
 // Called by showpage once a frame is on the screen: the platform shows it and lets time pass.
 void frame_shown();
-// Called when a scene ("picture", "object") or the final wait ("wait") begins.
+// Called when a scene (kStagePicture, kStageObject) or the final wait (kStageWait) begins.
 void mark(const char* stage);
 // Called by the final wait between two polls: yields until time has moved on.
 void idle();

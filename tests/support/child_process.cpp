@@ -12,21 +12,14 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "files.h"
 
 extern char** environ;
 
 namespace testing_support {
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> child_environment(const ChildRequest& request) {
   std::vector<std::string> env;
@@ -82,7 +75,7 @@ Child::Child(const ChildRequest& request) {
                                .string();
   out_path_ = stem + ".out";
   err_path_ = stem + ".err";
-  std::vector<std::string> args{FLAMECUBE_BINARY};
+  std::vector<std::string> args{request.program.empty() ? std::string(FLAMECUBE_BINARY) : request.program};
   args.insert(args.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env = child_environment(request);
   std::vector<char*> argv = pointers(args);
@@ -125,8 +118,8 @@ ChildResult Child::wait() {
   r.status = r.exited ? WEXITSTATUS(wait_status_) : -1;
   r.signal = WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0;
   r.peak_kb = usage_.ru_maxrss;
-  r.out = read_all(out_path_);
-  r.err = read_all(err_path_);
+  r.out = read_file(out_path_);
+  r.err = read_file(err_path_);
   return r;
 }
 
@@ -157,20 +150,6 @@ std::vector<std::string> folder_names(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream f(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(f, line);) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace testing_support

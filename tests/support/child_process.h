@@ -1,4 +1,4 @@
-// child_process: runs the player binary as a child with its own environment, limits and signals.
+// child_process: runs the player (or another binary) as a child with its own environment, limits and signals.
 #pragma once
 
 #include <sys/resource.h>
@@ -13,6 +13,7 @@
 namespace testing_support {
 
 struct ChildRequest {
+  std::string program;            // the binary, by absolute path; the player when empty
   std::vector<std::string> args;  // after the program name
   // Variables to set (a value) or remove (no value) on top of this process's environment.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
@@ -64,9 +65,5 @@ std::string fresh_folder(const std::string& name);
 
 // The names in `dir`, sorted.
 std::vector<std::string> folder_names(const std::string& dir);
-
-std::vector<std::string> split_lines(const std::string& text);
-// The lines of a text file, without their line ends; none when it cannot be read.
-std::vector<std::string> read_lines(const std::string& path);
 
 }  // namespace testing_support

@@ -10,7 +10,7 @@ void DemoTest::SetUp() {
   out.clear();
   plat::pc().reset();
   plat::pc().host = &host;
-  plat::pc().stdout_sink = [this](const char* s) { out += s; };
+  plat::pc().hooks.stdout_sink = [this](const char* s) { out += s; };
   demo::reset_state();
 }
 

@@ -17,9 +17,9 @@ class FakeHost : public plat::Host {
   void frame_shown() override { ++frames; }
   void idle() override {
     ++idles;
-    plat::pc().timer.tick();
+    plat::pc().machine.timer.tick();
   }
-  void mode_set(uint8_t mode) override { events.push_back(mode == 0x13 ? "mode 13" : "mode 3"); }
+  void mode_set(uint8_t mode) override { events.push_back(mode == plat::kModeGraphics ? "mode 13" : "mode 3"); }
   uint32_t calendar_time() override { return clock; }
 
   int frames = 0;

@@ -21,13 +21,13 @@ Rendered render_run(plat::OplCore core) {
   demo::runopts.seeded = true;
   demo::runopts.seed = 1;
   Rendered out;
-  plat::AudioEngine engine(core, /*waveforms=*/true, m.timer);
+  plat::AudioEngine engine(core, /*waveforms=*/true, m.machine.timer);
   engine.set_sink([&out](const int16_t* f, std::size_t n) {
     out.samples.insert(out.samples.end(), f, f + n * plat::AudioEngine::kChannels);
   });
-  engine.listen(m.opl);
+  engine.listen(m.machine.opl);
   engine.drive_from_timer();
-  plat::HeadlessHost host(kFps);
+  plat::HeadlessHost host(kFps, m.machine.timer);
   m.host = &host;
   try {
     demo::main();

@@ -3,13 +3,12 @@
 // Usage: fontpreview [out.png [scale]]   (defaults: fontpreview.png, scale 2)
 //
 // The tool target builds only this folder's sources, so the font's definition is compiled in here.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/capture/png.h"
 #include "platform/common/font8x16.h"
 
 namespace {
@@ -26,7 +25,7 @@ struct Canvas {
 };
 
 // The text-screen lines the preview shows: the three rows of the character set, a gap, the sample.
-std::vector<std::string> previewLines() {
+std::vector<std::string> preview_lines() {
   std::vector<std::string> lines(3);
   for (int c = 0x20; c <= 0x7E; ++c) lines[static_cast<size_t>((c - 0x20) / 32)] += static_cast<char>(c);
   lines.emplace_back();
@@ -34,14 +33,14 @@ std::vector<std::string> previewLines() {
   return lines;
 }
 
-void drawGlyph(Canvas& canvas, char ch, int cellX, int cellY, int scale) {
-  const uint8_t* glyph = plat::kFont8x16[static_cast<unsigned char>(ch) - 0x20];
+void draw_glyph(Canvas& canvas, char ch, int cell_x, int cell_y, int scale) {
+  const uint8_t* glyph = plat::glyph(ch);
   for (int y = 0; y < kRows * scale; ++y) {
     const uint8_t bits = glyph[y / scale];
     for (int x = 0; x < kCell * scale; ++x) {
       if ((bits & (0x80 >> (x / scale))) == 0) continue;
-      const int px = (cellX * kCell) * scale + x;
-      const int py = (cellY * kRows) * scale + y;
+      const int px = (cell_x * kCell) * scale + x;
+      const int py = (cell_y * kRows) * scale + y;
       canvas.pixels[static_cast<size_t>(py) * static_cast<size_t>(canvas.width) + static_cast<size_t>(px)] = 255;
     }
   }
@@ -52,21 +51,21 @@ Canvas render(const std::vector<std::string>& lines, int scale) {
   canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
   for (size_t row = 0; row < lines.size(); ++row) {
     for (size_t col = 0; col < lines[row].size() && col < kColumns; ++col) {
-      drawGlyph(canvas, lines[row][col], static_cast<int>(col), static_cast<int>(row), scale);
+      draw_glyph(canvas, lines[row][col], static_cast<int>(col), static_cast<int>(row), scale);
     }
   }
   return canvas;
 }
 
-bool writePng(const Canvas& canvas, const char* path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(canvas.width);
-  image.height = static_cast<png_uint_32>(canvas.height);
-  image.format = PNG_FORMAT_GRAY;
-  const int ok = png_image_write_to_file(&image, path, 0, canvas.pixels.data(), canvas.width, nullptr);
-  if (!ok) std::fprintf(stderr, "fontpreview: %s: %s\n", path, image.message);
-  return ok != 0;
+// The grey canvas as RGB, written with square pixels.
+bool write_preview(const Canvas& canvas, const char* path) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(canvas.pixels.size() * 3);
+  for (const uint8_t grey : canvas.pixels) rgb.insert(rgb.end(), {grey, grey, grey});
+  std::string error;
+  if (plat::write_rgb_png(path, rgb.data(), canvas.width, canvas.height, error, plat::PixelShape::square)) return true;
+  std::fprintf(stderr, "fontpreview: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -78,5 +77,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fontpreview: scale must be 1..16\n");
     return 2;
   }
-  return writePng(render(previewLines(), scale), path) ? 0 : 1;
+  return write_preview(render(preview_lines(), scale), path) ? 0 : 1;
 }

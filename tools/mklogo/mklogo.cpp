@@ -6,19 +6,20 @@
 // it. Everything is laid out in "view" coordinates (x right, y down, as seen on screen) and sampled per
 // stored pixel with supersampling; the averaged brightness is quantised to the sixteen levels 16k+15.
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "platform/capture/png.h"
+#include "platform/io/atomic_file.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ struct Hit {
   Vec g;
 };
 
-Shape makeShape(std::vector<Contour> contours) {
+Shape make_shape(std::vector<Contour> contours) {
   Shape s{std::move(contours), {}, {}};
   s.lo = {1e9, 1e9};
   s.hi = {-1e9, -1e9};
@@ -146,10 +147,10 @@ constexpr double kBar = 19;   // horizontal stroke weight
 constexpr int kSteps = 14;    // samples along a flared edge
 
 // How far a flared edge swells out at parameter t (0..1 along the stroke).
-double flare(double t, double atStart, double atEnd) {
+double flare(double t, double at_start, double at_end) {
   const double s = std::max(0.0, 1.0 - 2.2 * t);
   const double e = std::max(0.0, 2.2 * t - 1.2);
-  return atStart * s * s + atEnd * e * e;
+  return at_start * s * s + at_end * e * e;
 }
 
 // Vertical stem between x0 and x1 whose sides swell by fb at the foot and ft at the head.
@@ -217,31 +218,31 @@ struct Glyph {
   double width = 0;
 };
 
-Glyph glyphF() {
+Glyph glyph_f() {
   return {
       {{stem(0, kStem, 0, 100, 4, 0)}, {arm(12, 60, 100 - kBar, 100, 11, 0)}, {arm(12, 50, 42, 42 + kBar - 2, 5, 5)}},
       60};
 }
 
-Glyph glyphL() { return {{{stem(0, kStem, 0, 100, 0, 4)}, {arm(12, 58, 0, kBar, 0, 13)}}, 58}; }
+Glyph glyph_l() { return {{{stem(0, kStem, 0, 100, 0, 4)}, {arm(12, 58, 0, kBar, 0, 13)}}, 58}; }
 
-Glyph glyphA() {
+Glyph glyph_a() {
   // Lighter left leg, heavy right leg, a flat apex and small spurs at the feet.
   const Contour left{{0, 0}, {20, 0}, {50, 100}, {30, 100}};
   const Contour right{{58, 0}, {84, 0}, {52, 100}, {26, 100}};
-  const Contour footL{{-4, 0}, {24, 0}, {22, 6}, {1.8, 6}};
-  const Contour footR{{54, 0}, {88, 0}, {82.1, 6}, {56.1, 6}};
+  const Contour foot_l{{-4, 0}, {24, 0}, {22, 6}, {1.8, 6}};
+  const Contour foot_r{{54, 0}, {88, 0}, {82.1, 6}, {56.1, 6}};
   const Contour bar{{12, 20}, {72, 20}, {72, 35}, {12, 35}};
-  return {{{left}, {right}, {footL}, {footR}, {bar}}, 84};
+  return {{{left}, {right}, {foot_l}, {foot_r}, {bar}}, 84};
 }
 
-Glyph glyphM() {
-  const Contour diagL{{0, 100}, {25, 100}, {59, 0}, {41, 0}};
-  const Contour diagR{{75, 100}, {100, 100}, {59, 0}, {41, 0}};
-  return {{{stem(0, 18, 0, 100, 5, 0)}, {stem(82, 100, 0, 100, 5, 0)}, {diagL}, {diagR}}, 100};
+Glyph glyph_m() {
+  const Contour diag_l{{0, 100}, {25, 100}, {59, 0}, {41, 0}};
+  const Contour diag_r{{75, 100}, {100, 100}, {59, 0}, {41, 0}};
+  return {{{stem(0, 18, 0, 100, 5, 0)}, {stem(82, 100, 0, 100, 5, 0)}, {diag_l}, {diag_r}}, 100};
 }
 
-Glyph glyphE() {
+Glyph glyph_e() {
   return {{{stem(0, kStem, 0, 100, 0, 0)},
            {arm(12, 60, 100 - kBar, 100, 11, 0)},
            {arm(12, 51, 41, 41 + kBar - 1, 5, 5)},
@@ -249,34 +250,34 @@ Glyph glyphE() {
           62};
 }
 
-Glyph glyphC() {
+Glyph glyph_c() {
   // Outer and inner ellipses are offset so the sides stay heavy while the terminals end in vertical cuts.
-  const Vec outerC{38, 50};
-  const Vec outerR{38, 51};
-  const Vec innerC{44, 50};
-  const Vec innerR{21, 32};
+  const Vec outer_c{38, 50};
+  const Vec outer_r{38, 51};
+  const Vec inner_c{44, 50};
+  const Vec inner_r{21, 32};
   constexpr double cut = 63;
-  const double ao = std::acos((cut - outerC.x) / outerR.x) * 180.0 / std::numbers::pi;
-  const double ai = std::acos((cut - innerC.x) / innerR.x) * 180.0 / std::numbers::pi;
+  const double ao = std::acos((cut - outer_c.x) / outer_r.x) * 180.0 / std::numbers::pi;
+  const double ai = std::acos((cut - inner_c.x) / inner_r.x) * 180.0 / std::numbers::pi;
   Contour band;
   constexpr int n = 48;
   for (int i = 0; i <= n; ++i) {
     const double a = rad(ao + (360.0 - 2.0 * ao) * i / n);
-    band.push_back({outerC.x + outerR.x * std::cos(a), outerC.y + outerR.y * std::sin(a)});
+    band.push_back({outer_c.x + outer_r.x * std::cos(a), outer_c.y + outer_r.y * std::sin(a)});
   }
   for (int i = n; i >= 0; --i) {
     const double a = rad(ai + (360.0 - 2.0 * ai) * i / n);
-    band.push_back({innerC.x + innerR.x * std::cos(a), innerC.y + innerR.y * std::sin(a)});
+    band.push_back({inner_c.x + inner_r.x * std::cos(a), inner_c.y + inner_r.y * std::sin(a)});
   }
   return {{{band}}, 68};
 }
 
-Glyph glyphU() {
+Glyph glyph_u() {
   const Contour bowl = arc({37, 38}, {37, 39}, {13, 20}, 180, 360, 180, 360);
   return {{{stem(0, kStem, 38, 100, 0, 4)}, {stem(74 - kStem, 74, 38, 100, 0, 4)}, {bowl}}, 74};
 }
 
-Glyph glyphB() {
+Glyph glyph_b() {
   const std::vector<Contour> upper{dee(12, 34, 41, 100, 25), dee(kStem, 32, 41 + 17, 100 - kBar, 9)};
   const std::vector<Contour> lower{dee(12, 37, 0, 59, 30), dee(kStem, 35, kBar, 42, 12)};
   return {{{stem(0, kStem, 0, 100, 0, 0)}, upper, lower}, 67};
@@ -305,9 +306,9 @@ constexpr double kBaseline = 24.4;  // view y of the baseline
 constexpr double kBevel = 1.25;     // chisel width in pixels
 constexpr double kHalo = 1.3;       // dark gap cut around the letters
 
-Lettering makeLettering() {
-  const std::array<Glyph, 9> word{glyphF(), glyphL(), glyphA(), glyphM(), glyphE(),
-                                  glyphC(), glyphU(), glyphB(), glyphE()};
+Lettering make_lettering() {
+  const std::array<Glyph, 9> word{glyph_f(), glyph_l(), glyph_a(), glyph_m(), glyph_e(),
+                                  glyph_c(), glyph_u(), glyph_b(), glyph_e()};
   // Per-pair spacing in font units (optical kerning for the open shapes).
   const std::array<double, 8> gap{12, 2, 11, 13, 12, 12, 13, 13};
   double units = 0;
@@ -330,7 +331,7 @@ Lettering makeLettering() {
         for (Vec p : c) pc.push_back({left + (pen + p.x) * sx, kBaseline - p.y * sy});
         placed.push_back(std::move(pc));
       }
-      out.parts.push_back(makeShape(std::move(placed)));
+      out.parts.push_back(make_shape(std::move(placed)));
     }
     pen += word[i].width + (i < gap.size() ? gap[i] : 0.0);
   }
@@ -345,7 +346,7 @@ double chrome(double t) {
 }
 
 // Brightness (0..1) of a point inside the lettering, or a negative value if it is in the dark halo.
-double shadeLetters(const Lettering& l, Vec p, bool& covered) {
+double shade_letters(const Lettering& l, Vec p, bool& covered) {
   const Hit h = distance(l.parts, p, kHalo + 0.5);
   covered = h.d < kHalo;
   if (h.d >= 0) return 0.0;
@@ -361,7 +362,7 @@ double shadeLetters(const Lettering& l, Vec p, bool& covered) {
 
 struct Ring {
   Shape shape;
-  double halfWidth = 0;
+  double half_width = 0;
 };
 
 constexpr Vec kCentre{84.5, kViewBottom - 33.5};
@@ -369,17 +370,17 @@ constexpr double kRingRx = 50.0;
 constexpr double kRingRy = 33.5;
 constexpr double kRingWidth = 4.0;
 
-Ring makeRing() {
-  return {makeShape({ellipse(kCentre, kRingRx, kRingRy, 720),
-                     ellipse(kCentre, kRingRx - kRingWidth, kRingRy - kRingWidth, 720)}),
+Ring make_ring() {
+  return {make_shape({ellipse(kCentre, kRingRx, kRingRy, 720),
+                      ellipse(kCentre, kRingRx - kRingWidth, kRingRy - kRingWidth, 720)}),
           kRingWidth / 2};
 }
 
 // A polished tube: the across-the-ring offset bends the normal outwards.
-double shadeRing(const Ring& r, Vec p) {
+double shade_ring(const Ring& r, Vec p) {
   const Hit h = distance(r.shape, p);
   if (h.d >= 0) return -1.0;
-  const double lat = std::clamp(1.0 - (-h.d) / r.halfWidth, 0.0, 0.995);
+  const double lat = std::clamp(1.0 - (-h.d) / r.half_width, 0.0, 0.995);
   const Vec3 n{h.g.x * lat, h.g.y * lat, std::sqrt(1.0 - lat * lat)};
   return std::min(1.0, 0.30 + 0.65 * lambert(n) + 0.8 * specular(n, 20));
 }
@@ -393,7 +394,7 @@ struct Star {
 constexpr double kStarHeight = 11.0;  // height of the centre above the tips (view pixels)
 constexpr double kStarInner = 0.40;   // inner corner radius relative to the tips
 
-Star makeStar() {
+Star make_star() {
   Star s;
   for (int i = 0; i < 10; ++i) {
     const double a = rad(90.0 + 36.0 * i);  // view y is downwards: 90 degrees is the bottom tip
@@ -410,13 +411,13 @@ Star makeStar() {
     if (n.z < 0) n = {-n.x, -n.y, -n.z};
     s.normals[i] = normalize(n);
   }
-  s.shape = makeShape({Contour(s.rim.begin(), s.rim.end())});
+  s.shape = make_shape({Contour(s.rim.begin(), s.rim.end())});
   return s;
 }
 
 double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
 
-std::size_t facetOf(const Star& s, Vec p) {
+std::size_t facet_of(const Star& s, Vec p) {
   const Vec d = p - kCentre;
   for (std::size_t i = 0; i < 10; ++i) {
     const Vec a = s.rim[i] - kCentre;
@@ -427,31 +428,31 @@ std::size_t facetOf(const Star& s, Vec p) {
 }
 
 // Faceted crystal star: flat facets lit by the common light, with a thin darker rim.
-double shadeStar(const Star& s, Vec p, bool& covered) {
+double shade_star(const Star& s, Vec p, bool& covered) {
   const Hit h = distance(s.shape, p);
   covered = h.d < 0.55;
   if (h.d >= 0) return 0.0;
-  const Vec3 n = s.normals[facetOf(s, p)];
+  const Vec3 n = s.normals[facet_of(s, p)];
   const double lit = std::min(1.0, 0.12 + 0.95 * lambert(n) + 0.25 * specular(n, 30));
   const double rim = std::min(1.0, -h.d / 0.8);
   return lit * (0.55 + 0.45 * rim);
 }
 
 struct Scene {
-  Lettering letters = makeLettering();
-  Ring ring = makeRing();
-  Star star = makeStar();
+  Lettering letters = make_lettering();
+  Ring ring = make_ring();
+  Star star = make_star();
 };
 
 // Brightness of one sample point in view coordinates; later layers cover earlier ones.
 double sample(const Scene& sc, Vec p) {
   double value = 0.0;
-  const double r = shadeRing(sc.ring, p);
+  const double r = shade_ring(sc.ring, p);
   if (r >= 0) value = r;
   bool covered = false;
-  const double st = shadeStar(sc.star, p, covered);
+  const double st = shade_star(sc.star, p, covered);
   if (covered) value = st;
-  const double le = shadeLetters(sc.letters, p, covered);
+  const double le = shade_letters(sc.letters, p, covered);
   if (covered) value = le;
   return value;
 }
@@ -465,7 +466,7 @@ std::uint8_t quantise(double b) {
 }
 
 // A few lone sparks right of the ring (the right-most ones lie beyond what the mesh shows).
-void addSparks(std::vector<std::uint8_t>& img) {
+void add_sparks(std::vector<std::uint8_t>& img) {
   struct Spark {
     int col, row;
     std::uint8_t level;
@@ -491,22 +492,19 @@ std::vector<std::uint8_t> render() {
       img[std::size_t(index)] = quantise(sum / (kSuper * kSuper));
     }
   }
-  addSparks(img);
+  add_sparks(img);
   return img;
 }
 
 // ---------------------------------------------------------------- output
 
-bool writeRaw(const std::vector<std::uint8_t>& img, const std::string& path) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size()));
-    if (!f) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+// The whole file under a temporary name, renamed into place once complete.
+bool write_raw(const std::vector<std::uint8_t>& img, const std::string& path, std::string& error) {
+  plat::AtomicFile file;
+  if (!file.open(path, error)) return false;
+  if (file.write(img.data(), img.size()) && file.commit()) return true;
+  error = "cannot write " + path + ": " + std::strerror(errno);
+  return false;
 }
 
 // The picture scene's blue-to-white palette as 8-bit RGB.
@@ -519,7 +517,7 @@ std::array<std::uint8_t, 3> pal2(int i) {
 }
 
 // The picture as the mesh shows it (rows flipped, columns 0..170, rows 0..90), enlarged 4x.
-bool writePreview(const std::vector<std::uint8_t>& img, const std::string& path) {
+bool write_preview(const std::vector<std::uint8_t>& img, const std::string& path, std::string& error) {
   constexpr int w = 171;
   constexpr int h = 91;
   constexpr int zoom = 4;
@@ -532,12 +530,7 @@ bool writePreview(const std::vector<std::uint8_t>& img, const std::string& path)
       std::copy(c.begin(), c.end(), rgb.begin() + std::ptrdiff_t((y * w * zoom + x) * 3));
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = w * zoom;
-  image.height = h * zoom;
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  return plat::write_rgb_png(path, rgb.data(), w * zoom, h * zoom, error, plat::PixelShape::square);
 }
 
 }  // namespace
@@ -548,12 +541,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::uint8_t> img = render();
-  if (!writeRaw(img, argv[1])) {
-    std::fprintf(stderr, "mklogo: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  if (argc == 3 && !writePreview(img, argv[2])) {
-    std::fprintf(stderr, "mklogo: cannot write %s\n", argv[2]);
+  std::string error;
+  if (!write_raw(img, argv[1], error) || (argc == 3 && !write_preview(img, argv[2], error))) {
+    std::fprintf(stderr, "mklogo: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -5,17 +5,17 @@
 // The 320 by 200 frame goes through the picture scene's palette and is enlarged with nearest
 // neighbours to 1280 by 960: four times across and 4.8 times down, the shape of the CRT's pixels.
 
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "demo/dbuffer.h"
 #include "demo/mcga.h"
 #include "demo/render.h"
 #include "demo/scenes.h"
+#include "platform/capture/png.h"
 #include "platform/common/pc.h"
 #include "platform/common/rgb.h"
 
@@ -59,26 +59,6 @@ std::vector<uint8_t> enlarge(const std::vector<uint8_t>& rgb) {
   return out;
 }
 
-bool write_png(const char* path, const std::vector<uint8_t>& rgb) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, kOutWidth, kOutHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < kOutHeight; ++y) png_write_row(png, &rgb[static_cast<std::size_t>(y) * kOutWidth * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,10 +69,12 @@ int main(int argc, char** argv) {
   plat::pc().reset();
   draw_first_frame();
   std::vector<uint8_t> rgb(static_cast<std::size_t>(plat::kGraphicsWidth) * plat::kGraphicsHeight * 3);
-  plat::graphics_to_rgb(plat::pc().video, rgb.data());
+  plat::graphics_to_rgb(plat::pc().machine.video, rgb.data());
   demo::end();
-  if (!write_png(argv[1], enlarge(rgb))) {
-    std::fprintf(stderr, "snapshot: cannot write %s\n", argv[1]);
+  // Already enlarged to the screen's shape: square pixels.
+  std::string error;
+  if (!plat::write_rgb_png(argv[1], enlarge(rgb).data(), kOutWidth, kOutHeight, error, plat::PixelShape::square)) {
+    std::fprintf(stderr, "snapshot: %s\n", error.c_str());
     return 1;
   }
   return 0;

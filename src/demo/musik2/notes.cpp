@@ -33,7 +33,7 @@ void playnotes() {
   uint8_t note[kVoices];
   for (int i = 0; i < kVoices; ++i) oktav[i] = song[i][pos & kTrackMask];
   for (int i = 0; i < kVoices; ++i) note[i] = song[i][(pos + 1) & kTrackMask];
-  uint16_t next = u16(pos + 2);
+  uint16_t next = u16(pos + kStepBytes);
   for (int i = 0; i < kVoices; ++i) playnote(oktav[i], note[i], u8(i + 1));
   if (next > kTrackMask) next = u16(next - kTrackBytes);
   sngcnt.store(next, std::memory_order_release);

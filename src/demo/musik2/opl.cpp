@@ -28,10 +28,10 @@ void both_operators(uint8_t base, int32_t voice, uint8_t value) {
 }  // namespace
 
 void midiwrite(uint8_t adr, uint8_t data) {
-  plat::outp(kOplAddress, adr);
-  for (uint8_t wait = 0; wait < kAddressWaits; ++wait) static_cast<void>(plat::inp(kOplAddress));
-  plat::outp(kOplData, data);
-  for (uint8_t wait = 0; wait < kDataWaits; ++wait) static_cast<void>(plat::inp(kOplAddress));
+  plat::outp(plat::kOplAddressPort, adr);
+  for (uint8_t wait = 0; wait < kAddressWaits; ++wait) static_cast<void>(plat::inp(plat::kOplAddressPort));
+  plat::outp(plat::kOplDataPort, data);
+  for (uint8_t wait = 0; wait < kDataWaits; ++wait) static_cast<void>(plat::inp(plat::kOplAddressPort));
 }
 
 void setad(uint8_t attack, uint8_t decay, int16_t voice) { both_operators(0x60, voice, u8(attack * 16 + decay)); }

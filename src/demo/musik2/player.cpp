@@ -4,12 +4,6 @@
 
 namespace demo {
 
-namespace {
-
-constexpr uint16_t kTicksPerStep = 4;
-
-}  // namespace
-
 void playsong() {
   for (int8_t loop1 = 0; loop1 < kVoices; ++loop1) {
     const Vhead& h = header[loop1];

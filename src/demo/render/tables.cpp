@@ -1,4 +1,4 @@
-// render: the sine and cosine tables, the depth and texture buffers, setup and end.
+// render: the sine and cosine tables, the depth and texture buffers, setup, end and reset.
 #include <cmath>
 
 #include "../../platform/platform.h"
@@ -46,6 +46,12 @@ void setup() {
   initdb();
   graph_on();
   pal();
+}
+
+void reset_render() {
+  zbuffer1 = zbuffer2 = nullptr;
+  plasma = nullptr;
+  gsinpos = gsinpos2 = gsinpos3 = gsinpos4 = 0;
 }
 
 void end() {

@@ -1,9 +1,10 @@
-// scenes: the whole run, in its fixed order, with the credits and the final wait.
+// scenes: the whole run, in its fixed order, with the credits and the final wait; the reset of every module.
 #include "../../platform/platform.h"
 #include "../dbuffer.h"
 #include "../mcga.h"
 #include "../musik2.h"
 #include "../render.h"
+#include "../rtl.h"
 #include "../scenes.h"
 
 namespace demo {
@@ -15,6 +16,9 @@ constexpr uint8_t kWhite = 15;
 constexpr uint8_t kCursorHidden = 0;
 constexpr uint8_t kCursorNormal = 2;
 constexpr uint8_t kEscapeDown = 1;
+// The song positions right after the first step of either half: 2 and 258.
+constexpr uint16_t kFirstHalfStarted = kStepBytes;
+constexpr uint16_t kSecondHalfStarted = kStepBytes * (kStepsPerHalf + 1);
 
 void credits() {
   plat::text_color(kRed);
@@ -38,17 +42,25 @@ void credits() {
 
 // Ends on Escape down, or right after the first step of either half of the song has sounded.
 void final_wait() {
-  plat::mark("wait");
+  plat::mark(plat::kStageWait);
   for (;;) {
     if (plat::inp(plat::kKeyboardPort) == kEscapeDown) return;
     const uint16_t pos = sngcnt.load();
-    if (pos == 2) return;
-    if (pos == 258) return;
+    if (pos == kFirstHalfStarted) return;
+    if (pos == kSecondHalfStarted) return;
     plat::idle();
   }
 }
 
 }  // namespace
+
+void reset_state() {
+  reset_scenes();
+  reset_render();
+  reset_musik2();
+  reset_dbuffer();
+  reset_rtl();
+}
 
 void main() {
   setup();

@@ -51,6 +51,12 @@ void advance() {
 
 }  // namespace
 
+void start_morph() {
+  steg = 0;
+  step = kForward;
+  morphcnt = 0;
+}
+
 void morph() {
   // Past either end of the sequence nothing is shown: only the state moves on.
   if (steg >= 0 && steg < kLastShape) {

@@ -14,10 +14,10 @@ namespace demo {
 namespace {
 
 constexpr uint8_t kEscapeDown = 1;
-constexpr int32_t kEscaped = 1000;   // fails every phase test, so the scene ends after this frame
-constexpr int32_t kWobbleEnd = 100;  // frames 0 to 99: the circling centre
-constexpr int32_t kShrinkEnd = 220;  // frames 100 to 219: the shrinking mesh
-constexpr int32_t kMeltEnd = 315;    // frames 220 to 314: the last image melts away
+constexpr int32_t kEscaped = 1000;            // fails every phase test, so the scene ends after this frame
+constexpr int32_t kWobbleEnd = 100;           // frames 0 to 99: the circling centre
+constexpr int32_t kShrinkEnd = 220;           // frames 100 to 219: the shrinking mesh
+constexpr int32_t kMeltEnd = kPictureFrames;  // frames 220 to 314: the last image melts away
 constexpr int16_t kRotStep = 10;
 constexpr int16_t kFullTurn = 360;
 constexpr int16_t kTextureRows = 200;
@@ -79,7 +79,7 @@ void melt_frame() {
 }  // namespace
 
 void part1() {
-  plat::mark("picture");
+  plat::mark(plat::kStagePicture);
   blackout();
   seed();
   clrpage(plasma, 0);

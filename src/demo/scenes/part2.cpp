@@ -22,6 +22,10 @@ constexpr int32_t kHoldTo = 1240;         // ... to this one ...
 constexpr int32_t kDrawUntil = 2220;      // ... and triangles are drawn before this one
 constexpr int16_t kLastAngle = 358;
 constexpr int16_t kAngleStep = 2;
+constexpr int32_t kPassFrames = (kLastAngle + kAngleStep) / kAngleStep;  // 180
+
+// Every pass runs to its end, so the scene lasts the passes that start before kLastPassStart.
+static_assert(kObjectFrames == (kLastPassStart + kPassFrames - 1) / kPassFrames * kPassFrames);
 
 }  // namespace
 
@@ -57,13 +61,11 @@ void object_start() {
   pal();
   make_object();
   turn = 0;
-  steg = 0;
-  step = 1;
-  morphcnt = 0;
+  start_morph();
 }
 
 void part2() {
-  plat::mark("object");
+  plat::mark(plat::kStageObject);
   object_start();
   // Passes of 180 frames, one per even angle; a pass always runs to its end.
   while (turn < kLastPassStart) {

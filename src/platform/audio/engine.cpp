@@ -44,7 +44,8 @@ AudioEngine::AudioEngine(OplCore core, bool waveforms, Timer& timer, int rate)
       link_(std::make_shared<Link>()) {
   link_->engine = this;
   // Written either way, so that both settings give the chip the same stream of writes.
-  chip_.write(0x01, waveforms ? 0x20 : 0x00);
+  const opl2::RegisterWrite setup = opl2::setup_write(waveforms);
+  chip_.write(setup.reg, setup.val);
 }
 
 AudioEngine::~AudioEngine() {

@@ -10,7 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "../common/pc.h"
+#include "../machine/oplbus.h"
+#include "../machine/timer.h"
 #include "oplchip.h"
 #include "outputstage.h"
 
@@ -37,9 +38,9 @@ class AudioEngine {
   // One call per block of frames that the run's audio holds, in order (a capture such as a WAV).
   using Sink = std::function<void(const int16_t* frames, std::size_t count)>;
 
-  // A reset chip, then register 0x01 <- 0x20 (waveform selection enabled), or <- 0x00 when
-  // `waveforms` is false. This set-up write goes straight to the chip, not through the bus.
-  AudioEngine(OplCore core, bool waveforms, Timer& timer = pc().timer, int rate = kRate);
+  // A reset chip, then the platform's set-up write (opl2::setup_write), straight to the chip, not
+  // through the bus.
+  AudioEngine(OplCore core, bool waveforms, Timer& timer, int rate = kRate);
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;

@@ -13,11 +13,6 @@ namespace plat {
 
 namespace {
 
-constexpr uint8_t kTestRegister = 0x01;  // bit 5: waveform select enable
-constexpr uint8_t kWaveformSelect = 0x20;
-constexpr uint8_t kFirstWaveform = 0xE0;  // the waveform registers of the 18 operators
-constexpr uint8_t kLastWaveform = 0xF5;
-
 std::unique_ptr<Copl> make_core(OplCore core, int rate) {
   switch (core) {
     case OplCore::woody:
@@ -37,30 +32,6 @@ std::unique_ptr<Copl> make_core(OplCore core, int rate) {
 
 }  // namespace
 
-bool opl_core_from_name(const std::string& name, OplCore& core) {
-  for (OplCore c : {OplCore::nuked, OplCore::woody, OplCore::mame, OplCore::ken}) {
-    if (name == opl_core_name(c)) {
-      core = c;
-      return true;
-    }
-  }
-  return false;
-}
-
-const char* opl_core_name(OplCore core) {
-  switch (core) {
-    case OplCore::woody:
-      return "woody";
-    case OplCore::mame:
-      return "mame";
-    case OplCore::ken:
-      return "ken";
-    case OplCore::nuked:
-      break;
-  }
-  return "nuked";
-}
-
 OplChip::OplChip(OplCore core, int rate) : core_(core), rate_(rate), chip_(make_core(core, rate)) { reset(); }
 
 OplChip::~OplChip() = default;
@@ -72,8 +43,8 @@ void OplChip::reset() {
 
 void OplChip::write(uint8_t reg, uint8_t val) {
   // The OPL3 cores do not gate waveforms on register 0x01 as an OPL2 does; gate them here.
-  if (reg == kTestRegister) waveform_select_ = (val & kWaveformSelect) != 0;
-  if (reg >= kFirstWaveform && reg <= kLastWaveform && !waveform_select_) val = 0;
+  if (reg == opl2::kTestRegister) waveform_select_ = (val & opl2::kWaveformEnable) != 0;
+  if (reg >= opl2::kWaveform && reg <= opl2::kLastWaveform && !waveform_select_) val = 0;
   chip_->write(reg, val);
 }
 

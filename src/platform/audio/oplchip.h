@@ -4,18 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
+
+#include "opl2.h"
 
 class Copl;
 
 namespace plat {
-
-// AdPlug's emulators: Nuked OPL3 (the default), DOSBox's "Woody", MAME's fmopl and Ken Silverman's.
-enum class OplCore { nuked, woody, mame, ken };
-
-// "nuked", "woody", "mame" or "ken"; false for any other name.
-bool opl_core_from_name(const std::string& name, OplCore& core);
-const char* opl_core_name(OplCore core);
 
 // The chip as an OPL2 sees its registers. Waveform selection follows register 0x01 bit 5 on every
 // core: while it is clear the operators play sines, whatever the waveform registers were sent.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../common/pc.h"
+#include "../machine/timer.h"
 
 namespace plat {
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "../io/atomic_file.h"
 
 namespace plat {
 
@@ -28,5 +31,43 @@ class ChipCapture {
 std::unique_ptr<ChipCapture> open_dro(const std::string& path, std::string& error);
 // VGM 1.51 for a YM3812: times rounded to whole samples at 44100 Hz.
 std::unique_ptr<ChipCapture> open_vgm(const std::string& path, std::string& error);
+
+// What both formats share: the writes kept in memory with their times in the format's unit,
+// never earlier than the write before, and the whole file encoded and committed at finish().
+class EncodedCapture : public ChipCapture {
+ public:
+  struct Write {
+    int64_t at;  // in the format's unit
+    uint8_t reg;
+    uint8_t val;
+  };
+
+  bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
+  void write(double seconds, uint8_t reg, uint8_t val) final;
+  bool finish(double end_seconds) final;
+
+ protected:
+  explicit EncodedCapture(double units_per_second) : units_(units_per_second) {}
+  // Whether the format keeps a write to `reg`; every one by default.
+  virtual bool keeps(uint8_t /*reg*/) const { return true; }
+  // The file's bytes: the writes, then silence up to `end` (in the format's unit).
+  virtual std::vector<uint8_t> encode(const std::vector<Write>& writes, int64_t end) const = 0;
+
+ private:
+  int64_t units(double seconds) const;
+
+  double units_;
+  AtomicFile file_;
+  std::vector<Write> writes_;
+  int64_t at_ = 0;
+};
+
+// Opens a capture of type `Capture` (an EncodedCapture); nullptr with `error` set.
+template <typename Capture>
+std::unique_ptr<ChipCapture> open_encoded(const std::string& path, std::string& error) {
+  auto capture = std::make_unique<Capture>();
+  if (!capture->open(path, error)) return nullptr;
+  return capture;
+}
 
 }  // namespace plat

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "../audio/opl2.h"
+#include "../io/le_bytes.h"
 #include "chipcapture.h"
-#include "tmpfile.h"
 
 namespace plat {
 namespace {
@@ -14,49 +15,10 @@ constexpr int kMaxCodes = 128;           // bit 7 of a code would select a secon
 constexpr int64_t kLongDelayUnit = 256;  // long delay n: (n + 1) * 256 ms; short delay n: n + 1 ms
 constexpr int64_t kLongDelayMax = 256 * kLongDelayUnit;
 
-// Whether an address names a register of the OPL2 chip.
-constexpr bool opl2_register_exists(int reg) {
-  switch (reg & 0xE0) {
-    case 0x20:
-    case 0x40:
-    case 0x60:
-    case 0x80:
-    case 0xE0: {
-      const int op = reg & 0x1F;  // operators 0-5, 8-13, 16-21
-      return op <= 0x15 && (op & 7) < 6;
-    }
-    case 0xA0:  // frequency and key-on banks of channels 0-8, and the rhythm register
-      return reg == 0xBD || (reg & 0x0F) <= 8;
-    case 0xC0:  // feedback and connection of channels 0-8
-      return reg <= 0xC8;
-    default:
-      return reg == 0x01 || reg == 0x02 || reg == 0x03 || reg == 0x04 || reg == 0x08;
-  }
-}
-
-constexpr int opl2_register_count() {
-  int n = 0;
-  for (int reg = 0; reg < 256; ++reg) n += opl2_register_exists(reg) ? 1 : 0;
-  return n;
-}
-
 // Every register plus the two delay codes fits the code map.
-static_assert(opl2_register_count() + 2 <= kMaxCodes);
+static_assert(opl2::register_count() + 2 <= kMaxCodes);
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-struct Write {
-  int64_t ms;
-  uint8_t reg, val;
-};
+using Write = EncodedCapture::Write;
 
 // Turns the writes into the file's bytes: header, code map, then (code, value) pairs.
 class DroEncoder {
@@ -67,8 +29,8 @@ class DroEncoder {
     long_code_ = static_cast<uint8_t>(codemap_.size() + 1);
     int64_t ms = 0;
     for (const Write& w : writes) {
-      delay(w.ms - ms);
-      ms = w.ms;
+      delay(w.at - ms);
+      ms = w.at;
       pair(code_[w.reg], w.val);
     }
     if (end_ms > ms) delay(end_ms - ms);
@@ -122,37 +84,21 @@ class DroEncoder {
   uint8_t short_code_ = 0, long_code_ = 0;
 };
 
-class DroCapture final : public ChipCapture {
+class DroCapture final : public EncodedCapture {
  public:
-  bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
-
-  void write(double seconds, uint8_t reg, uint8_t val) override {
-    if (!opl2_register_exists(reg)) return;
-    ms_ = std::max<int64_t>(ms_, std::llround(seconds * 1000.0));
-    writes_.push_back({ms_, reg, val});
-  }
-
-  bool finish(double end_seconds) override {
-    const std::vector<uint8_t> bytes = DroEncoder().encode(writes_, std::llround(end_seconds * 1000.0));
-    if (!file_.write(bytes.data(), bytes.size())) {
-      file_.discard();
-      return false;
-    }
-    return file_.commit();
-  }
+  DroCapture() : EncodedCapture(1000.0) {}
 
  private:
-  AtomicFile file_;
-  std::vector<Write> writes_;
-  int64_t ms_ = 0;
+  bool keeps(uint8_t reg) const override { return opl2::register_exists(reg); }
+  std::vector<uint8_t> encode(const std::vector<Write>& writes, int64_t end_ms) const override {
+    return DroEncoder().encode(writes, end_ms);
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<ChipCapture> open_dro(const std::string& path, std::string& error) {
-  auto capture = std::make_unique<DroCapture>();
-  if (!capture->open(path, error)) return nullptr;
-  return capture;
+  return open_encoded<DroCapture>(path, error);
 }
 
 }  // namespace plat

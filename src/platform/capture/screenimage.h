@@ -4,14 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "../common/pc.h"
-#include "../common/textscreen.h"
+#include "../machine/textscreen.h"
+#include "../machine/video.h"
 
 namespace plat {
-
-// The text mode's cursor, `seconds` after the mode was set: on for 16 refreshes of a 60 Hz
-// display, then off for 16, as the window shows it.
-bool cursor_blink_on(double seconds);
 
 // A copy of the screen: the graphics mode's frame memory and colours, or the text console.
 struct ScreenImage {
@@ -26,8 +22,5 @@ struct ScreenImage {
   // The image as RGB888 (320 by 200, or 640 by 400 for text) at the moment `seconds`.
   void to_rgb(double seconds, std::vector<uint8_t>& rgb, int& width, int& height) const;
 };
-
-// Two text screens that look the same (characters, colours, cursor).
-bool same_text(const TextScreen& a, const TextScreen& b);
 
 }  // namespace plat

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "../io/le_bytes.h"
 #include "chipcapture.h"
-#include "tmpfile.h"
 
 namespace plat {
 namespace {
@@ -25,10 +25,6 @@ constexpr uint8_t kCmdEnd = 0x66;
 constexpr int64_t kMaxWait = 0xFFFF;
 // Some players skip pauses shorter than this; a long wait is split so that no piece is that short.
 constexpr int64_t kShortestPiece = 40;
-
-void put32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void wait_piece(std::vector<uint8_t>& out, int64_t n) {
   if (n == 735) {
@@ -51,17 +47,14 @@ void wait(std::vector<uint8_t>& out, int64_t n) {
   }
 }
 
-struct Write {
-  int64_t sample;
-  uint8_t reg, val;
-};
+using Write = EncodedCapture::Write;
 
-std::vector<uint8_t> encode(const std::vector<Write>& writes, int64_t end_sample) {
+std::vector<uint8_t> encode_vgm(const std::vector<Write>& writes, int64_t end_sample) {
   std::vector<uint8_t> out(kHeaderSize, 0);
   int64_t sample = 0;
   for (const Write& w : writes) {
-    wait(out, w.sample - sample);
-    sample = w.sample;
+    wait(out, w.at - sample);
+    sample = w.at;
     out.insert(out.end(), {kCmdYm3812, w.reg, w.val});
   }
   wait(out, end_sample - sample);
@@ -69,44 +62,28 @@ std::vector<uint8_t> encode(const std::vector<Write>& writes, int64_t end_sample
 
   const uint8_t ident[] = {'V', 'g', 'm', ' '};
   std::copy(std::begin(ident), std::end(ident), out.begin());
-  put32(out, kEofOffset, static_cast<uint32_t>(out.size() - kEofOffset));
-  put32(out, kVersionOffset, kVersion);
-  put32(out, kSamplesOffset, static_cast<uint32_t>(std::max(end_sample, sample)));
-  put32(out, kDataOffset, static_cast<uint32_t>(kHeaderSize - kDataOffset));
-  put32(out, kYm3812Offset, kYm3812Clock);
+  put32_at(out, kEofOffset, static_cast<uint32_t>(out.size() - kEofOffset));
+  put32_at(out, kVersionOffset, kVersion);
+  put32_at(out, kSamplesOffset, static_cast<uint32_t>(std::max(end_sample, sample)));
+  put32_at(out, kDataOffset, static_cast<uint32_t>(kHeaderSize - kDataOffset));
+  put32_at(out, kYm3812Offset, kYm3812Clock);
   return out;  // no GD3 tag, no loop, every other clock 0
 }
 
-class VgmCapture final : public ChipCapture {
+class VgmCapture final : public EncodedCapture {
  public:
-  bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
-
-  void write(double seconds, uint8_t reg, uint8_t val) override {
-    sample_ = std::max<int64_t>(sample_, std::llround(seconds * kSampleRate));
-    writes_.push_back({sample_, reg, val});
-  }
-
-  bool finish(double end_seconds) override {
-    const std::vector<uint8_t> bytes = encode(writes_, std::llround(end_seconds * kSampleRate));
-    if (!file_.write(bytes.data(), bytes.size())) {
-      file_.discard();
-      return false;
-    }
-    return file_.commit();
-  }
+  VgmCapture() : EncodedCapture(kSampleRate) {}
 
  private:
-  AtomicFile file_;
-  std::vector<Write> writes_;
-  int64_t sample_ = 0;
+  std::vector<uint8_t> encode(const std::vector<Write>& writes, int64_t end_sample) const override {
+    return encode_vgm(writes, end_sample);
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<ChipCapture> open_vgm(const std::string& path, std::string& error) {
-  auto capture = std::make_unique<VgmCapture>();
-  if (!capture->open(path, error)) return nullptr;
-  return capture;
+  return open_encoded<VgmCapture>(path, error);
 }
 
 }  // namespace plat

@@ -3,15 +3,18 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+
 namespace plat {
 
-uint32_t screen_crc(const Pc& m) { return static_cast<uint32_t>(crc32(0L, m.video.memory(), 64000)); }
+uint32_t screen_crc(const Video& video) { return static_cast<uint32_t>(crc32(0L, video.memory(), 64000)); }
 
-uint32_t palette_crc(const Pc& m) { return static_cast<uint32_t>(crc32(0L, m.video.palette().data(), 768)); }
+uint32_t palette_crc(const Video& video) { return static_cast<uint32_t>(crc32(0L, video.palette().data(), 768)); }
 
-std::string frame_log_line(const Pc& m) {
+std::string frame_log_line(const Video& video, const RunState& run) {
   char line[64];
-  std::snprintf(line, sizeof line, "%s %u %08x %08x\n", m.stage.c_str(), m.frame, screen_crc(m), palette_crc(m));
+  std::snprintf(line, sizeof line, "%s %u %08x %08x\n", run.stage().c_str(), run.frame(), screen_crc(video),
+                palette_crc(video));
   return line;
 }
 

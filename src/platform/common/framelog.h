@@ -2,16 +2,16 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "pc.h"
+#include "../machine/video.h"
+#include "run_state.h"
 
 namespace plat {
 
 // CRC-32 (zlib's) of the 64000 shown bytes and of the 768 palette bytes.
-uint32_t screen_crc(const Pc& m);
-uint32_t palette_crc(const Pc& m);
-std::string frame_log_line(const Pc& m);
+uint32_t screen_crc(const Video& video);
+uint32_t palette_crc(const Video& video);
+std::string frame_log_line(const Video& video, const RunState& run);
 
 }  // namespace plat

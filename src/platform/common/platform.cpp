@@ -9,91 +9,70 @@ namespace plat {
 namespace {
 
 void note(const std::string& what) {
-  if (pc().trace) pc().trace(what);
+  if (pc().hooks.trace) pc().hooks.trace(what);
 }
 
 }  // namespace
 
 Pc& pc() {
-  static Pc machine;
-  return machine;
+  static Pc the_pc;
+  return the_pc;
 }
 
 uint32_t Host::calendar_time() { return static_cast<uint32_t>(std::time(nullptr)); }
 
-void Pc::reset() {
-  video.reset();
-  keyboard.reset();
-  timer.reset();
-  opl.reset();
-  memory.reset();
-  text.clear();
-  text.set_cursor_shape(2);
-  stage.clear();
-  frame = 0;
-  wait_start_tick.store(-1);
-  on_frame = nullptr;
-  trace = nullptr;
-  port_trace = nullptr;
-  stdout_sink = nullptr;
-}
-
 void set_video_mode(uint8_t mode) {
-  Pc& m = pc();
-  note(mode == 0x13 ? "mode 13" : "mode 3");
-  m.video.set_mode(mode);
-  if (mode == 0x03) m.text.clear();
-  if (m.host != nullptr) m.host->mode_set(mode);
+  Pc& p = pc();
+  note(mode == kModeGraphics ? "mode 13" : "mode 3");
+  p.machine.video.set_mode(mode);
+  if (mode == kModeText) p.machine.text.clear();
+  if (p.host != nullptr) p.host->mode_set(mode);
 }
 
-uint8_t* frame_memory() { return pc().video.memory(); }
+uint8_t* frame_memory() { return pc().machine.video.memory(); }
 
 void outp(uint16_t port, uint8_t value) {
-  Pc& m = pc();
-  if (m.port_trace) m.port_trace(true, port, value);
+  Pc& p = pc();
+  if (p.hooks.port_trace) p.hooks.port_trace(true, port, value);
   if (port == kOplAddressPort || port == kOplDataPort) {
-    m.opl.port_write(port, value);
+    p.machine.opl.port_write(port, value);
   } else {
-    m.video.port_write(port, value);
+    p.machine.video.port_write(port, value);
   }
 }
 
 uint8_t inp(uint16_t port) {
-  Pc& m = pc();
+  Pc& p = pc();
   uint8_t value = 0xFF;  // nothing else answers
-  if (port == kKeyboardPort) value = m.keyboard.port();
-  if (port == kOplAddressPort) value = m.opl.status();
-  if (m.port_trace) m.port_trace(false, port, value);
+  if (port == kKeyboardPort) value = p.machine.keyboard.port();
+  if (port == kOplAddressPort) value = p.machine.opl.status();
+  if (p.hooks.port_trace) p.hooks.port_trace(false, port, value);
   return value;
 }
 
 void frame_shown() {
-  Pc& m = pc();
-  if (m.on_frame) m.on_frame(m);
-  if (m.host != nullptr) m.host->frame_shown();
-  ++m.frame;
-  m.keyboard.reached(m.stage, m.frame);
+  Pc& p = pc();
+  if (p.hooks.on_frame) p.hooks.on_frame(p.machine, p.run);
+  if (p.host != nullptr) p.host->frame_shown();
+  p.run.frame_presented();
 }
 
 void mark(const char* stage) {
-  Pc& m = pc();
+  Pc& p = pc();
   note(std::string("mark ") + stage);
-  m.stage = stage;
-  m.frame = 0;
-  if (m.stage == "wait") m.wait_start_tick.store(static_cast<int64_t>(m.timer.ticks()));
-  m.keyboard.reached(m.stage, 0);
+  p.run.begin(stage, p.machine.timer.ticks());
 }
 
 void idle() {
-  Pc& m = pc();
-  if (m.host != nullptr) m.host->idle();
+  Pc& p = pc();
+  if (p.host != nullptr) p.host->idle();
 }
 
-Handler get_timer_vector() { return pc().timer.vector(); }
+Handler get_timer_vector() { return pc().machine.timer.vector(); }
 
 void set_timer_vector(Handler handler) {
   note(handler == &Timer::system_clock ? "vector system" : "vector demo");
-  pc().timer.set_vector(handler);
+  pc().machine.timer.set_vector(handler);
 }
 
 // A tick already runs under the timer's lock, so a step is whole with respect to the main flow.
@@ -102,33 +81,33 @@ void enable_interrupts() {}
 
 void text_color(uint8_t color) {
   note("color " + std::to_string(color));
-  pc().text.set_color(color);
+  pc().machine.text.set_color(color);
 }
 
 void text_write(const char* s) {
   note(std::string("write ") + s);
-  pc().text.write(s);
+  pc().machine.text.write(s);
 }
 
 void text_cursor(uint8_t shape) {
   note("cursor " + std::to_string(shape));
-  pc().text.set_cursor_shape(shape);
+  pc().machine.text.set_cursor_shape(shape);
 }
 
 void* mem_alloc(std::size_t bytes) {
   note("alloc " + std::to_string(bytes));
-  return pc().memory.alloc(bytes);
+  return pc().machine.memory.alloc(bytes);
 }
 
 void mem_free(void* block) {
   if (block != nullptr) note("free");
-  pc().memory.free(block);
+  pc().machine.memory.free(block);
 }
 
 void stdout_write(const char* s) {
-  Pc& m = pc();
-  if (m.stdout_sink) {
-    m.stdout_sink(s);
+  Pc& p = pc();
+  if (p.hooks.stdout_sink) {
+    p.hooks.stdout_sink(s);
     return;
   }
   std::fputs(s, stdout);
@@ -141,8 +120,8 @@ void exit_process(int status) {
 }
 
 uint32_t calendar_time() {
-  Pc& m = pc();
-  return m.host != nullptr ? m.host->calendar_time() : static_cast<uint32_t>(std::time(nullptr));
+  Pc& p = pc();
+  return p.host != nullptr ? p.host->calendar_time() : static_cast<uint32_t>(std::time(nullptr));
 }
 
 }  // namespace plat

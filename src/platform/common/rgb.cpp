@@ -1,5 +1,7 @@
-// rgb: palette expansion and the text screen's glyphs, cursor and colours.
+// rgb: palette expansion, the text screen's glyphs, cursor and colours, and the cursor's blink.
 #include "rgb.h"
+
+#include <cmath>
 
 #include "font8x16.h"
 
@@ -37,16 +39,22 @@ void put(uint8_t* rgb, int x, int y, const uint8_t* colour) {
 
 }  // namespace
 
+bool cursor_blink_on(std::chrono::duration<double> since_mode_set) {
+  constexpr double kRefreshHz = 60.0;
+  constexpr int kBlinkRefreshes = 16;
+  const auto phase = static_cast<int64_t>(std::floor(since_mode_set.count() * kRefreshHz / kBlinkRefreshes));
+  return phase % 2 == 0;
+}
+
 void text_to_rgb(const TextScreen& text, bool cursor_on, uint8_t* rgb) {
   for (int row = 0; row < kTextRows; ++row)
     for (int col = 0; col < kTextCols; ++col) {
       const Cell& cell = text.at(row, col);
       const uint8_t* fg = kTextPalette[cell.attr & 0x0F];
       const uint8_t* bg = kTextPalette[(cell.attr >> 4) & 0x07];
-      const auto ch = static_cast<unsigned char>(cell.ch);
-      const uint8_t* glyph = ch >= 0x20 && ch <= 0x7E ? kFont8x16[ch - 0x20] : kFont8x16[0];
+      const uint8_t* bits = glyph(cell.ch);
       for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x) put(rgb, col * 8 + x, row * 16 + y, (glyph[y] & (0x80 >> x)) != 0 ? fg : bg);
+        for (int x = 0; x < 8; ++x) put(rgb, col * 8 + x, row * 16 + y, (bits[y] & (0x80 >> x)) != 0 ? fg : bg);
     }
   // Shape 2 is the normal underline cursor, in the colour the next character would get.
   if (cursor_on && text.cursor_shape() != 0) {

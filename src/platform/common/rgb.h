@@ -1,9 +1,11 @@
 // rgb: the emulated display as true-colour pixels: the 320 by 200 graphics mode and the text console.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
-#include "pc.h"
+#include "../machine/textscreen.h"
+#include "../machine/video.h"
 
 namespace plat {
 
@@ -22,5 +24,8 @@ extern const uint8_t kTextPalette[16][3];
 void graphics_to_rgb(const Video& video, uint8_t* rgb);
 // The console as a VGA text screen, RGB888, 640 by 400; the cursor drawn when `cursor_on`.
 void text_to_rgb(const TextScreen& text, bool cursor_on, uint8_t* rgb);
+// The text cursor blinks as on VGA: on for 16 refreshes of a 60 Hz display, then off for 16,
+// counted from the mode set. The window and the video both show it so.
+bool cursor_blink_on(std::chrono::duration<double> since_mode_set);
 
 }  // namespace plat

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <csignal>
 
-#include "pc.h"
-
 namespace plat {
 
 namespace {

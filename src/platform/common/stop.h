@@ -3,6 +3,11 @@
 
 namespace plat {
 
+// Thrown by exit_process and by honour_stop; the program's entry catches it and leaves with the status.
+struct Exit {
+  int status;
+};
+
 constexpr int kStatusWindowClosed = 0;
 constexpr int kStatusInterrupted = 130;  // SIGINT, as a shell reports it
 constexpr int kStatusTerminated = 143;   // SIGTERM

@@ -13,12 +13,12 @@ void run_due_ticks(Timer& timer, uint64_t frames, uint64_t fps) {
 void HeadlessHost::frame_shown() {
   honour_stop();  // Ctrl+C or SIGTERM: the run ends here, between two frames
   ++frames_;
-  run_due_ticks(pc().timer, frames_, fps_);
+  run_due_ticks(timer_, frames_, fps_);
 }
 
 void HeadlessHost::idle() {
   honour_stop();
-  pc().timer.tick();
+  timer_.tick();
 }
 
 }  // namespace plat

@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
-#include "../common/pc.h"
+#include "../common/host.h"
+#include "../machine/timer.h"
 
 namespace plat {
 
 class HeadlessHost : public Host {
  public:
-  explicit HeadlessHost(int fps) : fps_(fps > 0 ? static_cast<uint64_t>(fps) : 35) {}
+  // Runs the ticks of `timer` as the frames pass.
+  HeadlessHost(int fps, Timer& timer) : fps_(fps > 0 ? static_cast<uint64_t>(fps) : 35), timer_(timer) {}
   void frame_shown() override;
   void idle() override;
   uint64_t frames() const { return frames_; }
@@ -17,6 +19,7 @@ class HeadlessHost : public Host {
 
  private:
   uint64_t fps_;
+  Timer& timer_;
   uint64_t frames_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "../common/font8x16.h"
+#include "../platform.h"
 
 namespace plat {
 
@@ -21,11 +22,10 @@ OverlayImage render_overlay(const std::string& line) {
   image.height = 16 + 2 * kMargin;
   image.argb.assign(static_cast<std::size_t>(image.width) * image.height, kPanel);
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(line[i]);
-    const uint8_t* glyph = ch >= 0x20 && ch <= 0x7E ? kFont8x16[ch - 0x20] : kFont8x16[0];
+    const uint8_t* bits = glyph(line[i]);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 8; ++x) {
-        if ((glyph[y] & (0x80 >> x)) == 0) continue;
+        if ((bits[y] & (0x80 >> x)) == 0) continue;
         const int px = kMargin + static_cast<int>(i) * 8 + x;
         image.argb[static_cast<std::size_t>((kMargin + y) * image.width + px)] = kInk;
       }
@@ -36,7 +36,7 @@ OverlayImage render_overlay(const std::string& line) {
 std::string overlay_line(const std::string& stage, uint32_t frame, double fps, int song_step, bool paused) {
   char text[96];
   std::string line = stage.empty() ? "start" : stage;
-  if (stage != "wait") {
+  if (stage != kStageWait) {
     std::snprintf(text, sizeof text, "  frame %u  %.1f fps", frame, fps);
     line += text;
   }

@@ -26,11 +26,4 @@ void rgb_to_xrgb(const uint8_t* rgb, std::size_t count, uint32_t* out) {
   for (std::size_t i = 0; i < count; ++i) out[i] = xrgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
 }
 
-bool cursor_blink_on(std::chrono::nanoseconds since_mode_set) {
-  constexpr int64_t kRefreshHz = 60;
-  constexpr int64_t kRefreshesPerPhase = 16;
-  const int64_t refreshes = since_mode_set.count() * kRefreshHz / 1000000000;
-  return (refreshes / kRefreshesPerPhase) % 2 == 0;
-}
-
 }  // namespace plat

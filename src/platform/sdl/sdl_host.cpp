@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "../common/png.h"
+#include "../capture/png.h"
 #include "../common/rgb.h"
 #include "../common/stop.h"
+#include "../io/say.h"
 #include "pixels.h"
 #include "screenshot.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two looks at events and signals
 constexpr std::chrono::milliseconds kPausedSleep{10};
-
-void say(const std::string& line) { std::fprintf(stderr, "flamecube: %s\n", line.c_str()); }
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
 bool desktop_announced() {
@@ -37,10 +36,11 @@ bool shows_something() {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& machine, const RunState& run,
+                                       std::string& error) {
   // The player watches SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::unique_ptr<SdlHost> host(new SdlHost(options.fps));
+  std::unique_ptr<SdlHost> host(new SdlHost(options.fps, machine, run));
   if (!desktop_announced()) {
     error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
@@ -95,9 +95,9 @@ void SdlHost::idle() {
   const Clock::time_point now = Clock::now();
   if (!minimised_) {
     const bool cursor_on = cursor_phase_on(now);
-    const uint64_t text = mode_ == 0x03 ? text_key(cursor_on) : 0;
+    const ShownText text = shown_text(cursor_on);
     const std::string panel =
-        overlay_ ? overlay_line(pc().stage, pc().frame, measured_fps(now), song_step ? song_step() : -1, paused_)
+        overlay_ ? overlay_line(run_.stage(), run_.frame(), measured_fps(now), song_step ? song_step() : -1, paused_)
                  : std::string();
     if (redraw_ || text != shown_text_ || panel != shown_overlay_) {
       draw(now);
@@ -169,7 +169,7 @@ void SdlHost::key(const SDL_KeyboardEvent& event) {
       return;
     }
   }
-  pc().keyboard.key_event(port_code(code, down));
+  machine_.keyboard.key_event(port_code(code, down));
 }
 
 void SdlHost::perform(PlayerKey action) {
@@ -182,8 +182,8 @@ void SdlHost::perform(PlayerKey action) {
       break;
     case PlayerKey::pause:
       paused_ = !paused_;
-      audio_.pause(paused_);           // silence, and no ticks run
-      pc().timer.set_paused(paused_);  // nor from the timer thread when there is no device
+      audio_.pause(paused_);               // silence, and no ticks run
+      machine_.timer.set_paused(paused_);  // nor from the timer thread when there is no device
       break;
     case PlayerKey::overlay:
       overlay_ = !overlay_;
@@ -216,12 +216,10 @@ void SdlHost::sleep_until(Clock::time_point deadline) {
   }
 }
 
-bool SdlHost::cursor_phase_on(Clock::time_point now) const {
-  return cursor_blink_on(std::chrono::duration_cast<std::chrono::nanoseconds>(now - text_since_));
-}
+bool SdlHost::cursor_phase_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
 
 const uint8_t* SdlHost::text_rgb(bool cursor_on) {
-  text_to_rgb(pc().text, cursor_on, rgb_.data());
+  text_to_rgb(machine_.text, cursor_on, rgb_.data());
   return rgb_.data();
 }
 
@@ -229,18 +227,18 @@ void SdlHost::draw(Clock::time_point now) {
   const bool cursor_on = cursor_phase_on(now);
   int width = kGraphicsWidth;
   int height = kGraphicsHeight;
-  if (mode_ == 0x03) {
+  if (mode_ == kModeText) {
     width = kTextPixelWidth;
     height = kTextPixelHeight;
     rgb_to_xrgb(text_rgb(cursor_on), static_cast<std::size_t>(width) * height, pixels_.data());
   } else {
-    graphics_to_xrgb(pc().video, pixels_.data());
+    graphics_to_xrgb(machine_.video, pixels_.data());
   }
-  shown_text_ = mode_ == 0x03 ? text_key(cursor_on) : 0;
+  shown_text_ = shown_text(cursor_on);
   shown_overlay_.clear();
   OverlayImage panel;
   if (overlay_) {
-    shown_overlay_ = overlay_line(pc().stage, pc().frame, measured_fps(now), song_step ? song_step() : -1, paused_);
+    shown_overlay_ = overlay_line(run_.stage(), run_.frame(), measured_fps(now), song_step ? song_step() : -1, paused_);
     panel = render_overlay(shown_overlay_);
   }
   display_.draw(pixels_.data(), width, height, overlay_ ? &panel : nullptr);
@@ -266,20 +264,9 @@ double SdlHost::measured_fps(Clock::time_point now) const {
   return span > 0 ? static_cast<double>(presents_.size() - 1) / span : 0.0;
 }
 
-// A digest of everything the text screen shows: cells, cursor place, shape and blink phase.
-uint64_t SdlHost::text_key(bool cursor_on) const {
-  const TextScreen& t = pc().text;
-  uint64_t h = 1469598103934665603u;  // FNV-1a
-  const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211u; };
-  for (int r = 0; r < kTextRows; ++r)
-    for (int c = 0; c < kTextCols; ++c) {
-      const Cell& cell = t.at(r, c);
-      mix(static_cast<unsigned char>(cell.ch) | static_cast<uint64_t>(cell.attr) << 8);
-    }
-  mix(static_cast<uint64_t>(t.cursor_row()) << 16 | static_cast<uint64_t>(t.cursor_col()) << 8 | t.cursor_shape());
-  mix(t.color());
-  mix(cursor_on && t.cursor_shape() != 0 ? 1 : 0);
-  return h;
+SdlHost::ShownText SdlHost::shown_text(bool cursor_on) const {
+  if (mode_ != kModeText) return {};
+  return {machine_.text, cursor_on && machine_.text.cursor_shape() != 0};
 }
 
 void SdlHost::screenshot() {
@@ -290,8 +277,8 @@ void SdlHost::screenshot() {
   }
   std::string error;
   bool ok = false;
-  if (mode_ == 0x13) {
-    ok = write_indexed_png(path, pc().video, 1, error);
+  if (mode_ == kModeGraphics) {
+    ok = write_indexed_png(path, machine_.video, 1, error);
   } else {
     ok = write_rgb_png(path, text_rgb(cursor_phase_on(Clock::now())), kTextPixelWidth, kTextPixelHeight, error);
   }

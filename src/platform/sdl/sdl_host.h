@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/pc.h"
+#include "../common/host.h"
+#include "../common/run_state.h"
+#include "../machine/machine.h"
 #include "audio.h"
 #include "display.h"
 #include "pacer.h"
@@ -28,13 +30,17 @@ struct WindowOptions {
 // Shows each frame at its deadline in the window, the text screen while the final wait idles, and
 // turns key events into scan codes. F11 / Alt+Enter, F12, P and Tab are the player's and never reach
 // the data port. Closing the window, SIGINT and SIGTERM end the run at the next frame or idle.
+// Every call comes from the main flow; the audio device's callback renders the engine, and with it
+// runs the timer's ticks, on SDL's audio thread.
 class SdlHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kIdleSleep{4};  // far below a song step's 219 ms
 
   // Initialises SDL's video and opens the window; nullptr with the reason in `error` without a display.
-  static std::unique_ptr<SdlHost> open(const WindowOptions& options, std::string& error);
+  // The window shows `machine`'s screen, sends it the keys and pauses its timer; the overlay reads `run`.
+  static std::unique_ptr<SdlHost> open(const WindowOptions& options, Machine& machine, const RunState& run,
+                                       std::string& error);
   ~SdlHost() override;
 
   void frame_shown() override;
@@ -66,7 +72,7 @@ class SdlHost : public Host {
   std::string screenshot_dir = ".";
 
  private:
-  explicit SdlHost(int fps) : pacer_(fps) {}
+  SdlHost(int fps, Machine& machine, const RunState& run) : machine_(machine), run_(run), pacer_(fps) {}
   void key(const SDL_KeyboardEvent& event);
   void perform(PlayerKey action);
   void window_event(const SDL_WindowEvent& event);
@@ -77,14 +83,23 @@ class SdlHost : public Host {
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
   double measured_fps(Clock::time_point now) const;
-  uint64_t text_key(bool cursor_on) const;
+  // What the window shows of the text screen: the console and whether the cursor is lit; nothing in
+  // the graphics mode.
+  struct ShownText {
+    TextScreen text;
+    bool cursor = false;
+    bool operator==(const ShownText&) const = default;
+  };
+  ShownText shown_text(bool cursor_on) const;
   void screenshot();
 
+  Machine& machine_;
+  const RunState& run_;
   Display display_;
   AudioDevice audio_;
   Pacer pacer_;
   bool sdl_ = false;
-  uint8_t mode_ = 0x03;
+  uint8_t mode_ = kModeText;
   bool paused_ = false;
   bool overlay_ = false;
   bool minimised_ = false;
@@ -93,7 +108,7 @@ class SdlHost : public Host {
   std::vector<uint8_t> rgb_;                         // the text screen, RGB888
   std::vector<uint32_t> pixels_;                     // what goes to the window, XRGB8888
   Clock::time_point text_since_{};                   // the cursor's blink counts from the mode set
-  uint64_t shown_text_ = 0;                          // what the window last showed of the text screen
+  ShownText shown_text_;                             // what the window last showed of the text screen
   std::string shown_overlay_;
   std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate
 };

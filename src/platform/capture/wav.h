@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../capture/tmpfile.h"
+#include "../io/atomic_file.h"
 
 namespace plat {
 

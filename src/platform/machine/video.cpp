@@ -1,5 +1,5 @@
 // video: mode sets and the colour registers of the emulated VGA.
-#include "pc.h"
+#include "video.h"
 
 namespace plat {
 
@@ -7,7 +7,7 @@ void Video::set_mode(uint8_t mode) {
   mode_ = mode;
   vram_.fill(0);
   // Mode 13h loads the default palette; every entry black is the choice made here.
-  if (mode == 0x13) dac_.fill(0);
+  if (mode == kModeGraphics) dac_.fill(0);
   write_index_ = 0;
   component_ = 0;
 }
@@ -30,7 +30,7 @@ void Video::port_write(uint16_t port, uint8_t value) {
 void Video::reset() {
   vram_.fill(0);
   dac_.fill(0);
-  mode_ = 0x03;
+  mode_ = kModeText;
   write_index_ = 0;
   component_ = 0;
 }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../capture/tmpfile.h"
-#include "rgb.h"
+#include "../common/rgb.h"
+#include "../io/atomic_file.h"
 
 namespace plat {
 
@@ -34,7 +34,7 @@ void on_warning(png_structp, png_const_charp) {}
 // libpng leaves by longjmp on error, so only trivially destructible objects live in here.
 // With a palette the pixels are 8-bit indices, without one RGB888.
 bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, const png_color* palette,
-            Failure& failure) {
+            PixelShape shape, Failure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
   if (png == nullptr) {
     std::strncpy(failure.message, "out of memory", sizeof failure.message - 1);
@@ -52,7 +52,7 @@ bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, c
     png_set_PLTE(png, info, palette, 256);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help indexed pixels
   }
-  png_set_pHYs(png, info, kPixelsPerUnitX, kPixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
+  if (shape == PixelShape::crt) png_set_pHYs(png, info, kPixelsPerUnitX, kPixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -74,11 +74,11 @@ std::vector<uint8_t> scaled_pixels(const Video& video, int scale) {
 
 // Encodes into a temporary file and renames it into place.
 bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height,
-                const png_color* palette, std::string& error) {
+                const png_color* palette, PixelShape shape, std::string& error) {
   AtomicFile file;
   if (!file.open(path, error)) return false;
   Failure failure;
-  if (!encode(file.handle(), rows, width, height, palette, failure)) {
+  if (!encode(file.handle(), rows, width, height, palette, shape, failure)) {
     file.discard();
     error = "cannot write " + path + ": " + failure.message;
     return false;
@@ -103,15 +103,16 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
   const auto& dac = video.palette();
   for (int i = 0; i < 256; ++i) palette[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2])};
 
-  return write_rows(path, rows.data(), width, height, palette, error);
+  return write_rows(path, rows.data(), width, height, palette, PixelShape::crt, error);
 }
 
-bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error) {
+bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
+                   PixelShape shape) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3);
   return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), nullptr,
-                    error);
+                    shape, error);
 }
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 // oplbus: the chip's address latch; each data write goes to every listener with its moment.
-#include "pc.h"
+#include "oplbus.h"
 
 namespace plat {
 
@@ -10,7 +10,7 @@ void OplBus::port_write(uint16_t port, uint8_t value) {
   }
   if (port != kOplDataPort) return;
   ++writes_;
-  const OplWrite w{pc().timer.ticks(), pc().timer.ticks_since_install(), address_, value};
+  const OplWrite w{clock_.ticks(), clock_.ticks_since_install(), address_, value};
   for (const auto& listener : listeners_) listener(w);
 }
 

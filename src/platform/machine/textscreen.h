@@ -13,8 +13,10 @@ constexpr int kTextRows = 25;
 struct Cell {
   char ch = ' ';
   uint8_t attr = 0x07;  // low nibble foreground, high nibble background
+  bool operator==(const Cell&) const = default;
 };
 
+// Written by the demo on the main flow; the backends read it there too.
 class TextScreen {
  public:
   void clear();  // mode 3 set: blank screen, cursor top-left, grey on black
@@ -30,6 +32,8 @@ class TextScreen {
   // Rows 1 up to the last one holding a character, trailing blanks cut; ANSI colours on request.
   std::string dump(bool ansi) const;
   bool empty() const;
+  // Two consoles look the same: characters, colours, cursor place and shape, the colour of the next character.
+  bool operator==(const TextScreen&) const = default;
 
  private:
   void put(char ch);

@@ -1,4 +1,4 @@
-// tmpfile: a file written under a temporary sibling name and renamed into place only when complete.
+// atomic_file: a file written under a temporary sibling name and renamed into place only when complete.
 #pragma once
 
 #include <cstddef>

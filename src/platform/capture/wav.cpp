@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "../io/le_bytes.h"
+
 namespace plat {
 
 namespace {
@@ -12,16 +14,6 @@ namespace {
 constexpr std::size_t kStdioBuffer = 1 << 20;
 constexpr uint64_t kHeaderBytes = 44;
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - kHeaderBytes + 8;
-
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-  put16(b, v & 0xFFFFu);
-  put16(b, v >> 16);
-}
 
 void put_tag(std::vector<uint8_t>& b, const char* tag) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));

@@ -1,5 +1,5 @@
 // timer: vector 8 and the dispatch of each tick to whatever handler it holds.
-#include "pc.h"
+#include "timer.h"
 
 namespace plat {
 
@@ -20,8 +20,7 @@ void Timer::tick() {
   ticks_.store(n);
   if (installed()) since_install_.store(since_install_.load() + 1);
   vector_.load()();
-  const int64_t wait_start = pc().wait_start_tick.load();
-  if (wait_start >= 0) pc().keyboard.reached("wait", static_cast<uint32_t>(n - static_cast<uint64_t>(wait_start)));
+  if (after_tick_) after_tick_(n);
 }
 
 void Timer::reset() {

@@ -1,5 +1,5 @@
-// tmpfile: temporary sibling file, committed to its final name by rename.
-#include "tmpfile.h"
+// atomic_file: the temporary sibling file, committed to its final name by rename.
+#include "atomic_file.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // memory: blocks for the depth buffers, the texture and the pages, with fault injection for tests.
-#include <cstdlib>
+#include "memory.h"
 
-#include "pc.h"
+#include <cstdlib>
 
 namespace plat {
 

@@ -1,0 +1,30 @@
+// png_frames: one PNG file per presented frame.
+#include "png_frames.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "../platform/capture/png.h"
+#include "../platform/io/say.h"
+
+namespace app {
+
+void PngFrames::attach(plat::Hooks& hooks) {
+  link_ = ListenerLink<PngFrames>::to(this);
+  hooks.add_frame_observer([link = link_](const plat::Machine& m, const plat::RunState& run) {
+    link->call([&](PngFrames& self) { self.write(m.video, run); });
+  });
+}
+
+void PngFrames::detach() {
+  if (link_ != nullptr) link_->detach();
+}
+
+void PngFrames::write(const plat::Video& video, const plat::RunState& run) {
+  if (!error_.empty()) return;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s-%04u.png", run.stage().empty() ? "frame" : run.stage().c_str(), run.frame());
+  if (!plat::write_indexed_png((std::filesystem::path(dir_) / name).string(), video, scale_, error_)) plat::say(error_);
+}
+
+}  // namespace app

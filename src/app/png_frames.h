@@ -1,0 +1,36 @@
+// png_frames: --png-dir: every presented frame as an indexed PNG named by its scene and frame.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../platform/common/hooks.h"
+#include "listener_link.h"
+
+namespace app {
+
+// Files "<stage>-<frame>.png" ("frame-..." before the first stage) in the folder, each pixel
+// repeated `scale` times. After the first failure nothing more is written.
+class PngFrames {
+ public:
+  PngFrames(std::string dir, int scale) : dir_(std::move(dir)), scale_(scale) {}
+  ~PngFrames() { detach(); }
+  PngFrames(const PngFrames&) = delete;
+  PngFrames& operator=(const PngFrames&) = delete;
+
+  // From now on every presented frame is written (on the main flow, as the frames come).
+  void attach(plat::Hooks& hooks);
+  void detach();
+  // false once a frame could not be written (its one line went to stderr).
+  bool ok() const { return error_.empty(); }
+
+ private:
+  void write(const plat::Video& video, const plat::RunState& run);
+
+  std::string dir_;
+  int scale_;
+  std::string error_;
+  std::shared_ptr<ListenerLink<PngFrames>> link_;
+};
+
+}  // namespace app

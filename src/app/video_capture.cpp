@@ -1,0 +1,155 @@
+// video_capture: frames, text screens and audio of the run onto the video's timeline.
+#include "video_capture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "../platform/common/rgb.h"
+#include "../platform/io/say.h"
+#include "capture_options.h"
+#include "chip_audio.h"
+
+namespace app {
+
+namespace {
+
+// The archival form keeps the screens at the size that holds both modes exactly: the text mode's
+// 640 by 400, graphics pixels doubled; both modes fill a 4:3 display, so the pixels are 5 wide to 6 tall.
+plat::VideoExport::Settings video_settings(const Options& o) {
+  using Format = plat::Mp4Writer::Format;
+  plat::VideoExport::Settings s;
+  if (archival_video(o)) {
+    s.format = Format::ffv1;
+    s.width = plat::kTextPixelWidth;
+    s.height = plat::kTextPixelHeight;
+    s.aspect_num = 5;
+    s.aspect_den = 6;
+  } else {
+    s.format = o.video_chroma == "444" ? Format::h264_444 : Format::h264_420;
+    s.width = o.video_width;
+    s.height = o.video_height;
+  }
+  return s;
+}
+
+}  // namespace
+
+VideoCapture::~VideoCapture() {
+  if (frames_link_ != nullptr) frames_link_->detach();
+  if (audio_link_ != nullptr) audio_link_->detach();
+}
+
+bool VideoCapture::open(const Options& o, std::string& error) {
+  options_ = o;
+  fps_ = o.fps > 0 ? o.fps : 35;
+  plat::VideoExport::Settings settings = video_settings(o);
+  settings.fps = fps_;
+  settings.sample_rate = plat::AudioEngine::kRate;
+  settings.channels = plat::AudioEngine::kChannels;
+  export_ = std::make_unique<plat::VideoExport>();
+  if (!export_->open(o.video, settings, error)) {
+    export_.reset();
+    return false;
+  }
+  progress_ = std::make_unique<ProgressBar>(o.video, fps_, ::isatty(STDERR_FILENO) != 0);
+  export_->set_progress([bar = progress_.get()](int64_t frames, double seconds) { bar->update(frames, seconds); });
+  return true;
+}
+
+void VideoCapture::attach(plat::Machine& machine, const plat::RunState& run, plat::Hooks& hooks,
+                          plat::AudioEngine* music, bool headless) {
+  machine_ = &machine;
+  run_ = &run;
+  headless_ = headless;
+  attached_at_ = std::chrono::steady_clock::now();
+  frames_link_ = ListenerLink<VideoCapture>::to(this);
+  audio_link_ = ListenerLink<VideoCapture>::to(this);
+  hooks.add_frame_observer([link = frames_link_](const plat::Machine& m, const plat::RunState&) {
+    link->call([&](VideoCapture& self) { self.on_frame(m.video); });
+  });
+  engine_ = music;
+  if (engine_ == nullptr) {
+    // No audio in this run otherwise: the video's own chip, rendered on the ticks as the music's would be.
+    own_engine_ = make_chip_audio(options_, machine);
+    engine_ = own_engine_.get();
+  }
+  engine_->add_sink([link = audio_link_](const int16_t* samples, std::size_t count) {
+    link->call([&](VideoCapture& self) { self.on_audio(samples, count); });
+  });
+  if (own_engine_ != nullptr) own_engine_->drive_from_timer();
+  update_total(0.0);
+}
+
+plat::Host* VideoCapture::host(plat::Host* window) {
+  if (window == nullptr) return nullptr;
+  relay_ = std::make_unique<RelayHost>(*window, [this] { poll(); });
+  return relay_.get();
+}
+
+double VideoCapture::now() const {
+  const double ticked = static_cast<double>(machine_->timer.ticks()) * plat::kTickSeconds;
+  if (headless_) return std::max(static_cast<double>(presented_) / fps_, ticked);
+  if (engine_ != nullptr && engine_->position() > 0) return static_cast<double>(engine_->position()) / engine_->rate();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - attached_at_).count();
+}
+
+void VideoCapture::update_total(double seconds) {
+  progress_->set_total(
+      static_cast<int64_t>(std::ceil(estimate_run_seconds(machine_->timer, *run_, options_, fps_, seconds) * fps_)));
+}
+
+void VideoCapture::on_frame(const plat::Video& video) {
+  const double seconds = headless_ ? static_cast<double>(presented_) / fps_ : now();
+  export_->screen(plat::ScreenImage::graphics_of(video, seconds));
+  text_.graphics_shown();
+  update_total(seconds);
+  ++presented_;
+}
+
+void VideoCapture::on_audio(const int16_t* samples, std::size_t count) {
+  // Headless, the ticks run on the main flow, so the screen can be read here.
+  if (headless_) poll();
+  export_->audio(samples, count);
+}
+
+void VideoCapture::poll() {
+  const double seconds = now();
+  if (auto image = text_.next(machine_->video, machine_->text, seconds)) export_->screen(*image);
+  update_total(seconds);
+}
+
+bool VideoCapture::close(bool complete) {
+  const bool attached = machine_ != nullptr;
+  if (own_engine_ != nullptr && complete) own_engine_->finish();  // the release tail, into the video
+  if (attached) poll();
+  // The audio ends the video; only a run that made none ends where the clock stands.
+  const bool audio_made = engine_ != nullptr && engine_->captured() > 0;
+  const double end = attached && !audio_made ? now() : 0.0;
+  if (frames_link_ != nullptr) frames_link_->detach();
+  if (audio_link_ != nullptr) audio_link_->detach();
+  machine_ = nullptr;
+  engine_ = nullptr;
+  own_engine_.reset();
+  if (!complete) {
+    export_.reset();  // the temporary file goes, and nothing takes the requested name
+    return true;
+  }
+  std::string error;
+  const bool ok = export_->finish(end, error);
+  if (ok) {
+    std::error_code ec;
+    const uintmax_t bytes = std::filesystem::file_size(options_.video, ec);
+    progress_->done(export_->frames(), export_->seconds(), export_->settings().width, export_->settings().height,
+                    ec ? 0 : bytes);
+  } else {
+    plat::say(error);
+  }
+  export_.reset();
+  return ok;
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+// png: PNG files of the screen (indexed, with its palette) and of RGB images, with their pixel shape.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "../machine/video.h"
+
+namespace plat {
+
+// Writes the shown frame as an 8-bit indexed PNG (palette expanded to 8 bits) with a pHYs
+// chunk for the CRT's pixel shape (5 wide to 6 tall: 6 and 5 pixels per unit in x and y),
+// each pixel repeated `scale` times in both directions. Written under a temporary name and renamed; false with one line
+// in `error` on failure.
+bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error);
+
+// How an image's pixels are meant to be seen: as the CRT shows the screen's (a pHYs chunk of 6
+// and 5 pixels per unit in x and y), or square (no pHYs chunk: images already at the screen's shape).
+enum class PixelShape { crt, square };
+
+// Writes `width` by `height` RGB888 pixels (the text screen, a tool's image) in the same way.
+bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
+                   PixelShape shape = PixelShape::crt);
+
+}  // namespace plat

@@ -1,0 +1,15 @@
+// pc: the parts of the emulated PC put together, and their reset.
+#include "pc.h"
+
+namespace plat {
+
+// The timer tells the run each tick, so the final wait's scripted keys fall due.
+Pc::Pc() : machine([this](uint64_t tick) { run.wait_ticked(tick); }) {}
+
+void Pc::reset() {
+  machine.reset();
+  run.reset();
+  hooks = Hooks{};
+}
+
+}  // namespace plat

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# run.sh: builds the site and runs the web tests: the module under node, then the page in headless
+# chromium, each against the native player of the same tree (build/flamecube, built here if needed).
+#   tests/web/run.sh --paced: builds the site and plays 32 s of the object scene in chromium instead.
+set -euo pipefail
+FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+. "$FLAMECUBE_ROOT/scripts/setup.sh"
+here="$FLAMECUBE_ROOT/tests/web"
+
+echo "== build (web)"
+flamecube_build_web
+if [ ! -x "$FLAMECUBE_ROOT/build/flamecube" ]; then
+  cmake -S "$FLAMECUBE_ROOT" -B "$FLAMECUBE_ROOT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$FLAMECUBE_ROOT/build" -j"$(nproc)" --target flamecube >/dev/null
+if [ ! -d "$here/node_modules/playwright-core" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --silent)
+fi
+if [ "${1:-}" = "--paced" ]; then
+  echo "== paced run (web: the object scene in chromium)"
+  exec node --test-reporter=spec "$here/paced.mjs"
+fi
+echo "== tests (web: the module under node)"
+node --test-reporter=spec "$here/exactness.mjs"
+echo "== tests (web: the page in chromium)"
+node --test-reporter=spec "$here/browser.mjs"

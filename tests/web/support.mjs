@@ -1,0 +1,101 @@
+// support: what the web tests share: the builds, the native reference runs, the module, the browser.
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { delimiter, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = resolve(fileURLToPath(import.meta.url), '../../..');
+export const NATIVE = process.env.FLAMECUBE_NATIVE || join(ROOT, 'build/flamecube');
+export const SITE = process.env.FLAMECUBE_SITE || join(ROOT, 'build-web/site');
+export const FRAME_LOG_REFERENCE = join(ROOT, 'tests/data/run_seed1234.framelog');
+// The run every exactness check makes: seed 1234, Escape at the final wait's first tick.
+export const REFERENCE_RUN = { scene: 'all', seed: 1234, fps: 35, escapeTick: 1 };
+const WAV_HEADER_BYTES = 44;
+
+// A folder of its own for the duration of `body`.
+export async function withTempDir(body) {
+  const dir = mkdtempSync(join(tmpdir(), 'flamecube-web-'));
+  try {
+    return await body(dir);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The native player's headless run of REFERENCE_RUN with `core`: its frame log, register log and PCM.
+export function nativeRun(core, dir) {
+  const out = (name) => join(dir, `${core}.${name}`);
+  execFileSync(NATIVE, ['--headless', '--seed', String(REFERENCE_RUN.seed), '--fps', String(REFERENCE_RUN.fps),
+    '--scancode', `wait:${REFERENCE_RUN.escapeTick}:1`, '--opl-core', core,
+    '--frame-log', out('framelog'), '--opl-log', out('opllog'), '--wav', out('wav')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return {
+    frameLog: readFileSync(out('framelog'), 'utf8'),
+    oplLog: readFileSync(out('opllog'), 'utf8'),
+    pcm: readFileSync(out('wav')).subarray(WAV_HEADER_BYTES),
+  };
+}
+
+// The site's module under node.
+export async function loadModule() {
+  const require = createRequire(import.meta.url);
+  const createFlamecube = require(join(SITE, 'flamecube.js'));
+  return createFlamecube({ wasmBinary: readFileSync(join(SITE, 'flamecube.wasm')) });
+}
+
+// The module's headless run of REFERENCE_RUN with `core`, as nativeRun gives it.
+export function moduleRun(module, core) {
+  const strings = [REFERENCE_RUN.scene, core].map((s) => module.allocateUTF8(s));
+  try {
+    const status = module._fc_headless(strings[0], REFERENCE_RUN.seed, strings[1], REFERENCE_RUN.fps,
+      REFERENCE_RUN.escapeTick, 1);
+    if (status !== 0) throw new Error(`the module's headless run ended with status ${status}`);
+  } finally {
+    strings.forEach((p) => module._free(p));
+  }
+  const frames = module._fc_headless_pcm_frames();
+  return {
+    frameLog: module.UTF8ToString(module._fc_headless_frame_log()),
+    oplLog: module.UTF8ToString(module._fc_headless_opl_log()),
+    pcm: Buffer.from(module.HEAPU8.buffer, module._fc_headless_pcm(), frames * 4),
+  };
+}
+
+// Debian's chromium, or the one named by FLAMECUBE_CHROMIUM, found on PATH.
+export function chromiumPath() {
+  if (process.env.FLAMECUBE_CHROMIUM) return process.env.FLAMECUBE_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('no chromium on PATH (set FLAMECUBE_CHROMIUM)');
+}
+
+// Headless chromium through playwright-core, without the background traffic this machine refuses.
+export async function launchBrowser() {
+  const { chromium } = await import('playwright-core');
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// The first byte at which two buffers differ, -1 when they are equal.
+export function firstDifference(a, b) {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i += 1) if (a[i] !== b[i]) return i;
+  return a.length === b.length ? -1 : n;
+}
+
+export function sha256(bytes) {
+  return createHash('sha256').update(bytes).digest('hex');
+}
