@@ -183,37 +183,46 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   ChildRequest request;
   request.args = run_with_outputs(dir);
 
-  // An undisturbed run first: it completes every file, and its length scales the moments.
-  const auto start = std::chrono::steady_clock::now();
-  const ChildResult whole = run_child(request);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ASSERT_TRUE(whole.exited && whole.status == 0) << describe(whole);
+  // An undisturbed run first: it completes every file, and its length scales the moments. The
+  // length moves with the machine's load; a moment that misses the run is tried once more on a
+  // freshly timed run.
+  const auto timed_run = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult whole = run_child(request);
+    EXPECT_TRUE(whole.exited && whole.status == 0) << describe(whole);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double seconds = timed_run();
   ASSERT_EQ(folder_names(dir),
             (std::vector<std::string>{"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm", "run.wav"}));
 
   const std::vector<double> moments = stop_moments();
   int delivered = 0;
   for (std::size_t i = sig == SIGINT ? 0 : 1; i < moments.size(); i += 2) {
-    clear_folder(dir);
-    const auto at = std::chrono::duration<double>(moments[i] * seconds);
-    testing_support::Child child(request);
-    ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(at);
-    if (child.finished()) {
-      std::printf("moment %zu (%.3f s): the run had already ended\n", i, at.count());
-      continue;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0) seconds = timed_run();
+      clear_folder(dir);
+      const auto at = std::chrono::duration<double>(moments[i] * seconds);
+      testing_support::Child child(request);
+      ASSERT_TRUE(child.started());
+      std::this_thread::sleep_for(at);
+      if (child.finished()) {
+        std::printf("moment %zu (%.3f s): the run had already ended\n", i, at.count());
+        continue;
+      }
+      child.kill(sig);
+      const ChildResult r = child.wait();
+      if (r.exited && r.status == 0) {
+        std::printf("moment %zu (%.3f s): the run ended before the signal arrived\n", i, at.count());
+        continue;
+      }
+      ++delivered;
+      ASSERT_TRUE(r.exited) << "moment " << i << " at " << at.count() << " s: " << describe(r);
+      EXPECT_EQ(r.status, expected) << "moment " << i << " at " << at.count() << " s: " << describe(r);
+      EXPECT_EQ(sanitizer_reports(r.err), "") << "moment " << i;
+      EXPECT_EQ(folder_names(dir), std::vector<std::string>{}) << "moment " << i << " at " << at.count() << " s";
+      break;
     }
-    child.kill(sig);
-    const ChildResult r = child.wait();
-    if (r.exited && r.status == 0) {
-      std::printf("moment %zu (%.3f s): the run ended before the signal arrived\n", i, at.count());
-      continue;
-    }
-    ++delivered;
-    ASSERT_TRUE(r.exited) << "moment " << i << " at " << at.count() << " s: " << describe(r);
-    EXPECT_EQ(r.status, expected) << "moment " << i << " at " << at.count() << " s: " << describe(r);
-    EXPECT_EQ(sanitizer_reports(r.err), "") << "moment " << i;
-    EXPECT_EQ(folder_names(dir), std::vector<std::string>{}) << "moment " << i << " at " << at.count() << " s";
   }
   EXPECT_GE(delivered, 8) << "too few moments fell inside the run";
   fs::remove_all(dir);
