@@ -1,7 +1,8 @@
-// fuzz_loadsong: song files of arbitrary bytes and length, read by loadsong and by the player's --song check.
+// fuzz_loadsong: song files of arbitrary bytes and length, read by loadsong and by the player's --song read.
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/music_outputs.h"
 #include "app/options.h"
@@ -91,11 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   file.write(data, size);
   check_read("loadsong", data, size, [] { return demo::loadsong(file.name()); });
 
-  // The player's --song: the name goes through the command line to the check made before a run.
+  // The player's --song: the name goes through the command line to the one read made before a
+  // run, and the run's song is made from the bytes it read.
   app::Options options;
   const char* argv[] = {"flamecube", "--song", file.name()};
   const std::string error = app::parse_options(3, argv, options);
   fuzzing::check(error.empty() && options.song == file.name(), kTarget, "--song did not take the file: " + error);
-  check_read("--song", data, size, [&options] { return app::song_usable(options); });
+  check_read("--song", data, size, [&options] {
+    std::vector<uint8_t> bytes;
+    return app::read_song(options, bytes) == 0 && demo::loadsong(bytes.data(), bytes.size());
+  });
   return 0;
 }

@@ -1,24 +1,33 @@
 // main: parses the command line and plays the demo.
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include "app/options.h"
 #include "app/run.h"
 #include "platform/io/say.h"
+#include "platform/io/std_streams.h"
+
+namespace {
+
+// --help and --version: the text, or status 1 when standard output would not take it.
+int show(const std::string& text) {
+  plat::print(text);
+  if (plat::finish_standard_output()) return 0;
+  plat::say(std::string("cannot write standard output: ") + std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  plat::prepare_standard_streams();
   app::Options options;
   const std::string error = app::parse_options(argc, argv, options);
   if (!error.empty()) {
     plat::say(error + " (see --help)");
     return 2;
   }
-  if (options.help) {
-    std::fputs(app::usage_text().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(app::version_text().c_str(), stdout);
-    return 0;
-  }
+  if (options.help) return show(app::usage_text());
+  if (options.version) return show(app::version_text());
   return app::run(options);
 }

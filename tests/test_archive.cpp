@@ -249,9 +249,12 @@ TEST(Archive, DecodesToEveryFrameTheDemoDrewAndToTheWavsAudio) {
   const fs::path dir = testing_support::fresh_folder("archive");
   fs::create_directory(dir / "frames");
   const std::vector<std::string> run = {"--headless", "--seed", "1234", "--scancode", "wait:1:1"};
-  ChildRequest archive{"", run, {}, dir.string()};
+  ChildRequest archive;
+  archive.cwd = dir.string();
+  archive.args = run;
   archive.args.insert(archive.args.end(), {"--video", "run.mkv"});
-  ChildRequest logs{"", run, {}, dir.string()};
+  ChildRequest logs = archive;
+  logs.args = run;
   logs.args.insert(logs.args.end(), {"--wav", "run.wav", "--frame-log", "run.framelog", "--png-dir", "frames"});
   const ChildResult archived = testing_support::run_child(archive);
   const ChildResult logged = testing_support::run_child(logs);

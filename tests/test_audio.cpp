@@ -1,5 +1,6 @@
 // Tests of the emulated chip's audio: tick timing in both modes, the cores, the tail, WAV, whole runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +37,8 @@ constexpr int kRate = AudioEngine::kRate;
 constexpr uint64_t kTailFrames = static_cast<uint64_t>(kRate) * AudioEngine::kTailSeconds;
 
 std::string temp_path(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / ("flamecube_audio_" + name)).string();
+  return (std::filesystem::path(::testing::TempDir()) / ("flamecube_audio_" + std::to_string(getpid()) + "_" + name))
+      .string();
 }
 
 using testing_support::read_lines;
@@ -435,12 +437,12 @@ TEST(HeadlessMusic, SongOptionsCheckTheirFilesBeforeAnythingRuns) {
   EXPECT_EQ(bytes, std::vector<uint8_t>(demo::tune, demo::tune + demo::kSongBytes));
   EXPECT_EQ(run_player({"--export-song", "/nonexistent-dir/x.sng"}), 2);
 
-  // A usable file plays; an unusable one ends the run with status 1 and one line, before set-up.
+  // A usable file plays; an unusable one ends the run with status 2 and one line, before set-up.
   const std::string log = temp_path("song.framelog");
   EXPECT_EQ(run_player({"--headless", "--scene", "none", "--song", exported.c_str()}), 0);
   fresh_machine();
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run_player({"--headless", "--song", "/nonexistent-dir/x.sng", "--frame-log", log.c_str()}), 1);
+  EXPECT_EQ(run_player({"--headless", "--song", "/nonexistent-dir/x.sng", "--frame-log", log.c_str()}), 2);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("/nonexistent-dir/x.sng"), std::string::npos) << err;

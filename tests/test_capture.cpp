@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "app/capture_options.h"
+#include "app/captures.h"
+#include "app/output_checks.h"
 #include "app/progress.h"
 #include "platform/audio/engine.h"
 #include "platform/capture/png.h"
@@ -178,7 +180,8 @@ void keep_cr(const AVFrame* f, VideoFacts& out) {
 VideoFacts probe(const fs::path& path) {
   VideoFacts out;
   AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  // Through the file protocol, so that a colon in the name is only a colon.
+  if (avformat_open_input(&fmt, ("file:" + path.string()).c_str(), nullptr, nullptr) < 0) return out;
   avformat_find_stream_info(fmt, nullptr);
   out.opened = true;
   out.streams = static_cast<int>(fmt->nb_streams);
@@ -261,7 +264,9 @@ TEST_F(ShortExport, IsH264AndAacAtTheDefaultSize) {
   // Not on a terminal: one summary line.
   EXPECT_EQ(outcome_->err.find('\r'), std::string::npos);
   EXPECT_NE(outcome_->err.find("wrote run.mp4"), std::string::npos) << outcome_->err;
-  EXPECT_FALSE(fs::exists(*dir_ / "run.mp4.part"));
+  EXPECT_EQ(std::count_if(fs::directory_iterator(*dir_), fs::directory_iterator(),
+                          [](const fs::directory_entry& e) { return e.path().extension() == ".part"; }),
+            0);
 }
 
 TEST_F(ShortExport, HoldsEveryPresentedFrameThenTheCreditsUntilTheTailEnds) {
@@ -359,10 +364,25 @@ TEST(VideoMemory, StaysUnderItsBoundAtTheDefaultSizeAndTheLargest) {
   }
 }
 
+TEST(VideoNames, AreLocalFileNamesWhateverTheyHold) {
+  for (const char* name : {"a:b.mp4", "demo-12:30.mp4", "file:c.mp4", "http:x.mp4"}) {
+    SCOPED_TRACE(name);
+    const fs::path dir = make_temp_dir("video");
+    const Outcome r =
+        run_player(dir, std::string("--headless --scene none --video-size 160x120 --video '") + name + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{name});
+    EXPECT_EQ(probe(dir / name).streams, 2);
+    fs::remove_all(dir);
+  }
+}
+
 // --- interrupted exports ---
 
 TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     const fs::path dir = make_temp_dir("video");
     const fs::path video = dir / "cut.mp4";
@@ -375,9 +395,9 @@ TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
             (dir / "cut.dro").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Well into the export: the temporary file exists and frames are going in.
+    // Well into the export: the temporary files exist and frames are going in.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(video.string() + ".part") && std::chrono::steady_clock::now() < give_up)
+    while (fs::is_empty(dir) && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     kill(pid, signal);
@@ -397,29 +417,65 @@ TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
 TEST(CaptureOptions, BadOutputsAreRefusedAtOnceWithOneLine) {
   const fs::path dir = make_temp_dir("capture");
   std::ofstream(dir / "plain.txt") << "x";
-  const char* cases[] = {
-      "--dro missing/x.dro",
-      "--vgm missing/x.vgm",
-      "--video missing/x.mp4",
-      "--dro x.imf",
-      "--vgm x.vgz",
-      "--video x.avi",
-      "--video x",
-      "--png-dir missing",
-      "--png-dir plain.txt",
-      "--video missing/x.mkv",
-      "--video-size 640x480 --video x.mkv",
-      "--video-chroma 444 --video x.mkv",
+  fs::create_directory(dir / "folder.mp4");
+  struct Case {
+    const char* args;
+    const char* message;
   };
-  for (const char* args : cases) {
-    SCOPED_TRACE(args);
-    const Outcome r = run_player(dir, std::string("--headless ") + args);
+  const Case cases[] = {
+      {"--dro missing/x.dro", "cannot create missing/x.dro: No such file or directory"},
+      {"--vgm missing/x.vgm", "cannot create missing/x.vgm: No such file or directory"},
+      {"--video missing/x.mp4", "cannot create missing/x.mp4: No such file or directory"},
+      {"--wav missing/x.wav", "cannot create missing/x.wav: No such file or directory"},
+      {"--frame-log plain.txt/x.log", "cannot create plain.txt/x.log: Not a directory"},
+      {"--video folder.mp4", "cannot write folder.mp4: Is a directory"},
+      {"--opl-log folder.mp4", "cannot write folder.mp4: Is a directory"},
+      {"--dro x.imf", "unknown extension for --dro: x.imf (expected .dro)"},
+      {"--vgm x.vgz", "unknown extension for --vgm: x.vgz (expected .vgm)"},
+      {"--video x.avi", "unknown extension for --video: x.avi (expected .mp4 or .mkv)"},
+      {"--video x", "unknown extension for --video: x (expected .mp4 or .mkv)"},
+      {"--video .mp4", "no file name before the extension for --video: .mp4"},
+      {"--video .mkv", "no file name before the extension for --video: .mkv"},
+      {"--video missing/x.mkv", "cannot create missing/x.mkv: No such file or directory"},
+      {"--video-size 640x480 --video x.mkv",
+       "--video-size and --video-chroma are for MP4 video; x.mkv is always 640x400 RGB"},
+      {"--video-chroma 444 --video x.mkv",
+       "--video-size and --video-chroma are for MP4 video; x.mkv is always 640x400 RGB"},
+      {"--wav x.mp3", "unknown extension for --wav: x.mp3 (expected .wav)"},
+      {"--png-dir missing", "cannot write PNG frames into missing: No such file or directory"},
+      {"--png-dir plain.txt", "cannot write PNG frames into plain.txt: Not a directory"},
+      {"--export-song s.sng", "--export-song writes the song and exits; it cannot be combined with --frame-log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    // With a frame log beside it: refused before the first frame, nothing is created.
+    const Outcome r = run_player(dir, std::string("--headless --frame-log run.log ") + c.args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err, std::string("flamecube: ") + c.message + "\n");
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"plain.txt"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.mp4", "plain.txt"}));
   }
+  fs::remove_all(dir);
+}
+
+TEST(CaptureOptions, AFolderTheUserCannotWriteIsRefusedAtOnce) {
+  const auto user = testing_support::second_user();
+  if (!user) GTEST_SKIP() << "needs root, to run as a user who cannot write the folder (nobody)";
+  const std::string dir = testing_support::fresh_folder("unwritable");
+  ::chmod(dir.c_str(), 0755);  // root's: others may look, not write
+  if (!testing_support::as_user(
+          *user, [&dir] { return ::access(FLAMECUBE_BINARY, X_OK) == 0 && ::access(dir.c_str(), X_OK) == 0; }))
+    GTEST_SKIP() << "the second user (nobody) cannot run the program or reach " << dir;
+  testing_support::ChildRequest request;
+  request.args = {"--headless", "--video", dir + "/run.mp4", "--wav", dir + "/run.wav"};
+  request.user = user;
+  const testing_support::ChildResult r = testing_support::run_child(request);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "flamecube: cannot create " + dir + "/run.wav: Permission denied\n");
+  EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{});
   fs::remove_all(dir);
 }
 

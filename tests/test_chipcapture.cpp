@@ -1,5 +1,6 @@
 // test_chipcapture: DRO and VGM capture files, played back through AdPlug's own players.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "platform/capture/chipcapture.h"
 #include "platform/io/atomic_file.h"
 #include "support/adplug_playback.h"
+#include "support/child_process.h"
 #include "support/files.h"
 
 namespace {
@@ -136,7 +138,7 @@ TEST_P(CapturePlayback, DestroyedBeforeFinishLeavesNothing) {
     auto cap = f.open(path.string(), error);
     ASSERT_NE(cap, nullptr) << error;
     cap->write(0.0, 0x01, 0x20);
-    EXPECT_TRUE(fs::exists(path.string() + ".part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // the temporary file
     EXPECT_FALSE(fs::exists(path));
   }
   EXPECT_TRUE(fs::is_empty(dir_));
@@ -155,15 +157,15 @@ TEST_P(CapturePlayback, OpenInMissingFolderFailsWithOneLine) {
 TEST_P(CapturePlayback, FailedRenameReportsErrnoAndRemovesTemporary) {
   const Format& f = GetParam();
   const fs::path path = dir_ / (std::string("taken") + f.extension);
-  fs::create_directories(path / "inside");  // a non-empty folder cannot be renamed over
   std::string error;
   auto cap = f.open(path.string(), error);
   ASSERT_NE(cap, nullptr) << error;
   cap->write(0.0, 0x01, 0x20);
+  fs::create_directories(path / "inside");  // the name is taken while the capture runs
   errno = 0;
   EXPECT_FALSE(cap->finish(1.0));
   EXPECT_NE(errno, 0);
-  EXPECT_FALSE(fs::exists(path.string() + ".part"));
+  EXPECT_EQ(testing_support::folder_names(dir_.string()), std::vector<std::string>{path.filename().string()});
   EXPECT_TRUE(fs::exists(path / "inside"));
 }
 
@@ -329,6 +331,71 @@ TEST_F(AtomicFileTest, CommitReplacesAndAbandonLeavesTheOldFile) {
   }
   EXPECT_EQ(read_bytes(path), (std::vector<uint8_t>{'n', 'e', 'w', '!'}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+std::vector<std::string> names_in(const fs::path& dir) { return testing_support::folder_names(dir.string()); }
+
+TEST_F(AtomicFileTest, TemporaryNamesAreFreshHiddenAndTheUsersOwnPartFileIsLeftAlone) {
+  const fs::path path = dir_ / "out.bin";
+  std::ofstream(dir_ / "out.bin.part") << "mine";  // a file of the user's that looks like a temporary one
+  const mode_t old_mask = ::umask(027);
+  std::string error;
+  plat::AtomicFile a;
+  plat::AtomicFile b;
+  ASSERT_TRUE(a.open(path.string(), error)) << error;
+  ASSERT_TRUE(b.open(path.string(), error)) << error;
+  std::vector<std::string> names = names_in(dir_);
+  ASSERT_EQ(names.size(), 3u);
+  names.erase(std::find(names.begin(), names.end(), "out.bin.part"));
+  for (const std::string& n : names) {
+    EXPECT_EQ(n.rfind(".out.bin.", 0), 0u) << n;
+    EXPECT_GT(n.size(), std::string(".out.bin..part").size() + 8) << n;  // a random part
+  }
+  EXPECT_NE(names[0], names[1]);
+  ASSERT_TRUE(a.write("a", 1));
+  ASSERT_TRUE(a.commit());
+  b.discard();
+  ::umask(old_mask);
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"out.bin", "out.bin.part"}));
+  EXPECT_EQ(read_bytes(dir_ / "out.bin.part"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(AtomicFileTest, ALinkStaysALinkAndTheFileItNamesKeepsItsPermissions) {
+  fs::create_directory(dir_ / "real");
+  std::ofstream(dir_ / "real" / "t.txt") << "old";
+  fs::permissions(dir_ / "real" / "t.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real/t.txt", dir_ / "near");
+  fs::create_symlink(dir_ / "near", dir_ / "far");  // a link to the link
+  fs::create_symlink("real/new.txt", dir_ / "dangling");
+  for (const char* name : {"near", "far", "dangling"}) {
+    SCOPED_TRACE(name);
+    plat::AtomicFile f;
+    std::string error;
+    ASSERT_TRUE(f.open((dir_ / name).string(), error)) << error;
+    ASSERT_TRUE(f.write(name, std::strlen(name)));
+    ASSERT_TRUE(f.commit());
+    EXPECT_TRUE(fs::is_symlink(dir_ / name));
+  }
+  EXPECT_EQ(fs::read_symlink(dir_ / "near"), "real/t.txt");
+  EXPECT_EQ(read_bytes(dir_ / "real" / "t.txt"), (std::vector<uint8_t>{'f', 'a', 'r'}));
+  EXPECT_EQ(read_bytes(dir_ / "real" / "new.txt"), (std::vector<uint8_t>{'d', 'a', 'n', 'g', 'l', 'i', 'n', 'g'}));
+  EXPECT_EQ(fs::status(dir_ / "real" / "t.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(names_in(dir_ / "real"), (std::vector<std::string>{"new.txt", "t.txt"}));
+}
+
+TEST_F(AtomicFileTest, ANameTakenWhileTheFileWasWrittenIsNotReplaced) {
+  const fs::path path = dir_ / "late.bin";
+  plat::AtomicFile f;
+  std::string error;
+  ASSERT_TRUE(f.open(path.string(), error)) << error;
+  ASSERT_TRUE(f.write("mine", 4));
+  std::ofstream(path) << "theirs";  // made meanwhile by someone else
+  EXPECT_FALSE(f.commit());
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read_bytes(path), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"late.bin"});
 }
 
 }  // namespace

@@ -105,6 +105,24 @@ TEST(DeviceFaults, WithoutADisplayTheRunGoesOnHeadless) {
   fs::remove_all(dir);
 }
 
+TEST(DeviceFaults, WithoutADisplayAnEarlierVideoIsKept) {
+  const std::string dir = fresh_folder("fallback");
+  { std::ofstream(dir + "/flamecube.mp4") << "an earlier run"; }
+  ChildRequest request;
+  request.args = {"--scene", "none", "--video-size", "160x120"};
+  request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
+  request.cwd = dir;
+  const ChildResult r = run_child(request);
+  ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
+  const std::vector<std::string> err = split_lines(r.err);
+  ASSERT_GE(err.size(), 2u) << r.err;
+  EXPECT_EQ(err[1], "flamecube: rendering the run to flamecube-2.mp4 instead (flamecube.mp4 exists)");
+  EXPECT_EQ(read_file(dir + "/flamecube.mp4"), "an earlier run");
+  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"flamecube-2.mp4", "flamecube.mp4"}));
+  EXPECT_GT(fs::file_size(dir + "/flamecube-2.mp4"), 1000u);
+  fs::remove_all(dir);
+}
+
 // ---- A full disk while an output is written ----
 
 struct FullDisk {
@@ -131,7 +149,8 @@ TEST_P(OutputBecomesUnwritable, FailsClearlyAndLeavesNoFile) {
   ASSERT_EQ(err.size(), 1u) << r.err;
   EXPECT_EQ(err[0].rfind("flamecube: cannot write " + path, 0), 0u) << err[0];
   EXPECT_NE(err[0].find("File too large"), std::string::npos) << err[0];
-  EXPECT_EQ(folder_names(dir), std::vector<std::string>{});  // neither the file nor its .part
+  EXPECT_EQ(err[0].find(".part"), std::string::npos) << err[0];  // never a name the user did not give
+  EXPECT_EQ(folder_names(dir), std::vector<std::string>{});      // neither the file nor its .part
   fs::remove_all(dir);
 }
 
@@ -163,72 +182,146 @@ void clear_folder(const std::string& dir) {
   for (const std::string& name : folder_names(dir)) fs::remove_all(fs::path(dir) / name);
 }
 
-// 20 moments, as fractions of a whole run, from one fixed seed: the even ones get SIGINT, the odd SIGTERM.
-// They end at 0.8: the run's last part completes its files (the video's encoder catching up with the
-// release tail), where a stop, by design, no longer changes what is written.
-std::vector<double> stop_moments() {
-  std::mt19937 rng(20240817);
+// Moments, as fractions of a whole run, from one fixed seed. They end at 0.8: the run's last part
+// completes its files (the video's encoder catching up with the release tail), where a stop, by
+// design, no longer changes what is written.
+std::vector<double> seeded_moments(unsigned seed, std::size_t count) {
+  std::mt19937 rng(seed);
   std::uniform_real_distribution<double> fraction(0.05, 0.8);
-  std::vector<double> moments(20);
+  std::vector<double> moments(count);
   for (double& m : moments) m = fraction(rng);
   return moments;
+}
+
+const std::vector<std::string> kEveryOutput = {"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm", "run.wav"};
+
+// An undisturbed run with every output: it completes every file. The size of its frame log
+// measures the moments.
+std::uintmax_t whole_run(const ChildRequest& request, const std::string& dir) {
+  const ChildResult whole = run_child(request);
+  EXPECT_TRUE(whole.exited && whole.status == 0) << describe(whole);
+  EXPECT_EQ(folder_names(dir), kEveryOutput);
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(dir + "/run.log", ec);
+  return ec ? 0 : bytes;
+}
+
+// Waits for a moment of the run measured by its own progress, not by the clock (which a loaded
+// machine stretches): until its frame log, still under its temporary name, holds `bytes`. false
+// when the run ended first.
+bool reach(const std::string& dir, std::uintmax_t bytes, testing_support::Child& child) {
+  while (!child.finished()) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code size_error;
+      const bool log = it->path().filename().string().rfind(".run.log.", 0) == 0;
+      if (log && fs::file_size(it->path(), size_error) >= bytes && !size_error) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Ten moments for each stop signal: SIGINT the even ones of twenty, SIGTERM the odd ones, SIGHUP its own.
+std::vector<double> stop_moments(int sig) {
+  if (sig == SIGHUP) return seeded_moments(1991, 10);
+  const std::vector<double> twenty = seeded_moments(20240817, 20);
+  std::vector<double> mine;
+  for (std::size_t i = sig == SIGINT ? 0 : 1; i < twenty.size(); i += 2) mine.push_back(twenty[i]);
+  return mine;
 }
 
 class StopSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   const int sig = GetParam();
-  const int expected = sig == SIGINT ? 130 : 143;
-  const std::string dir = fresh_folder(sig == SIGINT ? "sigint" : "sigterm");
+  const int expected = 128 + sig;  // as a shell reports the signal: 129, 130, 143
+  const std::string dir = fresh_folder("stop" + std::to_string(sig));
   ChildRequest request;
   request.args = run_with_outputs(dir);
+  const std::uintmax_t log_bytes = whole_run(request, dir);
 
-  // An undisturbed run first: it completes every file, and its length scales the moments. The
-  // length moves with the machine's load; a moment that misses the run is tried once more on a
-  // freshly timed run.
-  const auto timed_run = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    const ChildResult whole = run_child(request);
-    EXPECT_TRUE(whole.exited && whole.status == 0) << describe(whole);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  double seconds = timed_run();
-  ASSERT_EQ(folder_names(dir),
-            (std::vector<std::string>{"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm", "run.wav"}));
-
-  const std::vector<double> moments = stop_moments();
+  const std::vector<double> moments = stop_moments(sig);
   int delivered = 0;
-  for (std::size_t i = sig == SIGINT ? 0 : 1; i < moments.size(); i += 2) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (attempt > 0) seconds = timed_run();
-      clear_folder(dir);
-      const auto at = std::chrono::duration<double>(moments[i] * seconds);
-      testing_support::Child child(request);
-      ASSERT_TRUE(child.started());
-      std::this_thread::sleep_for(at);
-      if (child.finished()) {
-        std::printf("moment %zu (%.3f s): the run had already ended\n", i, at.count());
-        continue;
-      }
-      child.kill(sig);
-      const ChildResult r = child.wait();
-      if (r.exited && r.status == 0) {
-        std::printf("moment %zu (%.3f s): the run ended before the signal arrived\n", i, at.count());
-        continue;
-      }
-      ++delivered;
-      ASSERT_TRUE(r.exited) << "moment " << i << " at " << at.count() << " s: " << describe(r);
-      EXPECT_EQ(r.status, expected) << "moment " << i << " at " << at.count() << " s: " << describe(r);
-      EXPECT_EQ(sanitizer_reports(r.err), "") << "moment " << i;
-      EXPECT_EQ(folder_names(dir), std::vector<std::string>{}) << "moment " << i << " at " << at.count() << " s";
-      break;
+  for (std::size_t i = 0; i < moments.size(); ++i) {
+    clear_folder(dir);
+    testing_support::Child child(request);
+    ASSERT_TRUE(child.started());
+    if (!reach(dir, static_cast<std::uintmax_t>(moments[i] * static_cast<double>(log_bytes)), child)) {
+      std::printf("moment %zu (%.2f): the run had already ended\n", i, moments[i]);
+      continue;
     }
+    child.kill(sig);
+    const ChildResult r = child.wait();
+    if (r.exited && r.status == 0) {
+      std::printf("moment %zu (%.2f): the run ended before the signal arrived\n", i, moments[i]);
+      continue;
+    }
+    ++delivered;
+    const std::string when = "moment " + std::to_string(i) + " (" + std::to_string(moments[i]) + "): ";
+    ASSERT_TRUE(r.exited) << when << describe(r);
+    EXPECT_EQ(r.status, expected) << when << describe(r);
+    EXPECT_EQ(sanitizer_reports(r.err), "") << when;
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{}) << when;
   }
   EXPECT_GE(delivered, 8) << "too few moments fell inside the run";
   fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+  return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+});
+
+// ---- A reader of standard output that goes away, and SIGPIPE itself, at seeded moments ----
+
+// Standard output is a pipe whose reader closes it at the moment (the credits then cannot be
+// written: status 1), or the process is sent SIGPIPE then (ignored: status 0). Either way every
+// file is complete and the same as an undisturbed run's.
+class BrokenPipe : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BrokenPipe, EveryFileIsCompletedAtAnyMoment) {
+  const bool reader_leaves = GetParam();
+  const std::string dir = fresh_folder(reader_leaves ? "reader_leaves" : "sigpipe");
+  const std::string whole_dir = dir + "/whole";
+  ChildRequest request;
+  request.args = run_with_outputs(whole_dir);
+  fs::create_directories(whole_dir);
+  const std::uintmax_t log_bytes = whole_run(request, whole_dir);
+  const std::string run_dir = dir + "/run";
+  fs::create_directories(run_dir);
+  request.args = run_with_outputs(run_dir);
+  request.output = ChildRequest::Output::pipe;
+
+  for (const double moment : seeded_moments(reader_leaves ? 1992 : 20240819, 4)) {
+    clear_folder(run_dir);
+    testing_support::Child child(request);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(reach(run_dir, static_cast<std::uintmax_t>(moment * static_cast<double>(log_bytes)), child));
+    if (reader_leaves) {
+      child.close_output();
+    } else {
+      child.kill(SIGPIPE);
+    }
+    const ChildResult r = child.wait();
+    const std::string when = "at " + std::to_string(moment) + ": " + describe(r);
+    ASSERT_TRUE(r.exited) << when;
+    EXPECT_EQ(r.status, reader_leaves ? 1 : 0) << when;
+    // The video's summary line, and for the reader that left, standard output's error.
+    const std::vector<std::string> err = split_lines(r.err);
+    ASSERT_EQ(err.size(), reader_leaves ? 2u : 1u) << when;
+    EXPECT_EQ(err[0].rfind("flamecube: wrote ", 0), 0u) << when;
+    if (reader_leaves) {
+      EXPECT_EQ(err[1], "flamecube: cannot write standard output: Broken pipe") << when;
+    }
+    ASSERT_EQ(folder_names(run_dir), kEveryOutput) << when;
+    for (const char* name : {"run.dro", "run.log", "run.opl", "run.vgm", "run.wav"})
+      EXPECT_EQ(read_file(run_dir + "/" + name), read_file(whole_dir + "/" + name)) << name << " " << when;
+    EXPECT_EQ(fs::file_size(run_dir + "/run.mp4"), fs::file_size(whole_dir + "/run.mp4")) << when;
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BrokenPipe, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ReaderLeaves" : "SIGPIPE"); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the object scene: its phases frame by frame, Escape, and the headless run's frame log
 // against the one recorded in the repository.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -122,7 +123,9 @@ std::string object_arguments(const std::string& log) {
 using testing_support::read_lines;
 
 TEST(ObjectSceneRun, RepeatsTheRecordedFrameLog) {
-  const std::string log = (std::filesystem::path(::testing::TempDir()) / "flamecube_object_scene.framelog").string();
+  const std::string log = (std::filesystem::path(::testing::TempDir()) /
+                           ("flamecube_object_scene_" + std::to_string(getpid()) + ".framelog"))
+                              .string();
   const std::string command = std::string("'") + FLAMECUBE_BINARY + "' " + object_arguments(log) + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::vector<std::string> got = read_lines(log);

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "app/help.h"
 #include "app/options.h"
+#include "platform/common/stop.h"
 
 namespace {
 
@@ -16,12 +18,18 @@ std::string parse(std::vector<const char*> args, app::Options& o) {
 
 TEST(Options, AcceptsTheDocumentedForms) {
   app::Options o;
-  ASSERT_EQ(
-      parse({"--headless", "--fps",      "50",          "--seed=77",  "--scene",        "object",       "--frame-log",
-             "f.log",      "--scancode", "object:12:1", "--scancode", "wait:3:129",     "--video-size", "3840x2400",
-             "--opl-core", "woody",      "--waveforms", "off",        "--video-chroma", "444"},
-            o),
-      "");
+  ASSERT_EQ(parse({"--headless",     "--fps",       "50",
+                   "--seed=77",      "--scene",     "object",
+                   "--frame-log",    "f.log",       "--scancode",
+                   "object:12:1",    "--scancode",  "wait:3:129",
+                   "--video-size",   "3840x2400",   "--opl-core",
+                   "woody",          "--waveforms", "off",
+                   "--wav",          "-",           "--opl-log=--odd-name",
+                   "--video-chroma", "444"},
+                  o),
+            "");
+  EXPECT_EQ(o.wav, "-");  // standard output
+  EXPECT_EQ(o.opl_log, "--odd-name");
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.fps, 50);
   EXPECT_TRUE(o.seeded);
@@ -48,22 +56,45 @@ TEST(Options, RejectsWithOneLineNamingTheProblem) {
   const Case cases[] = {
       {{"--bogus"}, "unknown option: --bogus"},
       {{"--fps"}, "option --fps needs a value"},
-      {{"--fps", "fast"}, "bad value for --fps: fast"},
-      {{"--fps", "-1"}, "bad value for --fps: -1"},
-      {{"--seed", "65536"}, "bad value for --seed: 65536"},
-      {{"--scene", "credits"}, "bad value for --scene: credits"},
-      {{"--scancode", "object:x:1"}, "bad value for --scancode: object:x:1"},
-      {{"--scancode", "menu:1:1"}, "bad value for --scancode: menu:1:1"},
-      {{"--scancode", "object:1:256"}, "bad value for --scancode: object:1:256"},
+      {{"--fps", "fast"}, "bad value for --fps: fast (expected 0 to 1000)"},
+      {{"--fps", "-1"}, "bad value for --fps: -1 (expected 0 to 1000)"},
+      {{"--seed", "65536"}, "bad value for --seed: 65536 (expected 0 to 65535)"},
+      {{"--scene", "credits"}, "bad value for --scene: credits (expected all, picture, object or none)"},
+      {{"--scancode", "object:x:1"},
+       "bad value for --scancode: object:x:1 (expected S:N:CODE, S picture, object or wait, CODE 0 to 255)"},
+      {{"--scancode", "menu:1:1"},
+       "bad value for --scancode: menu:1:1 (expected S:N:CODE, S picture, object or wait, CODE 0 to 255)"},
       {{"--headless=yes"}, "option --headless takes no value"},
-      {{"--video-size", "641x480"}, "bad value for --video-size: 641x480"},
-      {{"--video-size", "3842x2400"}, "bad value for --video-size: 3842x2400"},
-      {{"--video-size", "3840x2402"}, "bad value for --video-size: 3840x2402"},
-      {{"--video-chroma", "422"}, "bad value for --video-chroma: 422"},
-      {{"--opl-core", "fm"}, "bad value for --opl-core: fm"},
+      {{"--video-size", "641x480"}, "bad value for --video-size: 641x480 (expected WxH, even, 16x16 to 3840x2400)"},
+      {{"--video-size", "3842x2400"}, "bad value for --video-size: 3842x2400 (expected WxH, even, 16x16 to 3840x2400)"},
+      {{"--video-size", "3840x2402"}, "bad value for --video-size: 3840x2402 (expected WxH, even, 16x16 to 3840x2400)"},
+      {{"--video-chroma", "422"}, "bad value for --video-chroma: 422 (expected 420 or 444)"},
+      {{"--opl-core", "fm"}, "bad value for --opl-core: fm (expected nuked, woody, mame or ken)"},
+      {{"--waveforms", "yes"}, "bad value for --waveforms: yes (expected on or off)"},
+      {{"--frame-log", ""}, "bad value for --frame-log:  (expected a name)"},
+      // A forgotten value does not swallow the next option.
+      {{"--frame-log", "--headless"},
+       "option --frame-log needs a value, not the option --headless; write --frame-log=--headless to mean a value "
+       "of that name"},
+      {{"--wav", "-x"}, "option --wav needs a value, not the option -x; write --wav=-x to mean a value of that name"},
   };
   for (const Case& c : cases) {
     app::Options o;
     EXPECT_EQ(parse(c.args, o), c.message);
   }
+}
+
+TEST(Options, TheExitStatusTableListsEveryStatusAndHelpShowsIt) {
+  std::vector<std::string> listed;
+  for (const app::HelpRow& r : app::exit_statuses()) listed.emplace_back(r.what);
+  const std::vector<std::string> returned = {"0",
+                                             "1",
+                                             "2",
+                                             std::to_string(plat::kStatusHangUp),
+                                             std::to_string(plat::kStatusInterrupted),
+                                             std::to_string(plat::kStatusTerminated)};
+  EXPECT_EQ(listed, returned);
+  const std::string help = app::usage_text();
+  EXPECT_NE(help.find("exit status:\n  0 "), std::string::npos);
+  EXPECT_NE(help.find("\n  129 "), std::string::npos);
 }

@@ -1,5 +1,6 @@
 // Checks a whole headless run with a fixed seed against its recorded frame log, frame by frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +25,9 @@ using testing_support::read_lines;
 }  // namespace
 
 TEST(WholeRun, SeededRunRepeatsTheRecordedFrameLog) {
-  const std::string log = (std::filesystem::path(::testing::TempDir()) / "flamecube_run_seed1234.framelog").string();
+  const std::string log = (std::filesystem::path(::testing::TempDir()) /
+                           ("flamecube_run_seed1234_" + std::to_string(getpid()) + ".framelog"))
+                              .string();
   const std::string command = std::string("'") + FLAMECUBE_BINARY + "' " + run_arguments(log) + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::vector<std::string> got = read_lines(log);

@@ -1,12 +1,9 @@
 // captures: opens, connects and completes each of the run's exports.
 #include "captures.h"
 
-#include "capture_options.h"
-
 namespace app {
 
 bool Captures::open(const Options& o, std::string& error) {
-  if (!check_capture_options(o, error)) return false;
   if (!chips_.open(o, error)) return false;
   if (!o.video.empty()) {
     video_ = std::make_unique<VideoCapture>();

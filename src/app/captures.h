@@ -21,8 +21,8 @@ class Captures {
   Captures(const Captures&) = delete;
   Captures& operator=(const Captures&) = delete;
 
-  // Checks every capture option and creates the outputs (under temporary names). false with one
-  // line in `error` (exit status 2).
+  // Creates the outputs (check_outputs() has checked them). false with one line in `error` (exit
+  // status 2).
   bool open(const Options& o, std::string& error);
   // Connects to the PC: presented frames, chip writes, and the run's audio from `music` (the
   // music's engine, or nullptr when it has none). `headless`: the virtual clock gives each moment.

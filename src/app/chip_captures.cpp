@@ -6,6 +6,7 @@
 
 #include "../platform/audio/engine.h"
 #include "../platform/audio/opl2.h"
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 
 namespace app {
@@ -52,7 +53,7 @@ bool ChipCaptures::close(bool complete) {
     const double end = last_ + plat::AudioEngine::kTailSeconds;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (files_[i]->finish(end)) continue;
-      plat::say("cannot write " + paths_[i] + ": " + std::strerror(errno));
+      plat::say(plat::cannot_write(paths_[i], errno));
       ok = false;
     }
   }

@@ -17,10 +17,13 @@ const std::vector<HelpRow>& window_keys() {
 const std::vector<HelpRow>& exit_statuses() {
   static const std::vector<HelpRow> rows = {
       {"0", "the run ended normally (or was closed from the window)"},
-      {"1", "out of memory, an unreadable song file, or an output that could not be written"},
-      {"2", "a bad option or value, or an output that cannot be created"},
+      {"1", "the run failed: out of memory, or an output (standard\noutput too) could not be written"},
+      {"2",
+       "nothing was done: a bad option or value, an unreadable\nor short song file, an output that cannot be "
+       "created\n(a folder, a missing or unwritable folder), or two\noutputs naming one file"},
+      {"129", "stopped by SIGHUP (the terminal closed)"},
       {"130", "stopped by SIGINT (Ctrl+C)"},
-      {"143", "stopped by SIGTERM"},
+      {"143", "stopped by SIGTERM\n(after 1, 129, 130 or 143 no unfinished file is left)"},
   };
   return rows;
 }

@@ -8,7 +8,7 @@ namespace app {
 // One row of a two-column table: a key (or a status) and what it does (or means).
 struct HelpRow {
   const char* what;
-  const char* meaning;
+  const char* meaning;  // one line, or lines joined by '\n'
 };
 
 // The window's keys, in the order the help shows them.

@@ -8,8 +8,11 @@
 
 #include "../demo/musik2.h"
 #include "../platform/common/stop.h"
+#include "../platform/io/output_target.h"
+#include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
 #include "chip_audio.h"
+#include "output_checks.h"
 
 namespace app {
 
@@ -21,23 +24,51 @@ constexpr std::chrono::milliseconds kRingOutLimit(500);  // even if the device s
 
 }  // namespace
 
-int export_song(const std::string& path) {
-  plat::AtomicFile file;
+int export_song(const Options& o) {
+  // The song alone: anything else asked for would be silently left undone.
+  for (const NamedOutput& out : named_outputs(o)) {
+    if (std::string(out.option) == "--export-song") continue;
+    plat::say(std::string("--export-song writes the song and exits; it cannot be combined with ") + out.option);
+    return 2;
+  }
+  if (!o.png_dir.empty()) {
+    plat::say("--export-song writes the song and exits; it cannot be combined with --png-dir");
+    return 2;
+  }
   std::string error;
-  if (!file.open(path, error)) {
+  if (!check_outputs(o, error)) {
+    plat::say(error);
+    return 2;
+  }
+  plat::AtomicFile file;
+  if (!file.open(o.export_song, error)) {
+    if (plat::stop_requested()) return plat::stop_status();
     plat::say(error);
     return 2;
   }
   if (!file.write(demo::tune, sizeof demo::tune) || !file.commit()) {
-    plat::say("cannot write " + path + ": " + std::strerror(errno));
+    plat::say(plat::cannot_write(o.export_song, errno));
     return 1;
   }
   return 0;
 }
 
-bool song_usable(const Options& o) {
-  // The same reader the run uses; what it loads now is read again when the song is made.
-  return o.song.empty() || demo::loadsong(o.song.c_str());
+int read_song(const Options& o, std::vector<uint8_t>& bytes) {
+  if (o.song.empty()) return 0;
+  bool open_failed = false;
+  // The first 3619 bytes, once: the rest of a longer file is never read.
+  if (!plat::read_file_head(o.song, demo::kSongBytes, bytes, open_failed)) {
+    if (plat::stop_requested()) return plat::stop_status();
+    plat::say(std::string(open_failed ? "cannot open song file " : "cannot read song file ") + o.song + ": " +
+              std::strerror(errno));
+    return 2;
+  }
+  if (bytes.size() < static_cast<std::size_t>(demo::kSongBytes)) {
+    plat::say("song file " + o.song + " holds " + std::to_string(bytes.size()) + " bytes; a song has " +
+              std::to_string(demo::kSongBytes));
+    return 2;
+  }
+  return 0;
 }
 
 MusicOutputs::~MusicOutputs() {
@@ -62,11 +93,14 @@ bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
     if (wav_open_) engine_->set_sink([this](const int16_t* f, std::size_t n) { wav_.append(f, n); });
   }
   if (opl_log_.handle() != nullptr) {
-    log_link_ = ListenerLink<std::FILE>::to(opl_log_.handle());
+    log_link_ = ListenerLink<plat::AtomicFile>::to(&opl_log_);
     // Ticks since installation: 0 for the set-up, frozen at removal for the release.
     machine_.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
-      link->call(
-          [&](std::FILE& file) { std::fprintf(&file, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val); });
+      link->call([&](plat::AtomicFile& file) {
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
+        file.write(line, static_cast<std::size_t>(n));
+      });
     });
   }
   return true;
@@ -122,7 +156,7 @@ int MusicOutputs::close(int status, bool complete) {
     return status;
   }
   if (opl_log_.handle() != nullptr && !opl_log_.commit()) {
-    plat::say("cannot write " + opl_log_path_ + ": " + std::strerror(errno));
+    plat::say(plat::cannot_write(opl_log_path_, errno));
     if (status == 0) status = 1;
   }
   // The engine goes first so nothing renders into the file while it is completed.
@@ -130,7 +164,7 @@ int MusicOutputs::close(int status, bool complete) {
   if (wav_open_) {
     wav_open_ = false;
     if (!wav_.commit()) {
-      plat::say("cannot write " + wav_path_ + ": " + std::strerror(errno));
+      plat::say(plat::cannot_write(wav_path_, errno));
       if (status == 0) status = 1;
     }
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "../platform/audio/engine.h"
 #include "../platform/audio/timerthread.h"
@@ -17,12 +18,15 @@
 
 namespace app {
 
-// --export-song FILE: writes the built-in song's 3619 bytes. 0, 2 when the file cannot be
-// created, 1 when it cannot be completed; errors as one line on stderr.
-int export_song(const std::string& path);
+// --export-song FILE: writes the built-in song's 3619 bytes. 0; 2 when the file cannot be
+// created or another output is asked for too; 1 when it cannot be completed; errors as one line
+// on stderr.
+int export_song(const Options& o);
 
-// --song FILE must be a usable song before anything is shown; false after its one line on stderr.
-bool song_usable(const Options& o);
+// --song FILE, read once into `bytes` before anything is shown (a FIFO, /dev/stdin or "-" is read
+// as it comes): 0 when it holds a song; 2 after one line on stderr when it cannot be read or is
+// too short; the stop status when a stop signal came while it was read.
+int read_song(const Options& o, std::vector<uint8_t>& bytes);
 
 // The chip, the audio engine, --opl-log, --wav and --mute around one run. Use, in order:
 //   open() after Pc::reset(); one of drive_headless(), engine()->render() from an audio device's
@@ -56,7 +60,7 @@ class MusicOutputs {
  private:
   plat::Machine& machine_;
   // What the log's bus listener holds: the file while it is open.
-  std::shared_ptr<ListenerLink<std::FILE>> log_link_;
+  std::shared_ptr<ListenerLink<plat::AtomicFile>> log_link_;
   std::string opl_log_path_;
   std::string wav_path_;
   plat::AtomicFile opl_log_;

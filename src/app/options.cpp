@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -37,17 +38,24 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
   return true;
 }
 
+constexpr long kMinVideoSide = 16;
 // The largest video: a frame H.264's level 5.1 allows, within which the encoder's bounded threads
 // and look-ahead keep the export under 1 GB (1.5 GB at 4:4:4).
 constexpr long kMaxVideoWidth = 3840;
 constexpr long kMaxVideoHeight = 2400;
+
+std::string video_sizes() {
+  return "WxH, even, " + std::to_string(kMinVideoSide) + "x" + std::to_string(kMinVideoSide) + " to " +
+         std::to_string(kMaxVideoWidth) + "x" + std::to_string(kMaxVideoHeight);
+}
 
 bool parse_size(const std::string& s, int& w, int& h) {
   const auto x = s.find('x');
   if (x == std::string::npos) return false;
   long lw = 0;
   long lh = 0;
-  if (!parse_int(s.substr(0, x), 16, kMaxVideoWidth, lw) || !parse_int(s.substr(x + 1), 16, kMaxVideoHeight, lh))
+  if (!parse_int(s.substr(0, x), kMinVideoSide, kMaxVideoWidth, lw) ||
+      !parse_int(s.substr(x + 1), kMinVideoSide, kMaxVideoHeight, lh))
     return false;
   if (lw % 2 != 0 || lh % 2 != 0) return false;  // yuv420p wants even sizes
   w = static_cast<int>(lw);
@@ -60,6 +68,7 @@ using Setter = std::function<bool(Options&, const std::string&)>;
 struct OptionRule {
   bool takes_value;
   Setter set;
+  std::string allowed = "";  // what a bad value's message says is allowed
 };
 
 struct OptionEntry {
@@ -72,26 +81,44 @@ OptionRule flag(bool Options::*field) {
 }
 
 OptionRule text(std::string Options::*field) {
-  return {true, [field](Options& o, const std::string& v) {
+  return {true,
+          [field](Options& o, const std::string& v) {
             o.*field = v;
             return !v.empty();
-          }};
+          },
+          "a name"};
 }
 
+std::string range(long lo, long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+
 OptionRule number(int Options::*field, long lo, long hi) {
-  return {true, [field, lo, hi](Options& o, const std::string& v) {
+  return {true,
+          [field, lo, hi](Options& o, const std::string& v) {
             long n = 0;
             if (!parse_int(v, lo, hi, n)) return false;
             o.*field = static_cast<int>(n);
             return true;
-          }};
+          },
+          range(lo, hi)};
+}
+
+// "a, b or c"
+std::string one_of(const std::vector<std::string>& allowed) {
+  std::string out;
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    if (i > 0) out += i + 1 == allowed.size() ? " or " : ", ";
+    out += allowed[i];
+  }
+  return out;
 }
 
 OptionRule choice(std::string Options::*field, const std::vector<std::string>& allowed) {
-  return {true, [field, allowed](Options& o, const std::string& v) {
+  return {true,
+          [field, allowed](Options& o, const std::string& v) {
             o.*field = v;
             return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
-          }};
+          },
+          one_of(allowed)};
 }
 
 // The option table: the parser, --help and the manual page all read it, in this order.
@@ -107,7 +134,8 @@ const std::vector<OptionEntry>& entries() {
           o.seeded = true;
           o.seed = static_cast<uint16_t>(n);
           return true;
-        }}},
+        },
+        "0 to 65535"}},
       {{"--scene", "S", "run", "all, picture, object or none (default all)"},
        choice(&Options::scene, {"all", "picture", "object", "none"})},
       {{"--frame-log", "FILE", "run", "one line per frame: scene, frame, screen CRC, palette CRC"},
@@ -120,7 +148,8 @@ const std::vector<OptionEntry>& entries() {
           if (!parse_scancode(v, key)) return false;
           o.scancodes.push_back(key);
           return true;
-        }}},
+        },
+        "S:N:CODE, S picture, object or wait, CODE 0 to 255"}},
       {{"--timedemo", "", "run", "headless and unpaced; prints the speed"}, flag(&Options::timedemo)},
       {{"--opl-core", "C", "music", "nuked, woody, mame or ken (default nuked)"},
        choice(&Options::opl_core, plat::opl_core_names())},
@@ -129,9 +158,11 @@ const std::vector<OptionEntry>& entries() {
         [](Options& o, const std::string& v) {
           o.waveforms = v == "on";
           return v == "on" || v == "off";
-        }}},
-      {{"--song", "FILE", "music", "play a song file instead of the built-in song"}, text(&Options::song)},
-      {{"--export-song", "FILE", "music", "write the built-in song and exit"}, text(&Options::export_song)},
+        },
+        "on or off"}},
+      {{"--song", "FILE", "music", "play a song file instead of the built-in song (read once)"}, text(&Options::song)},
+      {{"--export-song", "FILE", "music", "write the built-in song and exit (alone: with no other output)"},
+       text(&Options::export_song)},
       {{"--opl-log", "FILE", "music", "every chip register write: tick, register, value"}, text(&Options::opl_log)},
       {{"--wav", "FILE", "music", "the run's audio as a WAV file"}, text(&Options::wav)},
       {{"--mute", "", "music", "play no sound, keep the timing"}, flag(&Options::mute)},
@@ -154,7 +185,8 @@ const std::vector<OptionEntry>& entries() {
         [](Options& o, const std::string& v) {
           o.video_size_given = true;
           return parse_size(v, o.video_width, o.video_height);
-        }}},
+        },
+        video_sizes()}},
       {{"--video-chroma", "420|444", "capture",
         "MP4 colour resolution, 420 (default) or 444: 444\n"
         "keeps the red edges sharp and needs about 1.6 times\n"
@@ -169,6 +201,13 @@ const std::vector<OptionEntry>& entries() {
       {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
   };
   return rows;
+}
+
+// "-" is standard output and "-5" a number; anything else that starts with '-' is taken for an option.
+bool looks_like_option(const std::string& value) {
+  if (value.size() < 2 || value[0] != '-') return false;
+  long n = 0;
+  return !parse_int(value, LONG_MIN, LONG_MAX, n);
 }
 
 const OptionRule* find_rule(const std::string& name) {
@@ -189,12 +228,24 @@ std::vector<OptionDoc> option_docs() {
 // Where the help column of --help starts.
 constexpr std::size_t kHelpColumn = 26;
 
+// "  HEAD   HELP": the help in its column, each of its lines ('\n') indented to it.
+std::string help_line(const std::string& head, const std::string& help) {
+  std::string out = "  " + head;
+  out.resize(std::max(out.size() + 1, kHelpColumn), ' ');
+  std::string text = help;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', nl + 1)) {
+    text.insert(nl + 1, kHelpColumn, ' ');
+  }
+  return out + text + "\n";
+}
+
 std::string version_text() { return std::string("flamecube ") + FLAMECUBE_VERSION + "\n"; }
 
 std::string usage_text() {
   std::string out =
       "usage: flamecube [options]\n"
-      "Plays the demo in a window with sound; Escape shortens it.\n";
+      "Plays the demo in a window with sound; Escape shortens it.\n"
+      "A FILE of - is standard output (for --song, standard input).\n";
   std::string group = "-";
   for (const OptionEntry& e : entries()) {
     const OptionDoc& d = e.doc;
@@ -202,21 +253,11 @@ std::string usage_text() {
       group = d.group;
       out += group.empty() ? "\n" : "\n" + group + ":\n";
     }
-    std::string head = std::string("  ") + d.name + (*d.value != '\0' ? std::string(" ") + d.value : "");
-    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
-    std::string help = d.help;
-    for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1)) {
-      help.insert(nl + 1, kHelpColumn, ' ');
-    }
-    out += head + help + "\n";
+    out += help_line(std::string(d.name) + (*d.value != '\0' ? std::string(" ") + d.value : ""), d.help);
   }
   const auto table = [&out](const char* title, const std::vector<HelpRow>& rows) {
     out += std::string("\n") + title + ":\n";
-    for (const HelpRow& r : rows) {
-      std::string head = std::string("  ") + r.what;
-      head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
-      out += head + r.meaning + "\n";
-    }
+    for (const HelpRow& r : rows) out += help_line(r.what, r.meaning);
   };
   table("keys in the window", window_keys());
   table("exit status", exit_statuses());
@@ -238,10 +279,17 @@ std::string parse_options(int argc, const char* const* argv, Options& out) {
     if (rule->takes_value && !inline_value) {
       if (i + 1 >= argc || argv[i + 1] == nullptr) return "option " + name + " needs a value";
       value = argv[++i];
+      // A forgotten value would otherwise swallow the next option ("--frame-log --headless").
+      if (looks_like_option(value))
+        return "option " + name + " needs a value, not the option " + value + "; write " + name + "=" + value +
+               " to mean a value of that name";
     } else if (!rule->takes_value && inline_value) {
       return "option " + name + " takes no value";
     }
-    if (!rule->set(out, value)) return "bad value for " + name + ": " + value;
+    if (!rule->set(out, value)) {
+      return "bad value for " + name + ": " + value +
+             (rule->allowed.empty() ? "" : " (expected " + rule->allowed + ")");
+    }
   }
   return "";
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "../demo/musik2.h"
 #include "../demo/render.h"
@@ -16,11 +17,13 @@
 #include "../platform/common/stop.h"
 #include "../platform/headless/headless.h"
 #include "../platform/io/atomic_file.h"
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
-#include "capture_options.h"
+#include "../platform/io/std_streams.h"
 #include "captures.h"
 #include "fault_injection.h"
 #include "music_outputs.h"
+#include "output_checks.h"
 #include "timedemo.h"
 #include "window.h"
 
@@ -31,21 +34,27 @@ namespace {
 // The credits stay in the terminal as they stayed on the screen.
 void print_text_screen(const plat::TextScreen& text) {
   if (text.empty()) return;
-  const std::string dump = text.dump(isatty(STDOUT_FILENO) != 0);
-  std::fputs(dump.c_str(), stdout);
-  std::fflush(stdout);
+  plat::print(text.dump(plat::colour_terminal(STDOUT_FILENO)));
 }
 
-void configure_demo(const Options& o) {
+void configure_demo(const Options& o, const std::vector<uint8_t>& song) {
   demo::reset_state();
   demo::runopts.picture = o.scene == "all" || o.scene == "picture";
   demo::runopts.object = o.scene == "all" || o.scene == "object";
   demo::runopts.seeded = o.seeded;
   demo::runopts.seed = o.seed;
-  demo::runopts.song = o.song.empty() ? nullptr : o.song.c_str();
+  demo::runopts.song = song.empty() ? nullptr : song.data();
+  demo::runopts.song_bytes = song.size();
 }
 
-// After a stop (window closed, SIGINT, SIGTERM) the program is cut short: the timer handler is
+// An output that could not be opened: status 2 after its line, or the stop that cut the wait short.
+int open_failed(const std::string& error) {
+  if (plat::stop_requested()) return plat::stop_status();
+  plat::say(error);
+  return 2;
+}
+
+// After a stop (window closed, SIGINT, SIGTERM, SIGHUP) the program is cut short: the timer handler is
 // removed and the voices released if the song plays, and the buffers go, as at a normal end.
 void end_stopped_run(const plat::Timer& timer) {
   if (timer.installed()) demo::stopsong();
@@ -55,40 +64,39 @@ void end_stopped_run(const plat::Timer& timer) {
 }  // namespace
 
 int run(const Options& o, const RunObservers& observers) {
-  if (!o.export_song.empty()) return export_song(o.export_song);
-  if (!song_usable(o)) return 1;  // before anything is shown
+  plat::clear_stop();
+  // Until the run begins, a stop signal also ends a wait for a FIFO's reader or writer.
+  plat::watch_stop_signals(/*interrupt_waits=*/true);
+  if (!o.export_song.empty()) return export_song(o);
+  std::string error;
+  if (!check_outputs(o, error)) return open_failed(error);  // before anything is shown
+  const bool credits = !writes_standard_output(o);          // which then gets nothing else
+  std::vector<uint8_t> song;
+  if (const int status = read_song(o, song); status != 0) return status;
   plat::Pc& pc = plat::pc();
   pc.reset();
   inject_faults(pc.machine.memory);  // tests only
-  plat::clear_stop();
-  plat::watch_stop_signals();
   for (const plat::ScriptedKey& key : o.scancodes) pc.run.add_key(key);
 
   plat::AtomicFile frame_log;
-  std::string error;
-  if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) {
-    plat::say(error);
-    return 2;
-  }
+  if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) return open_failed(error);
   if (frame_log.handle() != nullptr) {
     pc.hooks.add_frame_observer([&frame_log](const plat::Machine& m, const plat::RunState& run) {
-      std::fputs(plat::frame_log_line(m.video, run).c_str(), frame_log.handle());
+      const std::string line = plat::frame_log_line(m.video, run);
+      frame_log.write(line.data(), line.size());
     });
   }
 
   std::unique_ptr<Window> window = Window::open(o, pc, observers.presented);
   Options outputs = o;
-  if (window == nullptr && !o.headless && !o.timedemo) fall_back_to_video(outputs);
+  if (window == nullptr && !o.headless && !o.timedemo && fall_back_to_video(outputs) && !check_outputs(outputs, error))
+    return open_failed(error);
   Captures captures(pc);
-  if (!captures.open(outputs, error)) {
-    plat::say(error);
-    return 2;
-  }
+  if (!captures.open(outputs, error)) return open_failed(error);
   MusicOutputs music(pc.machine);
-  if (!music.open(o, /*live=*/window != nullptr, error)) {
-    plat::say(error);
-    return 2;
-  }
+  if (!music.open(o, /*live=*/window != nullptr, error)) return open_failed(error);
+  if (plat::stop_requested()) return plat::stop_status();
+  plat::watch_stop_signals();  // from here on, interrupted calls resume and the run ends at its next step
   captures.attach(music.engine(), /*headless=*/window == nullptr);
   std::unique_ptr<plat::HeadlessHost> headless;
   if (window != nullptr) {
@@ -99,7 +107,7 @@ int run(const Options& o, const RunObservers& observers) {
     headless = std::make_unique<plat::HeadlessHost>(o.fps, pc.machine.timer);
     pc.host = headless.get();
   }
-  configure_demo(o);
+  configure_demo(o, song);
   Timedemo timedemo(o, pc.machine.opl, pc.hooks);
 
   int status = 0;
@@ -117,12 +125,19 @@ int run(const Options& o, const RunObservers& observers) {
   if (stopped && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
   if (window != nullptr) window->close();
   pc.host = nullptr;
-  print_text_screen(pc.machine.text);
   if (frame_log.handle() != nullptr && !stopped && !frame_log.commit()) {
-    plat::say("cannot write " + o.frame_log + ": " + std::strerror(errno));
+    plat::say(plat::cannot_write(o.frame_log, errno));
     if (status == 0) status = 1;
   }
-  return timedemo.report(music.close(status, /*complete=*/!stopped));
+  status = music.close(status, /*complete=*/!stopped);
+  // Every file is complete: a closed standard output from here on costs none of them.
+  if (credits) print_text_screen(pc.machine.text);
+  status = timedemo.report(status);
+  if (!plat::finish_standard_output()) {
+    plat::say(plat::cannot_write("-", errno));
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace app

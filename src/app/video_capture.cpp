@@ -4,18 +4,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "../platform/common/rgb.h"
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
-#include "capture_options.h"
+#include "../platform/io/std_streams.h"
 #include "chip_audio.h"
 
 namespace app {
 
 namespace {
+
+// --video names an MKV: the lossless archival form.
+bool archival_video(const Options& o) {
+  const std::string& v = o.video;
+  if (v.size() < 4) return false;
+  std::string ext = v.substr(v.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mkv";
+}
 
 // The archival form keeps the screens at the size that holds both modes exactly: the text mode's
 // 640 by 400, graphics pixels doubled; both modes fill a 4:3 display, so the pixels are 5 wide to 6 tall.
@@ -46,6 +57,11 @@ VideoCapture::~VideoCapture() {
 bool VideoCapture::open(const Options& o, std::string& error) {
   options_ = o;
   fps_ = o.fps > 0 ? o.fps : 35;
+  if (archival_video(o) && (o.video_size_given || o.video_chroma != "420")) {
+    error =
+        "--video-size and --video-chroma are for MP4 video; " + plat::output_name(o.video) + " is always 640x400 RGB";
+    return false;
+  }
   plat::VideoExport::Settings settings = video_settings(o);
   settings.fps = fps_;
   settings.sample_rate = plat::AudioEngine::kRate;
@@ -55,7 +71,7 @@ bool VideoCapture::open(const Options& o, std::string& error) {
     export_.reset();
     return false;
   }
-  progress_ = std::make_unique<ProgressBar>(o.video, fps_, ::isatty(STDERR_FILENO) != 0);
+  progress_ = std::make_unique<ProgressBar>(plat::output_name(o.video), fps_, plat::capable_terminal(STDERR_FILENO));
   export_->set_progress([bar = progress_.get()](int64_t frames, double seconds) { bar->update(frames, seconds); });
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "../platform/platform.h"
@@ -41,6 +42,9 @@ void makesong();
 // Returns false (and leaves the song as it was, after one line on stderr) when the file is
 // missing, unreadable or shorter than a song; bytes beyond the first 3619 are not read.
 bool loadsong(const char* namn);
+// The same from a song file's bytes already in memory (read once, by the caller): false, leaving
+// the song as it was, when there are fewer than 3619.
+bool loadsong(const uint8_t* bytes, std::size_t size);
 
 void playsong();
 void stopsong();

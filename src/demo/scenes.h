@@ -1,6 +1,7 @@
 // scenes: object geometry, transform and morph, the fire, the picture mesh, the two scenes, main.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace demo {
@@ -70,7 +71,8 @@ struct RunOptions {
   bool object = true;   // play the object scene
   bool seeded = false;  // seed from `seed` instead of the calendar time
   uint16_t seed = 0;
-  const char* song = nullptr;  // play this song file instead of the built-in one
+  const uint8_t* song = nullptr;  // play this song (a song file's bytes) instead of the built-in one
+  std::size_t song_bytes = 0;
 };
 extern RunOptions runopts;
 

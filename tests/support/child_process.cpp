@@ -2,16 +2,21 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "files.h"
 
@@ -41,9 +46,15 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return p;
 }
 
+// The descriptors the child's standard streams come from, opened before the fork.
+struct Streams {
+  int in = -1;   // a pipe holding the request's input, or -1 for /dev/null
+  int out = -1;  // a pipe's or terminal's child side, or -1 for the output file
+};
+
 // Between fork and exec only async-signal-safe calls: everything was prepared before the fork.
-[[noreturn]] void become_child(const ChildRequest& request, const char* out, const char* err, char** argv,
-                               char** envp) {
+[[noreturn]] void become_child(const ChildRequest& request, const Streams& streams, const char* out, const char* err,
+                               char** argv, char** envp) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -55,13 +66,17 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
-  const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int o = streams.out >= 0 ? streams.out : open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
+  const int in = streams.in >= 0 ? streams.in : open("/dev/null", O_RDONLY);
   if (o < 0 || e < 0 || in < 0) _exit(126);
   dup2(in, STDIN_FILENO);
   dup2(o, STDOUT_FILENO);
   dup2(e, STDERR_FILENO);
+  for (const int fd : request.closed) close(fd);
+  if (request.user &&
+      (setgroups(0, nullptr) != 0 || setgid(request.user->second) != 0 || setuid(request.user->first) != 0))
+    _exit(125);
   execve(argv[0], argv, envp);
   _exit(127);
 }
@@ -83,8 +98,40 @@ Child::Child(const ChildRequest& request) {
   // Output files are opened by absolute path, so a relative cwd cannot misplace them.
   const std::string out = std::filesystem::absolute(out_path_).string();
   const std::string err = std::filesystem::absolute(err_path_).string();
+  Streams streams;
+  int in_pipe[2] = {-1, -1};
+  if (request.input && pipe2(in_pipe, O_CLOEXEC) == 0) {
+    // Small inputs only: the whole of it waits in the pipe's buffer.
+    const ssize_t n = ::write(in_pipe[1], request.input->data(), request.input->size());
+    EXPECT_EQ(n, static_cast<ssize_t>(request.input->size()));
+    close(in_pipe[1]);
+    streams.in = in_pipe[0];
+  }
+  int child_side = -1;
+  if (request.output == ChildRequest::Output::pipe || request.output == ChildRequest::Output::closed_pipe) {
+    int out_pipe[2] = {-1, -1};
+    if (pipe2(out_pipe, O_CLOEXEC) == 0) {
+      output_fd_ = out_pipe[0];
+      child_side = out_pipe[1];
+    }
+    if (request.output == ChildRequest::Output::closed_pipe) close_output();
+  } else if (request.output == ChildRequest::Output::terminal) {
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);  // the bytes as written: no line ends turned into CR LF
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) == 0) {
+      fcntl(master, F_SETFD, FD_CLOEXEC);
+      fcntl(slave, F_SETFD, FD_CLOEXEC);
+      output_fd_ = master;
+      child_side = slave;
+    }
+  }
+  streams.out = child_side;
   pid_ = fork();
-  if (pid_ == 0) become_child(request, out.c_str(), err.c_str(), argv.data(), envp.data());
+  if (pid_ == 0) become_child(request, streams, out.c_str(), err.c_str(), argv.data(), envp.data());
+  if (streams.in >= 0) close(streams.in);
+  if (child_side >= 0) close(child_side);
 }
 
 Child::~Child() {
@@ -92,6 +139,7 @@ Child::~Child() {
     ::kill(pid_, SIGKILL);
     wait();
   }
+  close_output();
   std::filesystem::remove(out_path_);
   std::filesystem::remove(err_path_);
 }
@@ -107,9 +155,41 @@ bool Child::finished() {
   return reaped_;
 }
 
+void Child::close_output() {
+  if (output_fd_ >= 0) close(output_fd_);
+  output_fd_ = -1;
+}
+
+// Everything through the pipe or terminal until the child's side closes (a terminal then reads EIO).
+void Child::drain_output() {
+  if (output_fd_ < 0) return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(output_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    piped_.append(buffer, static_cast<std::size_t>(n));
+  }
+  close_output();
+}
+
+bool Child::wait_for(std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!finished()) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      ::kill(pid_, SIGKILL);
+      wait();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 ChildResult Child::wait() {
   ChildResult r;
   if (pid_ <= 0) return r;
+  drain_output();
   while (!reaped_) {
     const pid_t w = wait4(pid_, &wait_status_, 0, &usage_);
     if (w == pid_ || (w < 0 && errno != EINTR)) reaped_ = true;
@@ -118,9 +198,28 @@ ChildResult Child::wait() {
   r.status = r.exited ? WEXITSTATUS(wait_status_) : -1;
   r.signal = WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0;
   r.peak_kb = usage_.ru_maxrss;
-  r.out = read_file(out_path_);
+  r.out = read_file(out_path_) + piped_;
   r.err = read_file(err_path_);
   return r;
+}
+
+std::optional<std::pair<uid_t, gid_t>> second_user() {
+  if (geteuid() != 0) return std::nullopt;
+  const passwd* pw = getpwnam("nobody");
+  if (pw == nullptr || pw->pw_uid == 0) return std::nullopt;
+  return std::make_pair(pw->pw_uid, pw->pw_gid);
+}
+
+bool as_user(const std::pair<uid_t, gid_t>& user, const std::function<bool()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(user.second) != 0 || setuid(user.first) != 0) _exit(125);
+    _exit(work() ? 0 : 1);
+  }
+  int raw = 0;
+  while (pid > 0 && waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  return pid > 0 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
 
 ChildResult run_child(const ChildRequest& request) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,7 +20,23 @@ struct ChildRequest {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   std::string cwd;                 // the child's working folder; this one's when empty
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1 none
+  // Standard output: a file read back by wait(), a pipe (Child::close_output() closes the
+  // reading end early; otherwise wait() reads it to the end), a pipe nobody reads (closed
+  // before the start), or a terminal (a pseudo-terminal whose other side wait() reads).
+  enum class Output { file, pipe, closed_pipe, terminal };
+  Output output = Output::file;
+  std::optional<std::string> input;  // standard input: a pipe holding these bytes; /dev/null otherwise
+  std::vector<int> closed;           // descriptors (0, 1, 2) the program starts with closed
+  // Runs the program as this user and group (the test must run as root); its output files are
+  // opened before it becomes them.
+  std::optional<std::pair<uid_t, gid_t>> user;
 };
+
+// Another user for tests that need one (nobody), when this process is root; nothing otherwise.
+std::optional<std::pair<uid_t, gid_t>> second_user();
+
+// Runs `work` in a child process as `user` and returns whether it exited with 0.
+bool as_user(const std::pair<uid_t, gid_t>& user, const std::function<bool()>& work);
 
 struct ChildResult {
   bool exited = false;  // by exit(); otherwise killed by `signal`
@@ -43,15 +60,23 @@ class Child {
   void kill(int sig);
   // True once the child has ended (then wait() returns at once).
   bool finished();
+  // Output::pipe: closes the reading end, as a reader that has seen enough does.
+  void close_output();
+  // Waits at most `limit` for the child to end; SIGKILL and false when it does not.
+  bool wait_for(std::chrono::milliseconds limit);
   ChildResult wait();
 
  private:
+  void drain_output();
+
   pid_t pid_ = -1;
   bool reaped_ = false;
   int wait_status_ = 0;
   rusage usage_{};
   std::string out_path_;
   std::string err_path_;
+  int output_fd_ = -1;  // the pipe's or the terminal's side in this process
+  std::string piped_;   // what came through it
 };
 
 // Runs to the end.

@@ -60,4 +60,10 @@ bool loadsong(const char* namn) {
   return true;
 }
 
+bool loadsong(const uint8_t* bytes, std::size_t size) {
+  if (bytes == nullptr || size < static_cast<std::size_t>(kSongBytes)) return false;
+  decode(bytes);
+  return true;
+}
+
 }  // namespace demo

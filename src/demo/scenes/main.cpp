@@ -68,7 +68,7 @@ void main() {
   graph_on();  // again: the palette of setup gives way to the default one
   if (runopts.picture) part1();
   if (runopts.song != nullptr) {
-    loadsong(runopts.song);
+    loadsong(runopts.song, runopts.song_bytes);
   } else {
     makesong();
   }

@@ -20,10 +20,10 @@ class ChipCapture {
   virtual bool finish(double end_seconds) = 0;
 };
 
-// Both open PATH's temporary sibling (PATH + ".part") at once; nullptr with `error` set to one line
-// when it cannot be created. finish() writes, flushes, closes and renames it to PATH; on any failure
-// it removes the temporary file and returns false. Destroying an unfinished capture removes the
-// temporary file, so an interrupted export leaves nothing under PATH.
+// Both open PATH at once (see AtomicFile); nullptr with `error` set to one line when it cannot be
+// created. finish() writes the file and completes it under PATH; on any failure it leaves none and
+// returns false. Destroying an unfinished capture leaves none either, so an interrupted export
+// leaves nothing under PATH.
 
 // DRO 2.0: times rounded to whole milliseconds. Writes to addresses that do not exist on an OPL2
 // (0x00, 0x05 to 0x07, the gaps in the operator and channel banks, ...) change nothing on the chip

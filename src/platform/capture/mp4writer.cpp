@@ -1,4 +1,4 @@
-// mp4writer: libx264 and AAC into MP4, or FFV1 and FLAC into Matroska, with the file renamed when complete.
+// mp4writer: libx264 and AAC into MP4, or FFV1 and FLAC into Matroska, through the output's own descriptor.
 #include "mp4writer.h"
 
 extern "C" {
@@ -10,9 +10,6 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,17 +49,6 @@ std::string describe(int code) {
   return text;
 }
 
-// Completes the temporary file on disk before it takes the final name.
-bool sync_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  errno = err;
-  return ok;
-}
-
 }  // namespace
 
 Mp4Writer::~Mp4Writer() { close(); }
@@ -73,22 +59,20 @@ bool Mp4Writer::fail(const std::string& what, int code) {
 }
 
 bool Mp4Writer::open(const std::string& path, const Settings& settings, std::string& error) {
-  path_ = path;
-  temp_ = path + ".part";
+  path_ = output_name(path);
   av_log_set_level(AV_LOG_ERROR);  // the encoders' start-up notes are not for the console
   const bool ok = [&] {
+    // No file name for FFmpeg: the output's own descriptor is the muxer's only file.
     const bool mkv = settings.format == Format::ffv1;
-    const int r = avformat_alloc_output_context2(&format_, nullptr, mkv ? "matroska" : "mp4", temp_.c_str());
+    const int r = avformat_alloc_output_context2(&format_, nullptr, mkv ? "matroska" : "mp4", nullptr);
     if (r < 0 || format_ == nullptr)
       return fail(mkv ? "cannot set up the Matroska muxer" : "cannot set up the MP4 muxer", r);
+    if (!output_.open(path, format_, error_)) return false;
     if (!open_video(settings) || !open_audio(settings)) return false;
     packet_ = av_packet_alloc();
     if (packet_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));
-    const int o = avio_open(&format_->pb, temp_.c_str(), AVIO_FLAG_WRITE);
-    if (o < 0) return fail("cannot create " + path_, o);
-    file_open_ = true;
     AVDictionary* options = nullptr;
-    if (!mkv) av_dict_set(&options, "movflags", "+faststart", 0);  // the index first, so players start at once
+    if (!mkv) av_dict_set(&options, "movflags", movflags(), 0);
     const int h = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (h < 0) return fail("cannot write " + path_, h);
@@ -283,29 +267,22 @@ bool Mp4Writer::drain_audio(bool final) {
 bool Mp4Writer::finish() {
   if (!error_.empty() || format_ == nullptr) return false;
   if (!drain_audio(true) || !encode(video_, video_stream_, nullptr)) return false;
-  int r = av_write_trailer(format_);
+  const int r = av_write_trailer(format_);
   if (r < 0) return fail("cannot write " + path_, r);
-  r = avio_closep(&format_->pb);
-  file_open_ = false;
-  if (r < 0) {
-    std::remove(temp_.c_str());
-    return fail("cannot write " + path_, r);
-  }
-  if (!sync_file(temp_) || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temp_.c_str());
-    return fail("cannot write " + path_, AVERROR(err));
-  }
+  if (!output_.commit()) return fail("cannot write " + path_, AVERROR(errno));
   finished_ = true;
   return true;
 }
 
+// The index at the front, so that players start at once, when the file can be read back to move
+// it there; a pipe gets fragments, each with its own index.
+const char* Mp4Writer::movflags() const {
+  if (!output_.seekable()) return "+frag_keyframe+empty_moov+default_base_moof";
+  return output_.readable() ? "+faststart" : "";
+}
+
 void Mp4Writer::close() {
-  if (format_ != nullptr && file_open_) {
-    avio_closep(&format_->pb);
-    std::remove(temp_.c_str());
-  }
-  file_open_ = false;
+  output_.discard();
   avformat_free_context(format_);
   format_ = nullptr;
   avcodec_free_context(&video_);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "../io/avio_output.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVStream;
@@ -16,8 +18,8 @@ struct SwrContext;
 namespace plat {
 
 // Frames go in one at a time with consecutive times (frame n at n / fps); audio goes in as
-// interleaved 16-bit samples from time 0. The file is written to PATH + ".part" and renamed
-// to PATH by finish(); destroying an unfinished writer removes the temporary file.
+// interleaved 16-bit samples from time 0. The file appears under PATH only when finish()
+// completes it (see AtomicFile); destroying an unfinished writer leaves none.
 class Mp4Writer {
  public:
   // What the file holds: H.264 (yuv420p, or yuv444p, which some players cannot play) with AAC in
@@ -70,11 +72,12 @@ class Mp4Writer {
   bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
   bool drain_audio(bool final);
   bool fail(const std::string& what, int code);
+  const char* movflags() const;
   void close();
 
-  std::string path_;
-  std::string temp_;
+  std::string path_;  // for messages
   std::string error_;
+  AvioOutput output_;
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
@@ -88,7 +91,6 @@ class Mp4Writer {
   int64_t next_pts_ = 0;
   int64_t samples_in_ = 0;
   int64_t samples_out_ = 0;
-  bool file_open_ = false;
   bool finished_ = false;
 };
 

@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kStdioBuffer = 1 << 20;
 constexpr uint64_t kHeaderBytes = 44;
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - kHeaderBytes + 8;
+constexpr uint32_t kStreamSize = 0xFFFFFFFFu;  // the sizes of a stream whose end is not known
 
 void put_tag(std::vector<uint8_t>& b, const char* tag) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
@@ -29,16 +30,21 @@ bool WavWriter::open(const std::string& path, int rate, int channels, std::strin
   channels_ = channels;
   frames_ = 0;
   error_ = 0;
-  if (!write_header(0)) error_ = errno;
+  // A pipe or device cannot be rewound to fill in the sizes: its header says "to the end of the stream".
+  if (!(file_.seekable() ? write_header(0) : write_header(kStreamSize, kStreamSize))) error_ = errno;
   return true;
 }
 
 bool WavWriter::write_header(uint64_t data_bytes) {
   const uint32_t data = static_cast<uint32_t>(std::min(data_bytes, kMaxDataBytes));
+  return write_header(data + static_cast<uint32_t>(kHeaderBytes) - 8, data);
+}
+
+bool WavWriter::write_header(uint32_t riff, uint32_t data) {
   const uint32_t block = static_cast<uint32_t>(channels_) * 2;
   std::vector<uint8_t> h;
   put_tag(h, "RIFF");
-  put32(h, data + static_cast<uint32_t>(kHeaderBytes) - 8);
+  put32(h, riff);
   put_tag(h, "WAVE");
   put_tag(h, "fmt ");
   put32(h, 16);
@@ -67,9 +73,10 @@ void WavWriter::append(const int16_t* frames, std::size_t count) {
 }
 
 bool WavWriter::commit() {
-  if (error_ == 0) {
+  if (error_ == 0 && file_.seekable()) {
     const uint64_t data = frames_ * static_cast<uint64_t>(channels_) * 2;
-    if (std::fseek(file_.handle(), 0, SEEK_SET) != 0 || !write_header(data)) error_ = errno;
+    if (std::fseek(file_.handle(), static_cast<long>(file_.start()), SEEK_SET) != 0 || !write_header(data))
+      error_ = errno;
   }
   if (error_ != 0) {
     file_.discard();

@@ -10,8 +10,8 @@
 
 namespace plat {
 
-// The file goes to PATH's temporary sibling and is renamed into place by commit(); the sizes in
-// the header are filled in then.
+// The file appears under PATH only when commit() completes it, with the sizes in its header filled
+// in then; a pipe or device gets the audio as it comes, under a header that leaves the sizes open.
 class WavWriter {
  public:
   // false with one line in `error` when the file cannot be created.
@@ -26,6 +26,7 @@ class WavWriter {
 
  private:
   bool write_header(uint64_t data_bytes);
+  bool write_header(uint32_t riff_bytes, uint32_t data_bytes);
 
   // The stdio buffer outlives the file that uses it (members go in reverse order): large, so the
   // audio thread rarely waits on the disk.

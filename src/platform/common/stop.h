@@ -9,11 +9,14 @@ struct Exit {
 };
 
 constexpr int kStatusWindowClosed = 0;
-constexpr int kStatusInterrupted = 130;  // SIGINT, as a shell reports it
+constexpr int kStatusHangUp = 129;       // SIGHUP (the terminal closed), as a shell reports it
+constexpr int kStatusInterrupted = 130;  // SIGINT
 constexpr int kStatusTerminated = 143;   // SIGTERM
 
-// SIGINT and SIGTERM request a stop; a second one of either ends the process the default way.
-void watch_stop_signals();
+// SIGINT, SIGTERM and SIGHUP request a stop; a second one ends the process the default way.
+// `interrupt_waits`: while the run starts up, a signal also ends a blocking open or read (a FIFO
+// with no writer) at once instead of letting it resume; during the run such calls resume.
+void watch_stop_signals(bool interrupt_waits = false);
 // Clears any request (a new run begins).
 void clear_stop();
 // Asks for the run to end with `status`; the first request wins. Safe from a signal handler.

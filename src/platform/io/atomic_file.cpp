@@ -1,22 +1,128 @@
-// atomic_file: the temporary sibling file, committed to its final name by rename.
+// atomic_file: exclusive temporary files renamed into place; devices, pipes and descriptors written in place.
 #include "atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "../common/stop.h"
+
 namespace plat {
+
+namespace {
+
+constexpr int kNameTries = 100;
+constexpr std::size_t kRandomChars = 12;
+constexpr std::size_t kMaxLeafInName = 200;  // the temporary name stays within NAME_MAX
+
+// An unpredictable name for the temporary file: hidden, and saying what it will become.
+std::string temporary_name(const std::string& folder, const std::string& leaf) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[kRandomChars] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  std::string name = folder + "/." + leaf.substr(0, kMaxLeafInName) + ".";
+  for (const unsigned char b : bytes) name += kAlphabet[b % (sizeof kAlphabet - 1)];
+  return name + ".part";
+}
+
+// Makes the rename and the new name durable; a folder that cannot be synced is no error.
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Onto a name that was free when the run began: never over a file that appeared meanwhile.
+bool rename_into_place(const std::string& from, const OutputTarget& t) {
+#ifdef RENAME_NOREPLACE
+  if (t.kind == OutputTarget::Kind::create) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;  // file systems without it: a plain rename
+  }
+#endif
+  return std::rename(from.c_str(), t.path.c_str()) == 0;
+}
+
+}  // namespace
 
 AtomicFile::~AtomicFile() { discard(); }
 
-bool AtomicFile::open(const std::string& path, std::string& error) {
+bool AtomicFile::open(const std::string& name, std::string& error) {
+  OutputTarget target;
+  if (!resolve_output(name, target, error)) return false;
+  return open(target, error);
+}
+
+bool AtomicFile::open(const OutputTarget& target, std::string& error) {
   discard();
-  path_ = path;
-  temp_ = path + ".part";
-  file_ = std::fopen(temp_.c_str(), "wb");
+  target_ = target;
+  error_ = 0;
+  if (!(target.atomic() ? open_temporary(error) : open_in_place(error))) return false;
+  struct stat st {};
+  const int fd = descriptor();
+  seekable_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const off_t at = seekable_ ? ::lseek(fd, 0, SEEK_CUR) : 0;
+  start_ = at > 0 ? at : 0;
+  readable_ = seekable_ && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+  if (::isatty(fd) != 0) std::setvbuf(file_, nullptr, _IOLBF, 0);  // a terminal sees each line as it comes
+  return true;
+}
+
+bool AtomicFile::open_temporary(std::string& error) {
+  const std::string folder = folder_of(target_.path);
+  int fd = -1;
+  for (int i = 0; i < kNameTries && fd < 0; ++i) {
+    temp_ = temporary_name(folder, target_.leaf);
+    // 0666 as a plain open gives, less the umask.
+    fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd >= 0 && target_.kind == OutputTarget::Kind::replace && ::fchmod(fd, target_.mode) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    fd = -1;
+    errno = err;
+  }
+  if (fd >= 0) file_ = ::fdopen(fd, "w+b");
   if (file_ == nullptr) {
-    error = "cannot create " + temp_ + ": " + std::strerror(errno);
+    const int err = errno;
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temp_.c_str());
+    }
+    temp_.clear();
+    error = "cannot create " + output_name(target_.name) + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFile::open_in_place(std::string& error) {
+  int fd = -1;
+  if (target_.kind == OutputTarget::Kind::descriptor) {
+    // A copy, so that completing the output leaves the descriptor itself open.
+    fd = ::fcntl(target_.descriptor, F_DUPFD_CLOEXEC, 3);
+  } else {
+    // A FIFO's open waits for a reader; a stop signal interrupts the wait.
+    do {
+      fd = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR && !stop_requested());
+  }
+  if (fd >= 0) file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    error = "cannot write " + output_name(target_.name) + ": " + std::strerror(err);
     return false;
   }
   return true;
@@ -29,7 +135,19 @@ bool AtomicFile::write(const void* data, std::size_t size) {
   }
   if (size == 0) return true;
   errno = EIO;  // fwrite need not set errno on every short write
-  return std::fwrite(data, 1, size, file_) == size;
+  if (std::fwrite(data, 1, size, file_) == size) return true;
+  note_error(errno);
+  return false;
+}
+
+void AtomicFile::note_error(int err) {
+  if (error_ == 0) error_ = err != 0 ? err : EIO;
+}
+
+void AtomicFile::close_file() {
+  if (file_ == nullptr) return;
+  if (std::fclose(file_) != 0) note_error(errno);
+  file_ = nullptr;
 }
 
 bool AtomicFile::commit() {
@@ -37,27 +155,34 @@ bool AtomicFile::commit() {
     errno = EBADF;
     return false;
   }
-  // fsync before the rename, so a crash cannot leave PATH naming an empty file.
-  bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-  int err = errno;
-  if (std::fclose(file_) != 0 && ok) {
-    ok = false;
-    err = errno;
+  if (std::fflush(file_) != 0) note_error(errno);
+  if (std::ferror(file_) != 0) note_error(EIO);
+  // fsync before the rename, so a crash cannot leave the name holding an empty file.
+  if (error_ == 0 && target_.atomic() && ::fsync(descriptor()) != 0) note_error(errno);
+  close_file();
+  if (error_ == 0 && !temp_.empty()) {
+    if (rename_into_place(temp_, target_)) {
+      temp_.clear();
+      sync_folder(folder_of(target_.path));
+    } else {
+      note_error(errno);
+    }
   }
-  file_ = nullptr;
-  if (ok && std::rename(temp_.c_str(), path_.c_str()) == 0) return true;
-  if (ok) err = errno;
-  std::remove(temp_.c_str());
+  const int err = error_;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  error_ = 0;
   errno = err;
-  return false;
+  return err == 0;
 }
 
 void AtomicFile::discard() {
-  if (file_ == nullptr) return;
   const int err = errno;
-  std::fclose(file_);
+  if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  std::remove(temp_.c_str());
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  error_ = 0;
   errno = err;
 }
 

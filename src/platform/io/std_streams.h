@@ -1,0 +1,25 @@
+// std_streams: the standard descriptors at start-up, standard output's completion, and what the terminal can show.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// At start-up, before anything else opens a file: any of descriptors 0, 1 and 2 that is closed
+// gets /dev/null, so no output file can take its number and receive the credits or the messages;
+// and SIGPIPE is ignored, so a reader that goes away is a write error (EPIPE) of that stream only.
+void prepare_standard_streams();
+
+// Writes `text` to standard output; false (errno set) when it could not. The first failure is
+// kept for finish_standard_output().
+bool print(const std::string& text);
+// Flushes standard output; false with errno set (the first failure's) when anything written to
+// it was lost.
+bool finish_standard_output();
+
+// A terminal that understands cursor controls (not TERM=dumb, not unset).
+bool capable_terminal(int fd);
+// One that should also get colours: a capable terminal, and NO_COLOR not set.
+bool colour_terminal(int fd);
+
+}  // namespace plat
