@@ -53,6 +53,7 @@ void BM_WindowPacing(benchmark::State& state) {
   o.seeded = true;
   o.seed = 1;
   o.scale = static_cast<int>(state.range(0));
+  o.config = false;  // neither the user's remembered window nor a new one
   for (auto _ : state) {
     std::vector<Clock::time_point> shown;
     shown.reserve(kIntervals + 1);

@@ -5,12 +5,14 @@
 # build: everything the program, its tests and benchmarks compile and link against.
 FLAMECUBE_PACKAGES_build="build-essential cmake pkg-config zlib1g-dev libpng-dev libsdl2-dev libadplug-dev \
 libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev"
+libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libx11-dev libasound2-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
 # web: the WebAssembly toolchain and the browser the web tests drive (run.sh --web, test.sh); npm
 # where Node.js came without it.
 FLAMECUBE_PACKAGES_web="emscripten chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
+# xtest: the window tests' own X server, window manager and keyboard.
+FLAMECUBE_PACKAGES_xtest="xvfb xdotool openbox"
 
 flamecube_missing_packages() {
   local missing="" group p list

@@ -27,7 +27,7 @@ play() {
   shift 2
   echo "== run under ThreadSanitizer: $name"
   local status=0 start="$SECONDS"
-  SDL_AUDIODRIVER="$driver" "$build/flamecube" --fps 0 --scale 1 --seed 1234 "$@" \
+  SDL_AUDIODRIVER="$driver" "$build/flamecube" --fps 0 --scale 1 --seed 1234 --no-config "$@" \
     >"$out/$name.out" 2>"$out/$name.err" || status=$?
   if [ "$status" -ne 0 ] || grep -q "ThreadSanitizer" "$out/$name.err"; then
     cat "$out/$name.err" >&2

@@ -10,7 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,8 +78,8 @@ class SdlHostTest : public ::testing::Test {
     plat::clear_stop();
     plat::pc().reset();
   }
-  void open(int scale) {
-    plat::WindowOptions options;
+  // The window at `scale`, without the first seconds' hint unless `options` ask for it.
+  void open(int scale, plat::WindowOptions options = quiet()) {
     options.fps = 0;
     options.display.scale = scale;
     std::string error;
@@ -87,67 +91,85 @@ class SdlHostTest : public ::testing::Test {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
     e.key.keysym.mod = mod;
     host->handle(e);
   }
   uint8_t port() const { return plat::pc().machine.keyboard.port(); }
+  static plat::WindowOptions quiet() {
+    plat::WindowOptions options;
+    options.hints = false;
+    return options;
+  }
 
   std::unique_ptr<plat::SdlHost> host;
 };
 
 TEST_F(SdlHostTest, KeysReachThePortButThePlayersKeysDoNot) {
   open(1);
+  const auto read = [] { return plat::inp(plat::kKeyboardPort); };
   key(SDL_SCANCODE_A, true);
-  EXPECT_EQ(port(), 0x1E);
-  key(SDL_SCANCODE_A, false);
-  EXPECT_EQ(port(), 0x9E);
+  key(SDL_SCANCODE_A, false);  // down and up within one pump
+  EXPECT_EQ(read(), 0x1E);
+  EXPECT_EQ(read(), 0x9E);
+  EXPECT_EQ(read(), 0x9E);  // the last code stays
   key(SDL_SCANCODE_ESCAPE, true);
-  EXPECT_EQ(port(), 1);
+  EXPECT_EQ(read(), 1);
 
-  key(SDL_SCANCODE_P, true);
-  EXPECT_TRUE(host->paused());
-  key(SDL_SCANCODE_P, false);
-  key(SDL_SCANCODE_P, true);
-  key(SDL_SCANCODE_P, false);
+  for (const SDL_Scancode k : {SDL_SCANCODE_P, SDL_SCANCODE_P, SDL_SCANCODE_TAB, SDL_SCANCODE_F11, SDL_SCANCODE_F1,
+                               SDL_SCANCODE_F1, SDL_SCANCODE_M, SDL_SCANCODE_M, SDL_SCANCODE_MINUS}) {
+    key(k, true);
+    key(k, false);
+  }
   EXPECT_FALSE(host->paused());
-  key(SDL_SCANCODE_TAB, true);
-  key(SDL_SCANCODE_TAB, false);
   EXPECT_TRUE(host->overlay_shown());
-  key(SDL_SCANCODE_F11, true);
-  key(SDL_SCANCODE_F11, false);
   key(SDL_SCANCODE_RETURN, true, KMOD_LALT);
   key(SDL_SCANCODE_RETURN, false);  // Alt already up: the release still belongs to the player
-  EXPECT_EQ(port(), 1) << "a player key reached the port";
+  EXPECT_EQ(read(), 1) << "a player key reached the port";
 
   key(SDL_SCANCODE_ESCAPE, false);
-  EXPECT_EQ(port(), 129);
+  EXPECT_EQ(read(), 129);
   key(SDL_SCANCODE_RETURN, true);
-  EXPECT_EQ(port(), 0x1C);
+  EXPECT_EQ(read(), 0x1C);
 }
 
-TEST_F(SdlHostTest, F12SavesNumberedScreenshotsOfEitherMode) {
+TEST_F(SdlHostTest, EveryCodeIsReadOnceAtLeastInOrderAndRepeatsAddNone) {
   open(1);
-  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_shots";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  host->screenshot_dir = dir.string();
-  plat::set_video_mode(plat::kModeGraphics);
-  key(SDL_SCANCODE_F12, true);
-  key(SDL_SCANCODE_F12, false);
-  key(SDL_SCANCODE_F12, true);
-  key(SDL_SCANCODE_F12, false);
-  plat::set_video_mode(plat::kModeText);
-  plat::text_write("credits");
-  key(SDL_SCANCODE_F12, true);
-  EXPECT_EQ(png_colour_type(dir / "flamecube-0001.png"), 3);  // the indexed picture
-  EXPECT_EQ(png_colour_type(dir / "flamecube-0002.png"), 3);
-  EXPECT_EQ(png_colour_type(dir / "flamecube-0003.png"), 2);  // the text screen in true colour
-  int w = 0;
-  int h = 0;
-  EXPECT_FALSE(read_rgb_png((dir / "flamecube-0003.png").string(), w, h).empty());
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 400);
-  fs::remove_all(dir);
+  const auto read = [] { return plat::inp(plat::kKeyboardPort); };
+  key(SDL_SCANCODE_ESCAPE, true);
+  SDL_Event repeat{};
+  repeat.type = SDL_KEYDOWN;
+  repeat.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  repeat.key.repeat = 1;
+  host->handle(repeat);
+  key(SDL_SCANCODE_ESCAPE, false);
+  key(SDL_SCANCODE_SPACE, true);
+  key(SDL_SCANCODE_SPACE, false);
+  EXPECT_EQ(plat::pc().machine.keyboard.port(), 0) << "looking is not reading";
+  std::vector<int> seen(5);
+  for (int& code : seen) code = read();
+  EXPECT_EQ(seen, (std::vector<int>{1, 129, 0x39, 0xB9, 0xB9}));
+  // While paused the keys wait; the run reads them once it goes on.
+  key(SDL_SCANCODE_P, true);
+  key(SDL_SCANCODE_ESCAPE, true);
+  key(SDL_SCANCODE_ESCAPE, false);
+  key(SDL_SCANCODE_P, false);
+  EXPECT_TRUE(host->paused());
+  SDL_Event resume[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    resume[i].type = i == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+    resume[i].key.keysym.scancode = SDL_SCANCODE_P;
+    resume[i].key.keysym.sym = SDLK_p;
+    SDL_PushEvent(&resume[i]);
+  }
+  host->frame_shown();  // held until P again
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read(), 129);
+  // A scripted key sets what the port reads from its frame on, whatever was waiting.
+  key(SDL_SCANCODE_A, true);
+  plat::pc().machine.keyboard.set(0x10);
+  EXPECT_EQ(read(), 0x10);
+  EXPECT_EQ(read(), 0x10);
 }
 
 // A frame whose every pixel tells where it came from, through a palette of distinct colours.
@@ -162,6 +184,103 @@ void paint_test_frame() {
   uint8_t* vram = plat::frame_memory();
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) vram[320 * y + x] = static_cast<uint8_t>(x * 3 + y * 7);
+}
+
+// The PNG chunk `type` of a file, or "" when it has none.
+std::string png_chunk(const fs::path& path, const std::string& type) {
+  const std::string data = [&] {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }();
+  for (std::size_t at = 8; at + 12 <= data.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data[i])); };
+    const uint32_t n = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (data.compare(at + 4, 4, type) == 0) return data.substr(at + 8, n);
+    at += 12 + n;
+  }
+  return "";
+}
+
+TEST_F(SdlHostTest, F12SavesThePictureAtFourThirdsInThePicturesFolderUnderNewNames) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_shots" / "Pictures";
+  fs::remove_all(dir.parent_path());
+  const std::string pictures = std::getenv("XDG_PICTURES_DIR");
+  setenv("XDG_PICTURES_DIR", dir.c_str(), 1);  // not there yet: it is made
+  open(1);
+  paint_test_frame();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    key(SDL_SCANCODE_F12, true);
+    key(SDL_SCANCODE_F12, false);
+  }
+  plat::set_video_mode(plat::kModeText);
+  plat::text_write("credits");
+  key(SDL_SCANCODE_F12, true);
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(dir)) shots.push_back(entry.path());
+  std::sort(shots.begin(), shots.end());
+  ASSERT_EQ(shots.size(), 3u) << said;
+  for (const fs::path& shot : shots) {
+    EXPECT_EQ(shot.filename().string().rfind("flamecube-", 0), 0u) << shot;
+    EXPECT_NE(said.find("screenshot saved to " + shot.string() + "\n"), std::string::npos) << said;
+  }
+  EXPECT_EQ(said.find("/./"), std::string::npos) << said;
+  // Within one second the names differ by a number; which file is which follows from the order.
+  const auto numbered = std::count_if(
+      shots.begin(), shots.end(), [](const fs::path& p) { return p.stem().string().find("-2") != std::string::npos; });
+  EXPECT_GE(numbered, 1);
+  int graphics = 0;
+  for (const fs::path& shot : shots) {
+    ASSERT_EQ(png_colour_type(shot), 3) << shot;  // indexed, both modes
+    EXPECT_EQ(png_chunk(shot, "pHYs"), "") << "square pixels need no shape";
+    int w = 0;
+    int h = 0;
+    const std::vector<uint8_t> rgb = read_rgb_png(shot.string(), w, h);
+    if (w == 3200) {
+      EXPECT_EQ(h, 2400);  // the text screen, 5 by 6 per pixel too
+      EXPECT_EQ(png_chunk(shot, "PLTE").size(), 16u * 3);
+      continue;
+    }
+    ++graphics;
+    ASSERT_EQ(w, 1600);
+    ASSERT_EQ(h, 1200);
+    plat::set_video_mode(plat::kModeGraphics);
+    paint_test_frame();
+    std::vector<uint8_t> want(320 * 200 * 3);
+    plat::graphics_to_rgb(plat::pc().machine.video, want.data());
+    int wrong = 0;
+    for (int y = 0; y < 1200; ++y)
+      for (int x = 0; x < 1600; ++x)
+        if (std::memcmp(&rgb[3 * (1600 * y + x)], &want[3 * (320 * (y / 6) + x / 5)], 3) != 0) ++wrong;
+    EXPECT_EQ(wrong, 0) << shot;
+  }
+  EXPECT_EQ(graphics, 2);
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  fs::remove_all(dir.parent_path());
+}
+
+TEST_F(SdlHostTest, RawScreenshotsKeepTheFrameWithItsPixelShape) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_raw";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  plat::WindowOptions options = quiet();
+  options.screenshot_dir = (dir / "." / "").string();  // the message still names it cleanly
+  options.screenshot_raw = true;
+  open(1, options);
+  paint_test_frame();
+  key(SDL_SCANCODE_F12, true);
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(dir)) shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 1u);
+  int w = 0;
+  int h = 0;
+  EXPECT_FALSE(read_rgb_png(shots[0].string(), w, h).empty());
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  // 6 pixels per unit across, 5 down, unit unknown: a pixel 5 wide and 6 tall.
+  EXPECT_EQ(png_chunk(shots[0], "pHYs"), std::string("\0\0\0\x06\0\0\0\x05\0", 9));
+  fs::remove_all(dir);
 }
 
 // Checks that `shown` holds the frame at 5 by 6 pixels per pixel from column `left`, black elsewhere.
@@ -254,25 +373,153 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(SdlHostTest, OverlayIsDrawnOverTheWindowNeverIntoTheFrame) {
-  open(3);
-  plat::set_video_mode(plat::kModeGraphics);  // a black frame
-  std::vector<uint8_t> frame(plat::frame_memory(), plat::frame_memory() + 65536);
-  key(SDL_SCANCODE_TAB, true);
-  key(SDL_SCANCODE_TAB, false);
+// The rows of the text screen that hold a character, as rectangles of the window's picture.
+std::vector<plat::Rect> text_rows(const plat::Rect& picture) {
+  std::vector<plat::Rect> rows;
+  for (int r = 0; r < plat::kTextRows; ++r)
+    for (int c = 0; c < plat::kTextCols; ++c)
+      if (plat::pc().machine.text.at(r, c).ch != ' ') {
+        const int top = picture.y + r * picture.h / plat::kTextRows;
+        const int bottom = picture.y + ((r + 1) * picture.h + plat::kTextRows - 1) / plat::kTextRows;
+        rows.push_back({picture.x, top, picture.w, bottom - top});
+        break;
+      }
+  return rows;
+}
+
+bool inside(const std::vector<plat::Rect>& rects, int x, int y) {
+  return std::any_of(rects.begin(), rects.end(), [&](const plat::Rect& r) { return r.overlaps({x, y, 1, 1}); });
+}
+
+TEST_F(SdlHostTest, TheOverlayKeepsToItsCornerClearOfTheCreditsAndOutOfTheFrame) {
+  write_credits();
+  plat::pc().machine.text.set_cursor_shape(0);
+  const std::vector<uint8_t> frame(plat::frame_memory(), plat::frame_memory() + 65536);
+  struct Case {
+    int scale;
+    plat::Size resize;  // {} as opened
+  };
+  plat::WindowOptions hinted;
+  hinted.hints = true;
+  for (const Case c : {Case{1, {}}, Case{2, {}}, Case{3, {}}, Case{1, {1200, 400}}, Case{1, {400, 900}}}) {
+    open(c.scale, hinted);
+    if (c.resize.w > 0) {
+      SDL_SetWindowSize(host->display().window(), c.resize.w, c.resize.h);
+      host->pump();
+    }
+    host->mode_set(plat::kModeText);
+    // Everything the panel can hold at once: a notice, the hint, Tab's lines and "paused".
+    for (const SDL_Scancode k : {SDL_SCANCODE_TAB, SDL_SCANCODE_P, SDL_SCANCODE_M}) {
+      key(k, true);
+      key(k, false);
+    }
+    std::vector<uint32_t> shown;
+    plat::Size size;
+    ASSERT_TRUE(host->snapshot(shown, size));
+    const std::vector<plat::Rect>& panels = host->display().panel_rects();
+    ASSERT_EQ(panels.size(), 1u);
+    const std::vector<plat::Rect> rows = text_rows(host->display().picture_rect());
+    ASSERT_EQ(rows.size(), 3u);  // the credits' three lines
+    for (const plat::Rect& row : rows)
+      EXPECT_FALSE(panels[0].overlaps(row)) << size.w << "x" << size.h << ": the panel hides a line of the credits";
+    EXPECT_LE(panels[0].w * 3, size.w) << "the panel is not small";
+    int lit_in_panel = 0;
+    int lit_elsewhere = 0;
+    for (int y = 0; y < size.h; ++y)
+      for (int x = 0; x < size.w; ++x) {
+        if ((shown[static_cast<std::size_t>(y * size.w + x)] & 0xFFFFFF) == 0 || inside(rows, x, y)) continue;
+        (inside(panels, x, y) ? lit_in_panel : lit_elsewhere)++;
+      }
+    EXPECT_GT(lit_in_panel, 100);
+    EXPECT_EQ(lit_elsewhere, 0);
+    host.reset();
+  }
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
+}
+
+TEST_F(SdlHostTest, PausedShowsOnTheScreenWithoutTab) {
+  open(2);
+  plat::set_video_mode(plat::kModeGraphics);
+  EXPECT_TRUE(host->status_now(plat::SdlHost::Clock::now()).empty());
+  key(SDL_SCANCODE_P, true);
+  key(SDL_SCANCODE_P, false);
+  EXPECT_EQ(host->status_now(plat::SdlHost::Clock::now()), (std::vector<std::string>{"paused"}));
   std::vector<uint32_t> shown;
   plat::Size size;
   ASSERT_TRUE(host->snapshot(shown, size));
-  int lit_in_panel = 0;
-  int lit_elsewhere = 0;
-  for (int y = 0; y < size.h; ++y)
-    for (int x = 0; x < size.w; ++x) {
-      if ((shown[static_cast<std::size_t>(y * size.w + x)] & 0xFFFFFF) == 0) continue;
-      (x < size.w / 2 && y < 48 ? lit_in_panel : lit_elsewhere)++;
+  ASSERT_EQ(host->display().panel_rects().size(), 1u);
+  const plat::Rect r = host->display().panel_rects()[0];
+  int lit = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) lit += (shown[static_cast<std::size_t>(y * size.w + x)] & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 50);
+}
+
+TEST_F(SdlHostTest, VolumeMuteQuitAndRestartKeys) {
+  plat::WindowOptions options = quiet();
+  options.volume = 95;
+  open(1, options);
+  const auto press = [this](SDL_Scancode k, uint16_t mod = 0) {
+    key(k, true, mod);
+    key(k, false, mod);
+  };
+  press(SDL_SCANCODE_EQUALS, KMOD_LSHIFT);  // +
+  EXPECT_EQ(host->volume(), 100);           // no further than full
+  for (int i = 0; i < 12; ++i) press(SDL_SCANCODE_MINUS);
+  EXPECT_EQ(host->volume(), 0);
+  press(SDL_SCANCODE_KP_PLUS);
+  EXPECT_EQ(host->volume(), 10);
+  EXPECT_EQ(host->status_now(plat::SdlHost::Clock::now()), (std::vector<std::string>{"volume 10%"}));
+  press(SDL_SCANCODE_M);
+  EXPECT_TRUE(host->muted());
+  EXPECT_EQ(host->status_now(plat::SdlHost::Clock::now()), (std::vector<std::string>{"muted"}));
+  press(SDL_SCANCODE_M);
+  EXPECT_FALSE(host->muted());
+  press(SDL_SCANCODE_M);
+  press(SDL_SCANCODE_KP_PLUS);  // a volume key unmutes
+  EXPECT_FALSE(host->muted());
+  EXPECT_EQ(host->state().volume, 20);
+  EXPECT_EQ(port(), 0) << "a player key reached the port";
+
+  press(SDL_SCANCODE_R);
+  EXPECT_THROW(host->frame_shown(), plat::Restart);
+  EXPECT_NO_THROW(host->frame_shown()) << "one restart per press";
+  for (const uint16_t mod : {uint16_t{0}, uint16_t{KMOD_LCTRL}}) {
+    plat::clear_stop();
+    press(SDL_SCANCODE_Q, mod);
+    try {
+      host->idle();
+      FAIL() << "Q did not end the run";
+    } catch (const plat::Exit& e) {
+      EXPECT_EQ(e.status, 0);  // as closing the window
     }
-  EXPECT_GT(lit_in_panel, 100);
-  EXPECT_EQ(lit_elsewhere, 0);
-  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
+  }
+}
+
+TEST_F(SdlHostTest, FocusLossPausesOnlyWhenAskedAndOnlyWhatItPaused) {
+  const auto focus = [this](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    host->handle(e);
+  };
+  open(1);
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_FALSE(host->paused()) << "a demo plays on by default";
+  host.reset();
+  plat::WindowOptions options = quiet();
+  options.pause_on_focus_loss = true;
+  open(1, options);
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_TRUE(host->paused());
+  focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_FALSE(host->paused());
+  // Paused with P before the focus went: the focus' return does not resume it.
+  key(SDL_SCANCODE_P, true);
+  key(SDL_SCANCODE_P, false);
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(host->paused());
 }
 
 TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
@@ -290,6 +537,7 @@ TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
       SDL_Event e{};
       e.type = type;
       e.key.keysym.scancode = SDL_SCANCODE_P;
+      e.key.keysym.sym = SDLK_p;
       SDL_PushEvent(&e);
     }
   };
@@ -454,8 +702,9 @@ TEST_F(WindowRunTest, EscapeInTheCreditsRingsOutBrieflyAndClosesWhileTheWavGetsT
 // The player binary in the dummy window, as a child process.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  // `env`'s variables come first, so that they win over the dummy drivers set after them.
+  Child(const std::vector<std::string>& args, const std::string& out, std::vector<std::string> env = {}) {
+    env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     for (char** e = environ; *e != nullptr; ++e)
       if (std::string(*e).rfind("SDL_", 0) != 0) env.emplace_back(*e);
     std::vector<std::string> argv = {FLAMECUBE_BINARY};
@@ -515,6 +764,17 @@ TEST(WindowProcess, ShowsTheSameFramesAsHeadlessAndExitsZero) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 180);
   EXPECT_EQ(shown, read_file(dir + "headless.framelog"));
   EXPECT_EQ(read_file(dir + "window.out"), read_file(dir + "headless.out"));  // the credits
+}
+
+TEST(WindowProcess, WithoutASoundCardOnlyThePlayersOwnLineIsOnStandardError) {
+  const std::string out = ::testing::TempDir() + "alsa.out";
+  Child child({"--scene", "none", "--scale", "1", "--seed", "1"}, out, {"SDL_AUDIODRIVER=alsa"});
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.wait(), 0);
+  const std::string err = read_file(out + ".err");
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("flamecube: ", 0), 0u) << line;
 }
 
 TEST(WindowProcess, SignalsMidSceneEndTheRunAtOnce) {

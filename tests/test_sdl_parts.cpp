@@ -1,9 +1,15 @@
-// Tests of the window's pieces that need no window: scan codes, layout, pacing, cursor blink, overlay text.
+// Tests of the window's pieces that need no window: keys, layout, pacing, cursor blink, overlay, volume ramps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "app/window_icon.h"
 #include "platform/common/rgb.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/pacer.h"
@@ -73,15 +79,48 @@ TEST(Scancodes, NoKeyButEscapeReadsAsOneOr129) {
   EXPECT_EQ(plat::port_code(SDL_SCANCODE_MUTE, false), 0x80);
 }
 
+SDL_Keysym keysym(SDL_Scancode code, SDL_Keycode sym = SDLK_UNKNOWN, uint16_t mod = 0) {
+  SDL_Keysym k{};
+  k.scancode = code;
+  k.sym = sym;
+  k.mod = mod;
+  return k;
+}
+
 TEST(Scancodes, ThePlayerKeepsItsOwnKeys) {
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_F11, 0), plat::PlayerKey::fullscreen);
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_RETURN, KMOD_LALT), plat::PlayerKey::fullscreen);
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_KP_ENTER, KMOD_RALT), plat::PlayerKey::fullscreen);
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_RETURN, 0), plat::PlayerKey::none);
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_F12, 0), plat::PlayerKey::screenshot);
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_P, KMOD_LSHIFT), plat::PlayerKey::pause);
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_TAB, 0), plat::PlayerKey::overlay);
-  EXPECT_EQ(plat::player_key(SDL_SCANCODE_ESCAPE, 0), plat::PlayerKey::none);
+  using plat::PlayerKey;
+  struct Case {
+    SDL_Keysym key;
+    PlayerKey want;
+  };
+  const Case cases[] = {
+      {keysym(SDL_SCANCODE_F11), PlayerKey::fullscreen},
+      {keysym(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), PlayerKey::fullscreen},
+      {keysym(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT), PlayerKey::fullscreen},
+      {keysym(SDL_SCANCODE_RETURN, SDLK_RETURN), PlayerKey::none},
+      {keysym(SDL_SCANCODE_F12), PlayerKey::screenshot},
+      {keysym(SDL_SCANCODE_P, SDLK_p, KMOD_LSHIFT), PlayerKey::pause},
+      {keysym(SDL_SCANCODE_TAB, SDLK_TAB), PlayerKey::overlay},
+      {keysym(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT), PlayerKey::none},  // the desktop's window switch
+      {keysym(SDL_SCANCODE_F1), PlayerKey::help},
+      {keysym(SDL_SCANCODE_H, SDLK_h), PlayerKey::help},
+      {keysym(SDL_SCANCODE_Q, SDLK_q), PlayerKey::quit},
+      {keysym(SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL), PlayerKey::quit},
+      {keysym(SDL_SCANCODE_A, SDLK_q), PlayerKey::quit},  // Q where an AZERTY layout has it
+      {keysym(SDL_SCANCODE_Q, SDLK_a), PlayerKey::none},
+      {keysym(SDL_SCANCODE_M, SDLK_m), PlayerKey::mute},
+      {keysym(SDL_SCANCODE_M, SDLK_m, KMOD_RCTRL), PlayerKey::none},
+      {keysym(SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LSHIFT), PlayerKey::volume_up},
+      {keysym(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS), PlayerKey::volume_up},
+      {keysym(SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS), PlayerKey::volume_up},
+      {keysym(SDL_SCANCODE_MINUS, SDLK_MINUS), PlayerKey::volume_down},
+      {keysym(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS), PlayerKey::volume_down},
+      {keysym(SDL_SCANCODE_R, SDLK_r), PlayerKey::restart},
+      {keysym(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), PlayerKey::none},
+      {keysym(SDL_SCANCODE_SPACE, SDLK_SPACE), PlayerKey::none},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::player_key(c.key), c.want) << SDL_GetScancodeName(c.key.scancode) << " mod " << c.key.mod;
 }
 
 TEST(WindowLayout, StartSizeIsTheLargestStandardSizeThatFits) {
@@ -103,6 +142,47 @@ TEST(WindowLayout, PictureKeepsFourThirdsWithBlackBars) {
   EXPECT_EQ(plat::fit_4_3({1920, 1080}), (plat::Rect{240, 0, 1440, 1080}));  // bars left and right
   EXPECT_EQ(plat::fit_4_3({1000, 1000}), (plat::Rect{0, 125, 1000, 750}));   // bars above and below
   EXPECT_EQ(plat::fit_4_3({0, 0}), (plat::Rect{}));
+}
+
+TEST(WindowLayout, IntegerScalingUsesWholeFactorsNearestFourThirds) {
+  struct Case {
+    plat::Size source, out;
+    plat::Rect want;
+  };
+  const Case cases[] = {
+      {{320, 200}, {1600, 1200}, {0, 0, 1600, 1200}},     // 5 by 6: exactly 4:3
+      {{320, 200}, {1280, 960}, {160, 80, 960, 800}},     // 3 by 4
+      {{320, 200}, {1920, 1080}, {320, 40, 1280, 1000}},  // 4 by 5
+      {{320, 200}, {960, 720}, {0, 60, 960, 600}},        // 3 by 3 (2.5 rounds up)
+      {{640, 400}, {1600, 1200}, {160, 200, 1280, 800}},  // 3 across would not fit: 2 by 2
+      {{320, 200}, {330, 1200}, {5, 500, 320, 200}},      // narrow: the shape wins over the height
+      {{320, 200}, {200, 150}, {0, 0, 200, 150}},         // smaller than the image: the 4:3 fit
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::integer_fit(c.source, c.out), c.want) << c.out.w << "x" << c.out.h;
+  EXPECT_EQ(plat::picture_rect(plat::Scaling::sharp, {320, 200}, {1920, 1080}), (plat::Rect{240, 0, 1440, 1080}));
+  EXPECT_EQ(plat::picture_rect(plat::Scaling::smooth, {320, 200}, {1920, 1080}), (plat::Rect{240, 0, 1440, 1080}));
+  plat::Scaling s = plat::Scaling::sharp;
+  EXPECT_TRUE(plat::scaling_from_name("integer", s));
+  EXPECT_EQ(s, plat::Scaling::integer);
+  EXPECT_FALSE(plat::scaling_from_name("nearest", s));
+}
+
+TEST(WindowLayout, TheStatusPanelSitsInTheBottomRightCornerOverTheBars) {
+  const plat::Size panel{104, 72};
+  // A 4:3 window: the panel is over the picture's bottom-right corner, far from the credits' rows.
+  EXPECT_EQ(plat::corner_panel({640, 480}, plat::fit_4_3({640, 480}), panel), (plat::Rect{528, 400, 104, 72}));
+  // Wide: over the right bar, which is wide enough for it.
+  const plat::Rect wide = plat::corner_panel({1920, 1080}, plat::fit_4_3({1920, 1080}), panel);
+  EXPECT_GE(wide.x, 240 + 1440);
+  // 4K: twice as large, still in the bar.
+  EXPECT_EQ(plat::corner_panel({3840, 2160}, plat::fit_4_3({3840, 2160}), panel), (plat::Rect{3616, 2000, 208, 144}));
+  // Tall: in the bar below the picture.
+  const plat::Rect tall = plat::corner_panel({800, 1200}, plat::fit_4_3({800, 1200}), panel);
+  EXPECT_GE(tall.y, 300 + 600);
+  // Larger than a tiny window: pinned to its top-left corner rather than off the screen.
+  EXPECT_EQ(plat::corner_panel({100, 50}, plat::fit_4_3({100, 50}), panel), (plat::Rect{0, 0, 104, 72}));
+  // The help panel shrinks to fit, keeping its shape.
+  EXPECT_EQ(plat::centred_panel({320, 240}, plat::fit_4_3({320, 240}), {640, 240}), (plat::Rect{0, 60, 320, 120}));
 }
 
 TEST(WindowLayout, StageUsesTheNearestWholeFactors) {
@@ -151,13 +231,91 @@ TEST(CursorBlink, SixteenRefreshesOnAndSixteenOff) {
   EXPECT_TRUE(plat::cursor_blink_on(10s + 667ms));  // 640 refreshes: 20 whole periods
 }
 
-TEST(Overlay, LineNamesSceneFrameRateAndSongStep) {
-  EXPECT_EQ(plat::overlay_line("object", 12, 35.04, 17, false), "object  frame 12  35.0 fps  step 17");
-  EXPECT_EQ(plat::overlay_line("picture", 3, 0, -1, false), "picture  frame 3  0.0 fps");
-  EXPECT_EQ(plat::overlay_line("wait", 0, 0, 128, true), "wait  step 128  paused");
-  const plat::OverlayImage image = plat::render_overlay("ab");
-  EXPECT_EQ(image.width, 2 * 8 + 8);
-  EXPECT_EQ(image.height, 16 + 8);
+TEST(Overlay, StatusLinesShowWhatIsOnAndNothingElse) {
+  plat::Status s;
+  EXPECT_TRUE(plat::status_lines(s).empty());
+  s.paused = true;
+  EXPECT_EQ(plat::status_lines(s), (std::vector<std::string>{"paused"}));  // without Tab too
+  s = {};
+  s.details = true;
+  s.stage = "object";
+  s.frame = 12;
+  s.fps = 35.04;
+  s.song_step = 17;
+  s.hint = true;
+  s.notice = "volume 70%";
+  EXPECT_EQ(plat::status_lines(s),
+            (std::vector<std::string>{"volume 70%", "F1 help", "object frame 12", "35.0 fps", "song step 17"}));
+  s = {};
+  s.details = true;
+  s.stage = "wait";
+  s.song_step = 128;
+  s.paused = true;
+  EXPECT_EQ(plat::status_lines(s), (std::vector<std::string>{"credits", "song step 128", "paused"}));
+}
+
+TEST(Overlay, PanelsAreLinesOfTheConsoleFontOnATranslucentGround) {
+  const plat::OverlayImage image = plat::render_panel({"ab", "abcd"});
+  EXPECT_EQ(image.width, 4 * 8 + 8);
+  EXPECT_EQ(image.height, 2 * 16 + 8);
+  const auto ink = std::count(image.argb.begin(), image.argb.end(), 0xFFFFFFFFu);
+  EXPECT_GT(ink, 50);
+  EXPECT_EQ(std::count(image.argb.begin(), image.argb.end(), 0xA0000000u) + ink, static_cast<long>(image.argb.size()));
+  EXPECT_EQ(plat::render_panel({}).width, 0);
+  const std::vector<std::string> help = plat::help_lines({{"F1, H", "help"}, {"Escape", "shorten"}});
+  ASSERT_GE(help.size(), 4u);
+  EXPECT_EQ(help[2], "  F1, H    help");
+  EXPECT_EQ(help[3], "  Escape   shorten");
+}
+
+TEST(Fader, RampsInsteadOfJumpingAndLeavesFullVolumeAlone) {
+  constexpr int kRate = 44100;
+  std::vector<int16_t> block(2 * 4410, 1624);  // 100 ms of a held level, both channels
+  plat::Fader fader(kRate, 1.0f);
+  std::vector<int16_t> same = block;
+  fader.apply(same.data(), same.size() / 2, 1.0f);
+  EXPECT_EQ(same, block);  // bit for bit
+  fader.apply(block.data(), block.size() / 2, 0.0f);
+  // Down to silence in 30 ms (1323 frames), never more than a step of 2 between samples.
+  int largest = 0;
+  for (std::size_t i = 2; i < block.size(); ++i) largest = std::max(largest, std::abs(block[i] - block[i - 2]));
+  EXPECT_LE(largest, 2);
+  EXPECT_NE(block[2 * 1300], 0);
+  EXPECT_EQ(block[2 * 1330], 0);
+  EXPECT_EQ(fader.gain(), 0.0f);
+  // Half-way volume is reached in proportion: 15 ms.
+  std::vector<int16_t> up(2 * 4410, 1000);
+  fader.apply(up.data(), up.size() / 2, 0.25f);
+  EXPECT_LT(up[2 * 300], 250);
+  EXPECT_EQ(up[2 * 340], 250);
+  EXPECT_NEAR(plat::volume_gain(50), 0.25, 1e-9);
+  EXPECT_EQ(plat::volume_gain(100), 1.0);
+  EXPECT_EQ(plat::volume_gain(0), 0.0);
+}
+
+TEST(WindowIcon, IsTheRingAndStarOnATransparentGroundAtTheCrtsShape) {
+  constexpr int kSize = 64;
+  const std::vector<uint8_t> icon = app::window_icon(kSize);
+  ASSERT_EQ(icon.size(), std::size_t{kSize} * kSize * 4);
+  const auto at = [&](int x, int y) { return &icon[(std::size_t{kSize} * y + x) * 4]; };
+  EXPECT_EQ(at(0, 0)[3], 0);
+  EXPECT_EQ(at(kSize - 1, kSize - 1)[3], 0);
+  // The star's middle: opaque, and blue or whitened blue.
+  const uint8_t* middle = at(kSize / 2, kSize / 2);
+  EXPECT_EQ(middle[3], 255);
+  EXPECT_GE(middle[2], middle[0]);
+  EXPECT_GT(middle[2], 100);
+  // 101 pixels across and 63 down, each 1.2 times taller than wide: 64 across, 48 down.
+  int top = kSize;
+  int bottom = -1;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (at(x, y)[3] > 0) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_NEAR(bottom - top + 1, 48, 2);
+  EXPECT_TRUE(app::window_icon(0).empty());
 }
 
 }  // namespace

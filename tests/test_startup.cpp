@@ -161,7 +161,7 @@ TEST_F(RunTest, FinalWaitEndsOnEscapeDownOnly) {
   const Case cases[] = {{1, true}, {129, false}, {0x1C, false}, {0, false}};
   for (const Case& c : cases) {
     SetUp();
-    plat::pc().machine.keyboard.key_event(c.code);
+    plat::pc().machine.keyboard.set(c.code);
     // A new press on the third tick ends it (the song's first step would only sound on the fourth).
     plat::pc().run.add_key({plat::kStageWait, 3, 1});
     ASSERT_EQ(run_main(), 0);

@@ -6,10 +6,15 @@ namespace app {
 const std::vector<HelpRow>& window_keys() {
   static const std::vector<HelpRow> rows = {
       {"Escape", "shorten the demo (each scene, then the credits' wait)"},
+      {"F1, H", "show or hide the keys in the window"},
+      {"P", "pause and resume (the sound fades out and in)"},
+      {"M", "mute and unmute"},
+      {"+, -", "volume up and down in steps of 10 %"},
+      {"R", "restart from the beginning (the same seed, if one was given)"},
       {"F11, Alt+Enter", "toggle fullscreen"},
-      {"F12", "save a screenshot"},
-      {"P", "pause and resume"},
+      {"F12", "save a screenshot in the pictures folder"},
       {"Tab", "show the scene, frame, frame rate and song step"},
+      {"Q, Ctrl+Q", "quit, as closing the window does"},
   };
   return rows;
 }

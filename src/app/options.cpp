@@ -80,6 +80,13 @@ OptionRule flag(bool Options::*field) {
   return {false, [field](Options& o, const std::string&) { return o.*field = true; }};
 }
 
+OptionRule off(bool Options::*field) {
+  return {false, [field](Options& o, const std::string&) {
+            o.*field = false;
+            return true;
+          }};
+}
+
 OptionRule text(std::string Options::*field) {
   return {true,
           [field](Options& o, const std::string& v) {
@@ -167,9 +174,21 @@ const std::vector<OptionEntry>& entries() {
       {{"--wav", "FILE", "music", "the run's audio as a WAV file"}, text(&Options::wav)},
       {{"--mute", "", "music", "play no sound, keep the timing"}, flag(&Options::mute)},
       {{"--scale", "N", "window", "window size N times 320 by 240"}, number(&Options::scale, 1, 16)},
-      {{"--fullscreen", "", "window", "start in desktop fullscreen (Alt+Enter or F11 toggles)"},
-       flag(&Options::fullscreen)},
+      {{"--fullscreen", "", "window", "start in fullscreen (Alt+Enter or F11 toggles)"}, flag(&Options::fullscreen)},
       {{"--vsync", "", "window", "present on the display's refresh"}, flag(&Options::vsync)},
+      {{"--scaling", "S", "window",
+        "sharp (whole multiples, then smooth to fit; the default), integer\n(exact pixels, black bars) or smooth; "
+        "remembered"},
+       choice(&Options::scaling, {"sharp", "integer", "smooth"})},
+      {{"--screenshot-raw", "", "window",
+        "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at 1600x1200)"},
+       flag(&Options::screenshot_raw)},
+      {{"--pause-on-focus-loss", "", "window", "pause while the window is not in front"},
+       flag(&Options::pause_on_focus_loss)},
+      {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
+      {{"--no-config", "", "window",
+        "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf)"},
+       off(&Options::config)},
       {{"--video", "FILE.mp4|.mkv", "capture",
         "the whole run as video: FILE.mp4 is H.264 and AAC;\n"
         "FILE.mkv is lossless: FFV1 RGB at 640x400 (pixels\n"

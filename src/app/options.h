@@ -34,6 +34,11 @@ struct Options {
   int scale = 0;  // 0: the largest standard size that fits
   bool fullscreen = false;
   bool vsync = false;
+  std::string scaling;  // sharp, integer, smooth; "" not given (the remembered one, else sharp)
+  bool screenshot_raw = false;
+  bool hints = true;
+  bool config = true;
+  bool pause_on_focus_loss = false;
   // Capture.
   std::string video;
   int video_width = 1600;

@@ -61,6 +61,13 @@ void end_stopped_run(const plat::Timer& timer) {
   demo::end();
 }
 
+// The window's R: the demo from its start on the same machine, whose outputs go on recording.
+void restart_run(const Options& o, const std::vector<uint8_t>& song, plat::Pc& pc) {
+  end_stopped_run(pc.machine.timer);
+  pc.restart();
+  configure_demo(o, song);
+}
+
 }  // namespace
 
 int run(const Options& o, const RunObservers& observers) {
@@ -94,7 +101,9 @@ int run(const Options& o, const RunObservers& observers) {
   Captures captures(pc);
   if (!captures.open(outputs, error)) return open_failed(error);
   MusicOutputs music(pc.machine);
-  if (!music.open(o, /*live=*/window != nullptr, error)) return open_failed(error);
+  Options music_options = o;
+  if (window != nullptr) music_options.mute = false;  // the window mutes what it plays, and M unmutes
+  if (!music.open(music_options, /*live=*/window != nullptr, error)) return open_failed(error);
   if (plat::stop_requested()) return plat::stop_status();
   plat::watch_stop_signals();  // from here on, interrupted calls resume and the run ends at its next step
   captures.attach(music.engine(), /*headless=*/window == nullptr);
@@ -111,14 +120,27 @@ int run(const Options& o, const RunObservers& observers) {
   Timedemo timedemo(o, pc.machine.opl, pc.hooks);
 
   int status = 0;
-  try {
-    demo::main();
-  } catch (const plat::Exit& e) {
-    status = e.status;
-    if (plat::stop_requested()) end_stopped_run(pc.machine.timer);
+  for (bool again = true; again;) {
+    again = false;
+    try {
+      demo::main();
+    } catch (const plat::Exit& e) {
+      status = e.status;
+      if (plat::stop_requested()) end_stopped_run(pc.machine.timer);
+    } catch (const plat::Restart&) {
+      restart_run(o, song, pc);
+      again = true;
+    }
   }
   // A stop does not wait for the release tail; the window answers while its notes ring out.
-  if (!plat::stop_requested()) music.finish_tail([&pc] { pc.host->idle(); });
+  // R then is too late to start again: the run is over.
+  if (!plat::stop_requested())
+    music.finish_tail([&pc] {
+      try {
+        pc.host->idle();
+      } catch (const plat::Restart&) {
+      }
+    });
   // Decided once: a stop from here on no longer changes which files are completed.
   const bool stopped = plat::stop_requested();
   status = captures.close(status, /*complete=*/!stopped);

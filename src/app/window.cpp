@@ -1,4 +1,4 @@
-// window: the SDL backend for a run, when the program is built with it.
+// window: the SDL backend for a run, when the program is built with it, and its remembered settings.
 #include "window.h"
 
 #include <cstdio>
@@ -6,6 +6,9 @@
 
 #include "../demo/musik2.h"
 #include "../platform/io/say.h"
+#include "help.h"
+#include "settings.h"
+#include "window_icon.h"
 #if FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/sdl_host.h"
 #endif
@@ -16,15 +19,47 @@ namespace app {
 
 struct Window::Impl {
   std::unique_ptr<plat::SdlHost> host;
+  std::string settings_path;  // "" with --no-config
+  Settings remembered;
+  plat::WindowState opened;  // what the window started with
+  std::string scaling;
+  void remember();
 };
+
+namespace {
+
+constexpr int kIconSize = 64;  // desktops scale it for their panels and switchers
+
+plat::WindowOptions window_options(const Options& o, const Settings& s) {
+  plat::WindowOptions w;
+  w.fps = o.fps;
+  w.display.scale = o.scale;
+  if (s.width > 0 && s.height > 0) w.display.place.size = {s.width, s.height};
+  if (s.has_position) w.display.place.position = SDL_Point{s.x, s.y};
+  w.display.fullscreen = o.fullscreen || s.fullscreen;
+  w.display.vsync = o.vsync;
+  w.display.icon_size = kIconSize;
+  w.display.icon = window_icon(kIconSize);
+  plat::scaling_from_name(o.scaling.empty() ? s.scaling : o.scaling, w.display.scaling);
+  for (const HelpRow& row : window_keys()) w.keys.push_back({row.what, row.meaning});
+  w.hints = o.hints;
+  w.pause_on_focus_loss = o.pause_on_focus_loss;
+  w.volume = s.volume;
+  w.muted = o.mute || s.muted;
+  w.screenshot_raw = o.screenshot_raw;
+  return w;
+}
+
+}  // namespace
 
 std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObserver on_present) {
   if (o.headless || o.timedemo) return nullptr;
-  plat::WindowOptions options;
-  options.fps = o.fps;
-  options.display.scale = o.scale;
-  options.display.fullscreen = o.fullscreen;
-  options.display.vsync = o.vsync;
+  auto impl = std::make_unique<Impl>();
+  if (o.config) {
+    impl->settings_path = settings_path();
+    impl->remembered = load_settings(impl->settings_path);
+  }
+  const plat::WindowOptions options = window_options(o, impl->remembered);
   std::string error;
   auto host = plat::SdlHost::open(options, pc.machine, pc.run, error);
   if (host == nullptr) {
@@ -35,9 +70,37 @@ std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObse
     return timer.installed() ? demo::sngcnt.load() / demo::kStepBytes : -1;
   };
   host->on_present = std::move(on_present);
-  auto impl = std::make_unique<Impl>();
+  impl->opened = host->state();
+  impl->scaling = plat::scaling_name(options.display.scaling);
   impl->host = std::move(host);
   return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+// Each setting the run changed takes its new value; the others stay as they were read, so that a
+// file is not rewritten (nor a broken one replaced) by a run that changed nothing.
+void Window::Impl::remember() {
+  if (settings_path.empty() || host == nullptr) return;
+  const plat::WindowState now = host->state();
+  Settings s = remembered;
+  if (!(now.place.size == opened.place.size)) {
+    s.width = now.place.size.w;
+    s.height = now.place.size.h;
+  }
+  const auto at = [](const plat::WindowPlace& p) {
+    return p.position ? std::pair{p.position->x, p.position->y} : std::pair{0, 0};
+  };
+  if (now.place.position && at(now.place) != at(opened.place)) {
+    s.has_position = true;
+    s.x = now.place.position->x;
+    s.y = now.place.position->y;
+  }
+  if (now.fullscreen != opened.fullscreen) s.fullscreen = now.fullscreen;
+  if (now.volume != opened.volume) s.volume = now.volume;
+  if (now.muted != opened.muted) s.muted = now.muted;
+  s.scaling = scaling;
+  if (s == remembered) return;
+  std::string error;
+  if (!save_settings(settings_path, s, error)) plat::say(error);
 }
 
 plat::Host* Window::host() { return impl_->host.get(); }
@@ -49,7 +112,10 @@ void Window::start_music(MusicOutputs& music) {
 }
 
 void Window::close() {
-  if (impl_->host != nullptr) impl_->host->close();
+  if (impl_->host == nullptr) return;
+  impl_->remember();
+  impl_->host->close();
+  impl_->host.reset();
 }
 
 #else

@@ -13,6 +13,8 @@ namespace app {
 
 // The window of one run. Use, in order: open(); start_music() after the music is opened; the
 // program with host() as the backend; close() before the music's files are completed.
+// Its remembered settings (see settings.h) are read by open() and written by close() when the
+// window's size or place, fullscreen, volume or mute changed during the run, or --scaling differs.
 class Window {
  public:
   // Called on the main flow with the moment each frame reached the screen.
@@ -20,6 +22,7 @@ class Window {
 
   // The window showing `pc`'s machine, unless the options ask for none (--headless, --timedemo);
   // nullptr then, and when there is no display (after one line on stderr: the run goes on headless).
+  // Options given on the command line win over the remembered settings.
   static std::unique_ptr<Window> open(const Options& o, plat::Pc& pc, PresentObserver on_present = {});
   ~Window();
   Window(const Window&) = delete;
@@ -28,7 +31,7 @@ class Window {
   plat::Host* host();
   // The music through the default audio device, or, without one, from a timer thread (silent).
   void start_music(MusicOutputs& music);
-  // Stops the audio callback and closes the window.
+  // Stops the audio callback and closes the window, after remembering its settings.
   void close();
 
  private:

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -19,6 +20,26 @@ namespace {
 constexpr png_uint_32 kPixelsPerUnitX = 6;
 constexpr png_uint_32 kPixelsPerUnitY = 5;
 
+// The pixel shape after repeating each pixel `across` by `down` times, in lowest terms.
+struct Shape {
+  png_uint_32 x;
+  png_uint_32 y;
+};
+Shape pixel_shape(int across, int down) {
+  png_uint_32 x = kPixelsPerUnitX * static_cast<png_uint_32>(across);
+  png_uint_32 y = kPixelsPerUnitY * static_cast<png_uint_32>(down);
+  for (png_uint_32 a = x, b = y; b != 0;) {
+    const png_uint_32 r = a % b;
+    a = b;
+    b = r;
+    if (b == 0) {
+      x /= a;
+      y /= a;
+    }
+  }
+  return {x, y};
+}
+
 struct Failure {
   char message[200] = {};
 };
@@ -33,8 +54,8 @@ void on_warning(png_structp, png_const_charp) {}
 
 // libpng leaves by longjmp on error, so only trivially destructible objects live in here.
 // With a palette the pixels are 8-bit indices, without one RGB888.
-bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, const png_color* palette,
-            PixelShape shape, Failure& failure) {
+bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, const png_color* palette, int colours,
+            Shape shape, Failure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
   if (png == nullptr) {
     std::strncpy(failure.message, "out of memory", sizeof failure.message - 1);
@@ -49,36 +70,36 @@ bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, c
   png_set_IHDR(png, info, width, height, 8, palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette != nullptr) {
-    png_set_PLTE(png, info, palette, 256);
+    png_set_PLTE(png, info, palette, colours);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help indexed pixels
   }
-  if (shape == PixelShape::crt) png_set_pHYs(png, info, kPixelsPerUnitX, kPixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
+  if (shape.x != shape.y) png_set_pHYs(png, info, shape.x, shape.y, PNG_RESOLUTION_UNKNOWN);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-// The 320 by 200 indices with each pixel repeated `scale` times across and down.
-std::vector<uint8_t> scaled_pixels(const Video& video, int scale) {
-  const int width = kGraphicsWidth * scale;
-  std::vector<uint8_t> out(static_cast<std::size_t>(width) * kGraphicsHeight * scale);
-  const uint8_t* vram = video.memory();
-  for (int y = 0; y < kGraphicsHeight; ++y) {
-    uint8_t* row = out.data() + static_cast<std::size_t>(y) * scale * width;
-    for (int x = 0; x < kGraphicsWidth; ++x) std::memset(row + x * scale, vram[y * kGraphicsWidth + x], scale);
-    for (int r = 1; r < scale; ++r) std::memcpy(row + static_cast<std::size_t>(r) * width, row, width);
+// The indices with each pixel repeated `across` times in its row and each row `down` times.
+std::vector<uint8_t> scaled_pixels(const IndexedImage& image, int across, int down) {
+  const int width = image.width * across;
+  std::vector<uint8_t> out(static_cast<std::size_t>(width) * image.height * down);
+  for (int y = 0; y < image.height; ++y) {
+    uint8_t* row = out.data() + static_cast<std::size_t>(y) * down * width;
+    const uint8_t* from = image.pixels + static_cast<std::size_t>(y) * image.width;
+    for (int x = 0; x < image.width; ++x) std::memset(row + x * across, from[x], across);
+    for (int r = 1; r < down; ++r) std::memcpy(row + static_cast<std::size_t>(r) * width, row, width);
   }
   return out;
 }
 
 // Encodes into a temporary file and renames it into place.
 bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height,
-                const png_color* palette, PixelShape shape, std::string& error) {
+                const png_color* palette, int colours, Shape shape, std::string& error) {
   AtomicFile file;
   if (!file.open(path, error)) return false;
   Failure failure;
-  if (!encode(file.handle(), rows, width, height, palette, shape, failure)) {
+  if (!encode(file.handle(), rows, width, height, palette, colours, shape, failure)) {
     file.discard();
     error = "cannot write " + path + ": " + failure.message;
     return false;
@@ -92,18 +113,26 @@ bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png
 
 }  // namespace
 
-bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error) {
-  if (scale < 1) scale = 1;
-  std::vector<uint8_t> pixels = scaled_pixels(video, scale);
-  const auto width = static_cast<png_uint_32>(kGraphicsWidth * scale);
-  const auto height = static_cast<png_uint_32>(kGraphicsHeight * scale);
+bool write_indexed_png(const std::string& path, const IndexedImage& image, int across, int down, std::string& error) {
+  across = std::max(1, across);
+  down = std::max(1, down);
+  std::vector<uint8_t> pixels = scaled_pixels(image, across, down);
+  const auto width = static_cast<png_uint_32>(image.width * across);
+  const auto height = static_cast<png_uint_32>(image.height * down);
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * width;
-  png_color palette[256];
-  const auto& dac = video.palette();
-  for (int i = 0; i < 256; ++i) palette[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2])};
+  std::vector<png_color> palette(static_cast<std::size_t>(image.colours));
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    palette[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
+  return write_rows(path, rows.data(), width, height, palette.data(), image.colours, pixel_shape(across, down), error);
+}
 
-  return write_rows(path, rows.data(), width, height, palette, PixelShape::crt, error);
+bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error) {
+  uint8_t palette[256 * 3];
+  const auto& dac = video.palette();
+  for (std::size_t i = 0; i < dac.size(); ++i) palette[i] = expand6(dac[i]);
+  const IndexedImage image{video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256};
+  return write_indexed_png(path, image, scale, scale, error);
 }
 
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
@@ -111,8 +140,9 @@ bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int h
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3);
-  return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), nullptr,
-                    shape, error);
+  const Shape pixels = shape == PixelShape::crt ? pixel_shape(1, 1) : Shape{1, 1};
+  return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), nullptr, 0,
+                    pixels, error);
 }
 
 }  // namespace plat

@@ -14,6 +14,18 @@ namespace plat {
 // in `error` on failure.
 bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error);
 
+// An indexed image of 320 by 200 or 640 by 400 pixels as the CRT shows it, each pixel repeated
+// `across` times in a row and `down` times in a column; the pHYs chunk gives the shape that is left
+// (none: 5 across and 6 down make square pixels at 4:3). `palette` holds `colours` RGB888 entries.
+struct IndexedImage {
+  const uint8_t* pixels;
+  int width;
+  int height;
+  const uint8_t* palette;
+  int colours;
+};
+bool write_indexed_png(const std::string& path, const IndexedImage& image, int across, int down, std::string& error);
+
 // How an image's pixels are meant to be seen: as the CRT shows the screen's (a pHYs chunk of 6
 // and 5 pixels per unit in x and y), or square (no pHYs chunk: images already at the screen's shape).
 enum class PixelShape { crt, square };

@@ -22,6 +22,10 @@ struct Pc {
   Host* host = nullptr;
   // Power-on state, no stage, no script, no hooks; the backend stays.
   void reset();
+  // The program run again on the same machine (the window's R): the screen, the console, the keys
+  // not yet read and the run's place go; the clock, the chip's listeners, the hooks and the
+  // scripted keys stay.
+  void restart();
 };
 
 Pc& pc();

@@ -44,7 +44,7 @@ void outp(uint16_t port, uint8_t value) {
 uint8_t inp(uint16_t port) {
   Pc& p = pc();
   uint8_t value = 0xFF;  // nothing else answers
-  if (port == kKeyboardPort) value = p.machine.keyboard.port();
+  if (port == kKeyboardPort) value = p.machine.keyboard.read();
   if (port == kOplAddressPort) value = p.machine.opl.status();
   if (p.hooks.port_trace) p.hooks.port_trace(false, port, value);
   return value;

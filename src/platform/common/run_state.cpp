@@ -26,19 +26,23 @@ void RunState::wait_ticked(uint64_t tick) {
   if (start < 0) return;
   const auto at = static_cast<uint32_t>(tick - static_cast<uint64_t>(start));
   for (const ScriptedKey& key : script_)
-    if (key.stage == kStageWait && key.at == at) keyboard_.key_event(key.code);
+    if (key.stage == kStageWait && key.at == at) keyboard_.set(key.code);
 }
 
 void RunState::reached(uint32_t at) {
   for (const ScriptedKey& key : script_)
-    if (key.stage == stage_ && key.at == at) keyboard_.key_event(key.code);
+    if (key.stage == stage_ && key.at == at) keyboard_.set(key.code);
+}
+
+void RunState::restart() {
+  stage_.clear();
+  frame_ = 0;
+  wait_start_tick_.store(-1);
 }
 
 void RunState::reset() {
   script_.clear();
-  stage_.clear();
-  frame_ = 0;
-  wait_start_tick_.store(-1);
+  restart();
 }
 
 }  // namespace plat

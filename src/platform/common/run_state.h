@@ -42,6 +42,8 @@ class RunState {
   const std::string& stage() const { return stage_; }                  // "" before the first, or a kStage... name
   uint32_t frame() const { return frame_; }                            // frames presented in the current stage
   int64_t wait_start_tick() const { return wait_start_tick_.load(); }  // -1 before the final wait
+  // No stage, the script kept (a run played again from its start).
+  void restart();
   // No stage, no script.
   void reset();
 

@@ -27,4 +27,8 @@ int stop_status();
 // Backends call this wherever the demo hands them control: throws plat::Exit once a stop is requested.
 void honour_stop();
 
+// Thrown by a backend where it honours a stop, when the run is to start again from the beginning
+// (the window's R); the program's entry ends the run as after a stop and plays it anew.
+struct Restart {};
+
 }  // namespace plat

@@ -1,15 +1,34 @@
-// audio: an SDL audio device whose callback pulls the emulated chip's samples from the engine.
+// audio: an SDL audio device whose callback pulls the emulated chip's samples from the engine, at a volume.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
 #include <string>
 
 #include "../audio/engine.h"
 
 namespace plat {
 
+// A gain that moves towards its target in a straight ramp: from silence to full volume (or back) in
+// kFadeMilliseconds, smaller changes in proportion.
+class Fader {
+ public:
+  static constexpr int kFadeMilliseconds = 30;
+
+  Fader(int rate, float gain) : step_(1000.0f / (static_cast<float>(rate) * kFadeMilliseconds)), gain_(gain) {}
+  // Scales `count` interleaved stereo frames in place, moving the gain one step per frame.
+  void apply(int16_t* frames, std::size_t count, float target);
+  float gain() const { return gain_; }
+
+ private:
+  float step_;
+  float gain_;
+};
+
 // 44100 Hz, 16-bit stereo, blocks of kFrames; the engine runs the timer's ticks inside each block.
+// What the device plays passes a gain that moves in short ramps, so that pausing, muting and volume
+// steps never click; at full volume the engine's samples go out unchanged.
 class AudioDevice {
  public:
   static constexpr int kFrames = 1024;  // 23.2 ms per block
@@ -19,10 +38,13 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // Opens the default device and starts it; false with the reason in `error`.
-  bool open(AudioEngine& engine, std::string& error);
-  // Paused, the device plays silence and the callback, so the timer too, stands still.
-  void pause(bool paused);
+  // Opens the default device at `gain` (0 to 1) and starts it; false with the reason in `error`.
+  bool open(AudioEngine& engine, double gain, std::string& error);
+  // The volume to ramp to, 0 to 1 (0 for muted); the capture of the run's audio never hears it.
+  void set_gain(double gain);
+  // Not running: the sound fades out, then the engine, so the timer too, stands still until the
+  // device runs again, and fades in from where it stopped.
+  void set_running(bool running);
   // Stops the callback for good; after this the engine may go.
   void close();
   bool is_open() const { return device_ != 0; }
@@ -31,10 +53,19 @@ class AudioDevice {
 
  private:
   static void callback(void* user, Uint8* stream, int bytes);
+  void fill(int16_t* out, std::size_t frames);
 
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec have_{};
   bool subsystem_ = false;
+  AudioEngine* engine_ = nullptr;
+  std::atomic<float> target_{1.0f};
+  std::atomic<bool> running_{true};
+  Fader fader_{AudioEngine::kRate, 1.0f};  // the callback's own
 };
+
+// The volume steps of + and -: level 0 to 100 as the gain it plays at (a square law, so that equal
+// steps sound about equally large).
+double volume_gain(int level);
 
 }  // namespace plat

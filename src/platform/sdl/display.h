@@ -1,9 +1,10 @@
-// display: the SDL window and renderer that show a 4:3 picture, sharp, with black bars.
+// display: the SDL window and renderer that show a 4:3 picture, with black bars, and the overlay's panels.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,32 @@
 
 namespace plat {
 
-struct DisplayOptions {
-  int scale = 0;  // window size scale × 320 by scale × 240; 0 the largest standard size that fits
-  bool fullscreen = false;
-  bool vsync = false;
+// Where a window stands on the desktop and how large it is, outside fullscreen.
+struct WindowPlace {
+  Size size;
+  std::optional<SDL_Point> position;  // none: centred
 };
 
-// One window titled "flamecube". An image is drawn in two steps: nearest-neighbour onto a render
-// target at whole multiples of its size, then linear onto the 4:3 rectangle of the window.
+struct DisplayOptions {
+  int scale = 0;      // window size scale × 320 by scale × 240; 0 the largest standard size that fits
+  WindowPlace place;  // a remembered place; its size counts when scale is 0
+  bool fullscreen = false;
+  bool vsync = false;
+  Scaling scaling = Scaling::sharp;
+  std::vector<uint8_t> icon;  // icon_size by icon_size RGBA pixels for the window's icon; none if empty
+  int icon_size = 0;
+};
+
+// Where a panel goes: the status corner or the middle (the help screen).
+enum class PanelPlace { corner, centre };
+
+struct Panel {
+  const OverlayImage* image;
+  PanelPlace place;
+};
+
+// One window titled "flamecube". Each draw lays the picture out afresh from the drawable size SDL
+// reports, so that it fits after any resize or change of fullscreen.
 class Display {
  public:
   Display() = default;
@@ -30,32 +49,48 @@ class Display {
   // Needs SDL's video subsystem; false with the reason in `error`.
   bool open(const DisplayOptions& options, std::string& error);
   void close();
-  // Draws `width` by `height` XRGB8888 pixels (320×200 or 640×400) and the overlay, if any.
-  void draw(const uint32_t* xrgb, int width, int height, const OverlayImage* overlay);
+  // Draws `width` by `height` XRGB8888 pixels (320×200 or 640×400), then the panels in order.
+  void draw(const uint32_t* xrgb, int width, int height, const std::vector<Panel>& panels);
   void present();
   // The drawn picture before present(), as XRGB8888 pixels of output_size().
   bool read(std::vector<uint32_t>& xrgb, Size size);
-  void toggle_fullscreen();
+  void set_fullscreen(bool on);
+  void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
+  bool fullscreen() const { return fullscreen_; }
+  // The window's place outside fullscreen (the one it had before fullscreen, while in it).
+  WindowPlace windowed_place() const;
   // The drawable size in pixels (larger than the window's size on HiDPI screens).
   Size output_size() const;
+  // Where the picture and the panels went in the last draw, in drawable pixels.
+  const Rect& picture_rect() const { return picture_; }
+  const std::vector<Rect>& panel_rects() const { return panel_rects_; }
   uint32_t window_id() const;
   SDL_Window* window() const { return window_; }
 
  private:
   SDL_Texture* source_for(int width, int height);
   SDL_Texture* stage_for(Size size);
-  void fill_bars(const Rect& picture);
-  void draw_overlay(const OverlayImage& overlay, const Rect& picture);
+  void draw_picture(SDL_Texture* source, Size source_size, const Rect& picture);
+  void fill_bars(Size out, const Rect& picture);
+  void draw_panels(const std::vector<Panel>& panels, Size out, const Rect& picture);
+  WindowPlace current_place() const;
+  void set_icon(const std::vector<uint8_t>& rgba, int size);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* source_ = nullptr;  // the image as given, nearest-neighbour
+  Scaling scaling_ = Scaling::sharp;
+  SDL_Texture* source_ = nullptr;  // the image as given
   Size source_size_{};
-  SDL_Texture* stage_ = nullptr;  // the whole-multiple copy, filtered linearly
+  SDL_Texture* stage_ = nullptr;  // sharp: the whole-multiple copy, filtered linearly
   Size stage_size_{};
-  SDL_Texture* overlay_ = nullptr;
-  Size overlay_size_{};
+  std::vector<SDL_Texture*> panel_textures_;
+  std::vector<Size> panel_sizes_;
   bool targets_ = false;  // the renderer supports render targets
+  bool fullscreen_ = false;
+  bool by_hand_ = false;  // fullscreen made by moving and sizing the window (no window manager)
+  WindowPlace before_fullscreen_{};
+  Rect picture_{};
+  std::vector<Rect> panel_rects_;
 };
 
 }  // namespace plat

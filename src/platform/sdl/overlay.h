@@ -1,4 +1,4 @@
-// overlay: the Tab panel's line of text as a small ARGB image in the console font.
+// overlay: what the window draws over the picture: the status panel and the help screen, as small ARGB images.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,37 @@ struct OverlayImage {
   std::vector<uint32_t> argb;  // rows top first; white glyphs on a translucent black panel
 };
 
-// One line of printable ASCII (others drawn as blanks), with a margin of 4 pixels around it.
-OverlayImage render_overlay(const std::string& line);
+// The panels' ground: the status panel lets the picture show through, the help screen less so.
+constexpr uint32_t kStatusGround = 0xA0000000;  // black, about 60 % opaque
+constexpr uint32_t kHelpGround = 0xD0000000;    // about 80 %
 
-// The panel's text: the scene, its frame and frame rate (not in the final wait), the song step
-// (none while no song plays, song_step < 0) and whether the run is paused.
-std::string overlay_line(const std::string& stage, uint32_t frame, double fps, int song_step, bool paused);
+// Lines of printable ASCII (others drawn as blanks) in the console font, one below the other, with a
+// margin of 4 pixels around them, on `ground`; no lines, no image.
+OverlayImage render_panel(const std::vector<std::string>& lines, uint32_t ground = kStatusGround);
+
+// One key of the window and what it does, as the help screen lists it.
+struct KeyHelp {
+  std::string key;
+  std::string meaning;
+};
+
+// The help screen's lines: a title, then the keys in two aligned columns.
+std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys);
+
+// What the status panel in the corner shows now.
+struct Status {
+  std::string notice;    // a passing message (volume, mute, screenshot); "" none
+  bool hint = false;     // the first seconds' "F1 help"
+  bool details = false;  // Tab: the scene, frame, frame rate and song step
+  std::string stage;     // "", "picture", "object" or "wait"
+  uint32_t frame = 0;
+  double fps = 0;
+  int song_step = -1;  // < 0 while no song plays
+  bool paused = false;
+};
+
+// The status panel's lines, top to bottom: the notice, the hint, the details, "paused"; none when
+// there is nothing to show.
+std::vector<std::string> status_lines(const Status& status);
 
 }  // namespace plat

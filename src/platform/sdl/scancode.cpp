@@ -137,9 +137,10 @@ uint8_t port_code(SDL_Scancode key, bool pressed) {
   return static_cast<uint8_t>(pressed ? code : code | 0x80);
 }
 
-PlayerKey player_key(SDL_Scancode key, uint16_t modifiers) {
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  switch (key) {
+PlayerKey player_key(const SDL_Keysym& key) {
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  switch (key.scancode) {
     case SDL_SCANCODE_F11:
       return PlayerKey::fullscreen;
     case SDL_SCANCODE_RETURN:
@@ -147,10 +148,35 @@ PlayerKey player_key(SDL_Scancode key, uint16_t modifiers) {
       return alt ? PlayerKey::fullscreen : PlayerKey::none;
     case SDL_SCANCODE_F12:
       return PlayerKey::screenshot;
-    case SDL_SCANCODE_P:
-      return PlayerKey::pause;
+    case SDL_SCANCODE_F1:
+      return PlayerKey::help;
     case SDL_SCANCODE_TAB:
-      return PlayerKey::overlay;
+      return alt || ctrl ? PlayerKey::none : PlayerKey::overlay;
+    case SDL_SCANCODE_KP_PLUS:
+      return PlayerKey::volume_up;
+    case SDL_SCANCODE_KP_MINUS:
+      return PlayerKey::volume_down;
+    default:
+      break;
+  }
+  if (key.sym == SDLK_q && ctrl && !alt) return PlayerKey::quit;
+  if (alt || ctrl || (key.mod & KMOD_GUI) != 0) return PlayerKey::none;
+  switch (key.sym) {
+    case SDLK_h:
+      return PlayerKey::help;
+    case SDLK_p:
+      return PlayerKey::pause;
+    case SDLK_q:
+      return PlayerKey::quit;
+    case SDLK_m:
+      return PlayerKey::mute;
+    case SDLK_r:
+      return PlayerKey::restart;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+      return PlayerKey::volume_up;
+    case SDLK_MINUS:
+      return PlayerKey::volume_down;
     default:
       return PlayerKey::none;
   }

@@ -15,8 +15,22 @@ uint8_t set1_code(SDL_Scancode key);
 uint8_t port_code(SDL_Scancode key, bool pressed);
 
 // The keys the player keeps for itself; they never reach the data port.
-enum class PlayerKey { none, fullscreen, screenshot, pause, overlay };
-// F11 or Alt+Enter: fullscreen; F12: screenshot; P: pause; Tab: overlay.
-PlayerKey player_key(SDL_Scancode key, uint16_t modifiers);
+enum class PlayerKey {
+  none,
+  fullscreen,
+  screenshot,
+  pause,
+  overlay,
+  help,
+  quit,
+  mute,
+  volume_up,
+  volume_down,
+  restart
+};
+// F11 or Alt+Enter: fullscreen; F12: screenshot; Tab: overlay; F1 or H: help; P: pause; Q or Ctrl+Q:
+// quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart. Letters by the symbol the
+// keyboard layout gives them, and only without Ctrl, Alt or the system key (Ctrl+Q aside).
+PlayerKey player_key(const SDL_Keysym& key);
 
 }  // namespace plat

@@ -1,20 +1,136 @@
-// screenshot: the first free file name for F12.
+// screenshot: the XDG pictures folder, free names, and the two modes as indexed PNGs.
 #include "screenshot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "../capture/png.h"
+#include "../common/rgb.h"
+#include "../platform.h"
 
 namespace plat {
 
-std::string next_screenshot_path(const std::string& dir) {
-  for (int n = 1; n <= 9999; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "flamecube-%04d.png", n);
-    const std::filesystem::path path = std::filesystem::path(dir) / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return path.string();
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+// A user-dirs.dirs value: "$HOME/yyy" or "/yyy", shell-quoted; nothing else is allowed there.
+std::string user_dirs_value(const std::string& quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return "";
+  std::string value;
+  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+    if (quoted[i] == '\\' && i + 2 < quoted.size()) ++i;
+    value += quoted[i];
   }
+  if (value.rfind("$HOME", 0) == 0) {
+    const std::string home = env("HOME");
+    return home.empty() ? "" : home + value.substr(5);
+  }
+  return value.empty() || value.front() != '/' ? "" : value;
+}
+
+std::string configured_pictures() {
+  std::string direct = env("XDG_PICTURES_DIR");
+  if (!direct.empty()) return direct;
+  std::string config = env("XDG_CONFIG_HOME");
+  if (config.empty() || config.front() != '/') {
+    const std::string home = env("HOME");
+    if (home.empty()) return "";
+    config = home + "/.config";
+  }
+  std::ifstream file(config + "/user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_PICTURES_DIR=";
+  std::string found;
+  while (std::getline(file, line))
+    if (line.rfind(key, 0) == 0) found = user_dirs_value(line.substr(key.size()));
+  return found;
+}
+
+// The text screen's pixels as indices of its 16 colours.
+std::vector<uint8_t> text_indices(const TextScreen& text, bool cursor_on) {
+  std::vector<uint8_t> rgb(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 3);
+  text_to_rgb(text, cursor_on, rgb.data());
+  std::vector<uint8_t> indices(rgb.size() / 3);
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    for (uint8_t c = 0; c < 16; ++c)
+      if (std::memcmp(&rgb[3 * i], kTextPalette[c], 3) == 0) {
+        indices[i] = c;
+        break;
+      }
+  return indices;
+}
+
+}  // namespace
+
+std::string pictures_folder() {
+  const std::string dir = configured_pictures();
+  if (dir.empty()) return ".";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return fs::is_directory(dir, ec) ? dir : ".";
+}
+
+std::string reserve_screenshot_path(const std::string& dir, std::time_t when, std::string& error) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int n = 1; n <= 999; ++n) {
+    std::string name = std::string("flamecube-") + stamp;
+    if (n > 1) name += '-' + std::to_string(n);
+    name += ".png";
+    std::string path = (fs::path(dir) / name).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      error = "cannot save a screenshot in " + clean_path(dir) + ": " + std::strerror(errno);
+      return "";
+    }
+  }
+  error = "no free screenshot name in " + clean_path(dir);
   return "";
+}
+
+std::string clean_path(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+bool save_screenshot(const std::string& path, const Video& video, const TextScreen& text, bool cursor_on, bool raw,
+                     std::string& error) {
+  // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.
+  const int across = raw ? 1 : 5;
+  const int down = raw ? 1 : 6;
+  bool ok = false;
+  if (video.mode() == kModeGraphics) {
+    uint8_t palette[256 * 3];
+    for (std::size_t i = 0; i < video.palette().size(); ++i) palette[i] = expand6(video.palette()[i]);
+    ok = write_indexed_png(path, {video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256}, across, down, error);
+  } else {
+    const std::vector<uint8_t> pixels = text_indices(text, cursor_on);
+    const IndexedImage image{pixels.data(), kTextPixelWidth, kTextPixelHeight, &kTextPalette[0][0], 16};
+    ok = write_indexed_png(path, image, across, down, error);
+  }
+  if (!ok) std::remove(path.c_str());  // the reserved name goes again
+  return ok;
 }
 
 }  // namespace plat

@@ -1,11 +1,30 @@
-// screenshot: F12's files: the first free flamecube-NNNN.png.
+// screenshot: F12's files: where they go, their names, and the picture as people look at it.
 #pragma once
 
+#include <ctime>
 #include <string>
+
+#include "../machine/machine.h"
 
 namespace plat {
 
-// The first of flamecube-0001.png to flamecube-9999.png that does not exist in `dir`; "" if all do.
-std::string next_screenshot_path(const std::string& dir);
+// The folder F12 saves into: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
+// ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs (what `xdg-user-dir PICTURES` reads), else the
+// current folder. A named folder that does not exist yet is made.
+std::string pictures_folder();
+
+// A name of its own in `dir`: flamecube-YYYYMMDD-HHMMSS.png at local time `when`, then -2, -3 and on;
+// the file is created empty at once, so that nothing else takes the name and nothing is overwritten.
+// "" with the reason in `error` when none can be made.
+std::string reserve_screenshot_path(const std::string& dir, std::time_t when, std::string& error);
+
+// `path` as an absolute path without "." or ".." steps.
+std::string clean_path(const std::string& path);
+
+// What the screen shows into `path` (reserved): graphics as the 4:3 picture at 1600 by 1200 (each
+// pixel 5 by 6) with its palette; text as 3200 by 2400 in its 16 colours. `raw`: the 320 by 200 or
+// 640 by 400 pixels with a pHYs chunk for their shape. false with one line in `error`.
+bool save_screenshot(const std::string& path, const Video& video, const TextScreen& text, bool cursor_on, bool raw,
+                     std::string& error);
 
 }  // namespace plat

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <ctime>
 #include <thread>
 
-#include "../capture/png.h"
 #include "../common/rgb.h"
 #include "../common/stop.h"
 #include "../io/say.h"
@@ -34,13 +33,31 @@ bool shows_something() {
   return asked != nullptr && driver == asked;
 }
 
+// The home folder as "~" in what the window shows, so that a path fits in its corner.
+std::string short_path(const std::string& path) {
+  const char* home = SDL_getenv("HOME");
+  const std::string h = home != nullptr ? home : "";
+  if (h.empty() || h == "/" || path.rfind(h + "/", 0) != 0) return path;
+  std::string shorter = "~";
+  shorter += path.substr(h.size());
+  return shorter;
+}
+
 }  // namespace
+
+SdlHost::SdlHost(const WindowOptions& options, Machine& machine, const RunState& run)
+    : machine_(machine),
+      run_(run),
+      options_(options),
+      pacer_(options.fps),
+      volume_(std::clamp(options.volume, 0, 100)),
+      muted_(options.muted) {}
 
 std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& machine, const RunState& run,
                                        std::string& error) {
   // The player watches SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::unique_ptr<SdlHost> host(new SdlHost(options.fps, machine, run));
+  std::unique_ptr<SdlHost> host(new SdlHost(options, machine, run));
   if (!desktop_announced()) {
     error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
@@ -57,12 +74,16 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& ma
   if (!host->display_.open(options.display, error)) return nullptr;
   host->rgb_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 3);
   host->pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
+  host->help_image_ = render_panel(help_lines(options.keys), kHelpGround);
+  host->opened_ = Clock::now();
   return host;
 }
 
 SdlHost::~SdlHost() { close(); }
 
-bool SdlHost::start_audio(AudioEngine& engine, std::string& error) { return audio_.open(engine, error); }
+bool SdlHost::start_audio(AudioEngine& engine, std::string& error) {
+  return audio_.open(engine, muted_ ? 0.0 : volume_gain(volume_), error);
+}
 
 void SdlHost::close() {
   audio_.close();
@@ -70,6 +91,8 @@ void SdlHost::close() {
   if (sdl_) SDL_Quit();
   sdl_ = false;
 }
+
+WindowState SdlHost::state() const { return {display_.windowed_place(), display_.fullscreen(), volume_, muted_}; }
 
 void SdlHost::mode_set(uint8_t mode) {
   mode_ = mode;
@@ -79,32 +102,38 @@ void SdlHost::mode_set(uint8_t mode) {
 
 void SdlHost::frame_shown() {
   pump();
-  honour_stop();  // a closed window, SIGINT or SIGTERM: the run ends here
+  honour_requests();
   hold_while_paused();
   const Clock::time_point deadline = pacer_.next(Clock::now());
   if (!minimised_) draw(deadline);
   sleep_until(deadline);
   present(Clock::now());
+  hold_while_paused();  // P while waiting: this frame stays, as a screenshot would save it
 }
 
 void SdlHost::idle() {
   pump();
-  honour_stop();  // a closed window, SIGINT or SIGTERM: the run ends here
+  honour_requests();
   hold_while_paused();
   // Redrawn only when what it shows has changed: text, cursor blink, overlay, window.
   const Clock::time_point now = Clock::now();
   if (!minimised_) {
     const bool cursor_on = cursor_phase_on(now);
-    const ShownText text = shown_text(cursor_on);
-    const std::string panel =
-        overlay_ ? overlay_line(run_.stage(), run_.frame(), measured_fps(now), song_step ? song_step() : -1, paused_)
-                 : std::string();
-    if (redraw_ || text != shown_text_ || panel != shown_overlay_) {
+    if (redraw_ || !(shown_text(cursor_on) == shown_text_) || overlay_changed(now)) {
       draw(now);
       display_.present();
     }
   }
   std::this_thread::sleep_for(kIdleSleep);
+}
+
+// A closed window, Q, SIGINT or SIGTERM end the run here; R starts it again.
+void SdlHost::honour_requests() {
+  honour_stop();
+  if (restart_) {
+    restart_ = false;
+    throw Restart{};
+  }
 }
 
 void SdlHost::pump() {
@@ -148,6 +177,16 @@ void SdlHost::window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       redraw_ = true;
       break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (options_.pause_on_focus_loss && !paused_) {
+        set_paused(true);
+        focus_paused_ = true;
+      }
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (focus_paused_ && paused_) set_paused(false);
+      focus_paused_ = false;
+      break;
     default:
       break;
   }
@@ -157,19 +196,19 @@ void SdlHost::key(const SDL_KeyboardEvent& event) {
   const SDL_Scancode code = event.keysym.scancode;
   const bool down = event.type == SDL_KEYDOWN;
   const auto i = static_cast<std::size_t>(code);
-  if (i < swallowed_.size()) {
-    if (!down && swallowed_[i]) {
-      swallowed_[i] = false;  // the release of a player key
-      return;
-    }
-    const PlayerKey action = down ? player_key(code, event.keysym.mod) : PlayerKey::none;
-    if (action != PlayerKey::none) {
-      swallowed_[i] = true;
-      if (event.repeat == 0) perform(action);
-      return;
-    }
+  if (i >= swallowed_.size()) return;
+  if (!down && swallowed_[i]) {
+    swallowed_[i] = false;  // the release of a player key
+    return;
   }
-  machine_.keyboard.key_event(port_code(code, down));
+  const PlayerKey action = down ? player_key(event.keysym) : PlayerKey::none;
+  if (action != PlayerKey::none) {
+    swallowed_[i] = true;
+    if (event.repeat == 0 || action == PlayerKey::volume_up || action == PlayerKey::volume_down) perform(action);
+    return;
+  }
+  // A held key's repeats change nothing the port shows.
+  if (event.repeat == 0) machine_.keyboard.key_event(port_code(code, down));
 }
 
 void SdlHost::perform(PlayerKey action) {
@@ -181,12 +220,32 @@ void SdlHost::perform(PlayerKey action) {
       screenshot();
       break;
     case PlayerKey::pause:
-      paused_ = !paused_;
-      audio_.pause(paused_);               // silence, and no ticks run
-      machine_.timer.set_paused(paused_);  // nor from the timer thread when there is no device
+      focus_paused_ = false;
+      set_paused(!paused_);
       break;
     case PlayerKey::overlay:
       overlay_ = !overlay_;
+      break;
+    case PlayerKey::help:
+      help_ = !help_;
+      break;
+    case PlayerKey::quit:
+      request_stop(kStatusWindowClosed);
+      break;
+    case PlayerKey::mute:
+      muted_ = !muted_;
+      audio_.set_gain(muted_ ? 0.0 : volume_gain(volume_));
+      notify(muted_ ? "muted" : "sound on");
+      break;
+    case PlayerKey::volume_up:
+      change_volume(kVolumeStep);
+      break;
+    case PlayerKey::volume_down:
+      change_volume(-kVolumeStep);
+      break;
+    case PlayerKey::restart:
+      restart_ = true;
+      if (paused_) set_paused(false);
       break;
     case PlayerKey::none:
       break;
@@ -194,16 +253,40 @@ void SdlHost::perform(PlayerKey action) {
   redraw_ = true;
 }
 
+void SdlHost::set_paused(bool paused) {
+  paused_ = paused;
+  if (audio_.is_open()) {
+    audio_.set_running(!paused_);  // a short fade, then no samples and no ticks
+  } else {
+    machine_.timer.set_paused(paused_);  // the timer thread's ticks, when there is no device
+  }
+  redraw_ = true;
+}
+
+void SdlHost::change_volume(int step) {
+  volume_ = std::clamp(volume_ + step, 0, 100);
+  muted_ = false;  // a volume key is meant to be heard
+  audio_.set_gain(volume_gain(volume_));
+  notify("volume " + std::to_string(volume_) + "%");
+}
+
+void SdlHost::notify(const std::string& notice) {
+  notice_ = notice;
+  notice_until_ = Clock::now() + kNoticeTime;
+  redraw_ = true;
+}
+
 void SdlHost::hold_while_paused() {
   if (!paused_) return;
   while (paused_) {
-    if (redraw_ && !minimised_) {
-      draw(Clock::now());
+    const Clock::time_point now = Clock::now();
+    if ((redraw_ || overlay_changed(now)) && !minimised_) {
+      draw(now);
       display_.present();
     }
     std::this_thread::sleep_for(kPausedSleep);
     pump();
-    honour_stop();
+    honour_requests();
   }
   pacer_.reanchor();  // the frames go on from now, not from before the pause
 }
@@ -223,6 +306,23 @@ const uint8_t* SdlHost::text_rgb(bool cursor_on) {
   return rgb_.data();
 }
 
+std::vector<std::string> SdlHost::status_now(Clock::time_point now) const {
+  Status s;
+  if (now < notice_until_) s.notice = notice_;
+  s.hint = options_.hints && !help_ && now - opened_ < kHintTime;
+  s.details = overlay_;
+  s.stage = run_.stage();
+  s.frame = run_.frame();
+  s.fps = overlay_ ? measured_fps(now) : 0.0;
+  s.song_step = song_step ? song_step() : -1;
+  s.paused = paused_;
+  return status_lines(s);
+}
+
+bool SdlHost::overlay_changed(Clock::time_point now) const {
+  return help_ != shown_help_ || status_now(now) != shown_status_;
+}
+
 void SdlHost::draw(Clock::time_point now) {
   const bool cursor_on = cursor_phase_on(now);
   int width = kGraphicsWidth;
@@ -235,13 +335,13 @@ void SdlHost::draw(Clock::time_point now) {
     graphics_to_xrgb(machine_.video, pixels_.data());
   }
   shown_text_ = shown_text(cursor_on);
-  shown_overlay_.clear();
-  OverlayImage panel;
-  if (overlay_) {
-    shown_overlay_ = overlay_line(run_.stage(), run_.frame(), measured_fps(now), song_step ? song_step() : -1, paused_);
-    panel = render_overlay(shown_overlay_);
-  }
-  display_.draw(pixels_.data(), width, height, overlay_ ? &panel : nullptr);
+  shown_status_ = status_now(now);
+  shown_help_ = help_;
+  const OverlayImage status = render_panel(shown_status_);
+  std::vector<Panel> panels;
+  if (help_) panels.push_back({&help_image_, PanelPlace::centre});
+  panels.push_back({&status, PanelPlace::corner});
+  display_.draw(pixels_.data(), width, height, panels);
   redraw_ = false;
 }
 
@@ -270,25 +370,18 @@ SdlHost::ShownText SdlHost::shown_text(bool cursor_on) const {
 }
 
 void SdlHost::screenshot() {
-  const std::string path = next_screenshot_path(screenshot_dir);
-  if (path.empty()) {
-    say("no free screenshot name in " + screenshot_dir);
-    return;
-  }
+  const std::string dir = options_.screenshot_dir.empty() ? pictures_folder() : options_.screenshot_dir;
   std::string error;
-  bool ok = false;
-  if (mode_ == kModeGraphics) {
-    ok = write_indexed_png(path, machine_.video, 1, error);
-  } else {
-    ok = write_rgb_png(path, text_rgb(cursor_phase_on(Clock::now())), kTextPixelWidth, kTextPixelHeight, error);
-  }
-  if (!ok) {
+  const std::string path = reserve_screenshot_path(dir, std::time(nullptr), error);
+  if (path.empty() || !save_screenshot(path, machine_.video, machine_.text, cursor_phase_on(Clock::now()),
+                                       options_.screenshot_raw, error)) {
     say(error);
+    notify("screenshot failed");
     return;
   }
-  std::error_code ec;
-  const std::filesystem::path where = std::filesystem::absolute(path, ec);
-  say("screenshot saved to " + (ec ? path : where.string()));
+  const std::string where = clean_path(path);
+  say("screenshot saved to " + where);
+  notify("saved " + short_path(where));
 }
 
 }  // namespace plat

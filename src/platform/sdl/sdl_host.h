@@ -17,6 +17,7 @@
 #include "../machine/machine.h"
 #include "audio.h"
 #include "display.h"
+#include "overlay.h"
 #include "pacer.h"
 #include "scancode.h"
 
@@ -24,18 +25,37 @@ namespace plat {
 
 struct WindowOptions {
   DisplayOptions display;
-  int fps = 35;  // 0: every frame at once
+  int fps = 35;                      // 0: every frame at once
+  std::vector<KeyHelp> keys;         // the help screen's table, given by the player
+  bool hints = true;                 // "F1 help" in the first seconds
+  bool pause_on_focus_loss = false;  // a demo plays on by default
+  int volume = 100;                  // 0 to 100
+  bool muted = false;
+  std::string screenshot_dir;  // where F12 saves; "" the pictures folder
+  bool screenshot_raw = false;
+};
+
+// What the window ended with, to be remembered for the next run.
+struct WindowState {
+  WindowPlace place;
+  bool fullscreen = false;
+  int volume = 100;
+  bool muted = false;
 };
 
 // Shows each frame at its deadline in the window, the text screen while the final wait idles, and
-// turns key events into scan codes. F11 / Alt+Enter, F12, P and Tab are the player's and never reach
-// the data port. Closing the window, SIGINT and SIGTERM end the run at the next frame or idle.
+// turns key events into scan codes. The player's keys (see player_key) never reach the data port.
+// Closing the window (or its destruction from outside), Q, SIGINT and SIGTERM end the run at the
+// next frame or idle; R throws Restart there instead.
 // Every call comes from the main flow; the audio device's callback renders the engine, and with it
 // runs the timer's ticks, on SDL's audio thread.
 class SdlHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kIdleSleep{4};  // far below a song step's 219 ms
+  static constexpr std::chrono::seconds kHintTime{5};
+  static constexpr std::chrono::milliseconds kNoticeTime{2500};
+  static constexpr int kVolumeStep = 10;
 
   // Initialises SDL's video and opens the window; nullptr with the reason in `error` without a display.
   // The window shows `machine`'s screen, sends it the keys and pauses its timer; the overlay reads `run`.
@@ -61,25 +81,34 @@ class SdlHost : public Host {
   // Draws what the window shows now and reads it back (size in pixels); false if it cannot.
   bool snapshot(std::vector<uint32_t>& xrgb, Size& size);
   Display& display() { return display_; }
+  WindowState state() const;
 
   bool paused() const { return paused_; }
   bool overlay_shown() const { return overlay_; }
+  bool help_shown() const { return help_; }
+  int volume() const { return volume_; }
+  bool muted() const { return muted_; }
+  // The status panel's lines as the next draw shows them.
+  std::vector<std::string> status_now(Clock::time_point now) const;
   // The song step for the overlay, -1 while no song plays; set by the player.
   std::function<int()> song_step;
   // Called with the moment each frame went to the screen (pacing measurements).
   std::function<void(Clock::time_point)> on_present;
-  // Where F12 saves; the current directory unless set.
-  std::string screenshot_dir = ".";
 
  private:
-  SdlHost(int fps, Machine& machine, const RunState& run) : machine_(machine), run_(run), pacer_(fps) {}
+  SdlHost(const WindowOptions& options, Machine& machine, const RunState& run);
   void key(const SDL_KeyboardEvent& event);
   void perform(PlayerKey action);
   void window_event(const SDL_WindowEvent& event);
+  void set_paused(bool paused);
+  void change_volume(int step);
+  void notify(const std::string& notice);
+  void honour_requests();
   void hold_while_paused();
   void sleep_until(Clock::time_point deadline);
   bool cursor_phase_on(Clock::time_point now) const;
   const uint8_t* text_rgb(bool cursor_on);
+  bool overlay_changed(Clock::time_point now) const;
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
   double measured_fps(Clock::time_point now) const;
@@ -95,21 +124,32 @@ class SdlHost : public Host {
 
   Machine& machine_;
   const RunState& run_;
+  WindowOptions options_;
   Display display_;
   AudioDevice audio_;
   Pacer pacer_;
   bool sdl_ = false;
   uint8_t mode_ = kModeText;
   bool paused_ = false;
+  bool focus_paused_ = false;  // paused by --pause-on-focus-loss, resumed by the focus' return
   bool overlay_ = false;
+  bool help_ = false;
+  bool restart_ = false;
   bool minimised_ = false;
   bool redraw_ = true;
+  int volume_ = 100;
+  bool muted_ = false;
+  Clock::time_point opened_{};
+  std::string notice_;
+  Clock::time_point notice_until_{};
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
   std::vector<uint8_t> rgb_;                         // the text screen, RGB888
   std::vector<uint32_t> pixels_;                     // what goes to the window, XRGB8888
-  Clock::time_point text_since_{};                   // the cursor's blink counts from the mode set
-  ShownText shown_text_;                             // what the window last showed of the text screen
-  std::string shown_overlay_;
+  OverlayImage help_image_;
+  Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
+  ShownText shown_text_;            // what the window last showed of the text screen
+  std::vector<std::string> shown_status_;
+  bool shown_help_ = false;
   std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate
 };
 

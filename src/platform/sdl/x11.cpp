@@ -1,0 +1,115 @@
+// x11: the EWMH check for a window manager and the X error handler for a window destroyed from outside.
+#include "x11.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+
+#include "../common/stop.h"
+
+namespace plat {
+
+namespace {
+
+bool x11_window(SDL_Window* window, Display*& display, Window& id) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  display = info.info.x11.display;
+  id = info.info.x11.window;
+  return true;
+}
+
+// Errors while probing a window manager's check window (it may be gone) only mark the probe failed.
+std::atomic<bool> g_probe_failed{false};
+int on_probe_error(Display*, XErrorEvent*) {
+  g_probe_failed.store(true);
+  return 0;
+}
+
+// One WINDOW or ATOM list property of `w`; empty when absent or unreadable.
+template <typename Visit>
+void read_ids(Display* display, Window w, const char* name, Atom type, Visit visit) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, name, False);
+  if (XGetWindowProperty(display, w, property, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr && actual == type && format == 32) {
+    const auto* ids = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) visit(ids[i]);
+  }
+  if (data != nullptr) XFree(data);
+}
+
+std::atomic<unsigned long> g_watched{0};
+Display* g_display = nullptr;        // the watched window's connection
+std::atomic<bool> g_closing{false};  // the player destroys the window itself: its errors are no news
+int (*g_previous)(Display*, XErrorEvent*) = nullptr;
+
+int on_error(Display* display, XErrorEvent* error) {
+  const unsigned long watched = g_watched.load();
+  if (watched != 0 && error->resourceid == watched) {
+    if (!g_closing.load()) request_stop(kStatusWindowClosed);
+    return 0;
+  }
+  return g_previous != nullptr ? g_previous(display, error) : 0;
+}
+
+}  // namespace
+
+bool fullscreen_by_window_manager(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!x11_window(window, display, id)) return true;
+  const Window root = DefaultRootWindow(display);
+  XSync(display, False);
+  g_probe_failed.store(false);
+  int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(&on_probe_error);
+  // A live EWMH window manager names a check window that names itself, and lists fullscreen.
+  Window check = 0;
+  read_ids(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, [&](unsigned long w) { check = w; });
+  bool alive = false;
+  if (check != 0)
+    read_ids(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, [&](unsigned long w) { alive = w == check; });
+  bool fullscreen = false;
+  const Atom wanted = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  read_ids(display, root, "_NET_SUPPORTED", XA_ATOM, [&](unsigned long a) { fullscreen |= a == wanted; });
+  XSync(display, False);
+  XSetErrorHandler(before);
+  return alive && fullscreen && !g_probe_failed.load();
+}
+
+void watch_for_external_destroy(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!x11_window(window, display, id)) return;
+  g_closing.store(false);
+  g_display = display;
+  if (g_watched.exchange(id) == 0) {
+    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(&on_error);
+    if (before != &on_error) g_previous = before;
+  }
+}
+
+void stop_watching(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (x11_window(window, display, id) && g_watched.load() == id) g_closing.store(true);
+}
+
+void destroyed() {
+  if (g_display == nullptr || !g_closing.load()) return;
+  // The errors of destroying a window that is gone arrive now, while they are still expected.
+  XSync(g_display, False);
+  g_display = nullptr;
+  g_watched.store(0);
+}
+
+}  // namespace plat

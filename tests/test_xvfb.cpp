@@ -1,0 +1,443 @@
+// Tests of the window under a real X server (Xvfb), with and without a window manager (openbox),
+// driven by xdotool as a person at the keyboard would: keys, fullscreen, the overlay, settings, closing.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/sdl/layout.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/xserver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing_support::ScreenRect;
+using testing_support::XServer;
+
+constexpr int kScreenW = 1280;  // 16:9, so that fullscreen has bars on the left and right
+constexpr int kScreenH = 720;
+
+// Reaches the credits' final wait in about a second: the object scene cut short, its Escape released.
+// The song is past its first step by then, so the wait lasts until its midpoint, some 25 s.
+const std::vector<std::string> kToTheCredits = {"--scene",    "object",     "--fps",        "200",    "--scancode",
+                                                "object:0:1", "--scancode", "object:1:129", "--seed", "1"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The credits' red, also where a small window blends it with the black around it.
+bool red(uint32_t p) {
+  const uint32_t r = p >> 16 & 0xFF;
+  return r > 50 && r > 2 * (p >> 8 & 0xFF) && r > 2 * (p & 0xFF);
+}
+bool lit(uint32_t p) { return (p & 0xFFFFFF) != 0; }
+
+// A PNG file as 0xRRGGBB pixels; empty when it cannot be read.
+std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  std::vector<uint32_t> out(rgb.size() / 3);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<uint32_t>(rgb[3 * i]) << 16 | static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  return out;
+}
+
+// Counts the window's lit pixels inside `box` (fractions of the window).
+int lit_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1) {
+  int n = 0;
+  for (int y = static_cast<int>(y0 * r.h); y < static_cast<int>(y1 * r.h); ++y)
+    for (int x = static_cast<int>(x0 * r.w); x < static_cast<int>(x1 * r.w); ++x)
+      n += lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+  return n;
+}
+
+// One X server per test, with openbox or without a window manager, and the player on it.
+class XvfbTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!testing_support::x_tools_installed()) GTEST_SKIP() << "Xvfb, xdotool or openbox is not installed";
+    x_ = std::make_unique<XServer>(kScreenW, kScreenH, GetParam());
+    ASSERT_TRUE(x_->ready()) << x_->error();
+    home_ = testing_support::fresh_folder(std::string("xvfb_") + (GetParam() ? "wm" : "bare"));
+    fs::create_directories(pictures());
+  }
+  void TearDown() override {
+    player_.reset();
+    x_.reset();
+    if (!home_.empty()) fs::remove_all(home_);
+  }
+
+  fs::path config() const { return fs::path(home_) / "config"; }
+  fs::path settings() const { return config() / "flamecube" / "settings.conf"; }
+  fs::path pictures() const { return fs::path(home_) / "Pictures"; }
+
+  // Starts the player with `args` and waits for its window; false when it did not appear.
+  bool start(const std::vector<std::string>& args) {
+    testing_support::ChildRequest request;
+    request.args = args;
+    request.env = {{"DISPLAY", x_->display()},
+                   {"SDL_VIDEODRIVER", std::nullopt},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"XDG_CONFIG_HOME", config().string()},
+                   {"XDG_PICTURES_DIR", pictures().string()},
+                   {"LP_NUM_THREADS", "1"}};  // Mesa's software OpenGL on one thread: the tests run beside others
+    // Under AddressSanitizer: what SDL's X11 and OpenGL libraries (D-Bus, Mesa, unloaded at exit)
+    // keep at exit is theirs; the leak check of the player's own memory is in the other tests.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
+      request.env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
+    player_ = std::make_unique<testing_support::Child>(request);
+    window_ = x_->wait_for_window("flamecube", 10s);
+    if (window_ == 0) return false;
+    // Without a window manager the keyboard goes where the focus is set.
+    x_->xdotool({"windowfocus", "--sync", std::to_string(window_)});
+    return true;
+  }
+  void key(const std::string& k) const { x_->xdotool({"key", k}); }
+  ScreenRect inside() const { return x_->geometry(window_); }
+  std::vector<uint32_t> shown() const { return x_->capture(inside()); }
+
+  // Polls what the window shows until `done` holds for it or `limit` passes.
+  template <typename Done>
+  bool wait_until_shown(std::chrono::milliseconds limit, Done done) const {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+      const ScreenRect r = inside();
+      const std::vector<uint32_t> p = x_->capture(r);
+      if (p.size() == static_cast<std::size_t>(r.w) * r.h && r.w > 0 && done(p, r)) return true;
+      if (Clock::now() > until) return false;
+      XServer::pause_for(20ms);
+    }
+  }
+  // The credits' red lines are at the top of the screen, and its middle is black (the object
+  // scene's fire is red too, but in the middle).
+  bool wait_for_credits() const {
+    return wait_until_shown(10s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+      int top = 0;
+      for (int y = 0; y < r.h / 6; ++y)
+        for (int x = 0; x < r.w; ++x) top += red(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+      return top > 100 && lit_in(p, r, 0.25, 0.3, 0.75, 0.7) == 0;
+    });
+  }
+  // The player's end; one that does not end within `limit` is stopped (and fails the test).
+  testing_support::ChildResult finish(std::chrono::milliseconds limit = 20s) {
+    for (const auto until = Clock::now() + limit; !player_->finished() && Clock::now() < until;)
+      XServer::pause_for(20ms);
+    EXPECT_TRUE(player_->finished()) << "the player did not end";
+    player_->kill(SIGTERM);
+    XServer::pause_for(500ms);
+    player_->kill(SIGKILL);
+    testing_support::ChildResult r = player_->wait();
+    // Its window gone too, so that the next player's is not mistaken for it.
+    x_->wait_for_geometry(window_, 2s, [](const ScreenRect& g) { return g.w == 0; });
+    player_.reset();
+    return r;
+  }
+
+  std::unique_ptr<XServer> x_;
+  std::string home_;
+  std::unique_ptr<testing_support::Child> player_;
+  unsigned long window_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, XvfbTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "openbox" : "none"; });
+
+// Frames of each stage in a frame log.
+int frames_of(const std::vector<std::string>& log, const std::string& stage) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(stage + " ", 0) == 0; }));
+}
+
+TEST_P(XvfbTest, ShortPressesOfEscapeAreNeverLostNotEvenWhilePaused) {
+  const std::string log = home_ + "/run.framelog";
+  ASSERT_TRUE(start({"--fps", "70", "--seed", "1", "--scale", "1", "--no-hints", "--frame-log", log}));
+  XServer::pause_for(300ms);
+  key("Escape");  // press and release at once: the picture scene's first phase ends
+  XServer::pause_for(700ms);
+  key("Escape");  // the object scene: its pass runs out, then it ends
+  ASSERT_TRUE(wait_for_credits()) << "the object scene did not end";
+  key("p");
+  XServer::pause_for(300ms);
+  key("Escape");  // while paused: kept until the run goes on
+  XServer::pause_for(300ms);
+  EXPECT_FALSE(player_->finished()) << "the wait ended while paused";
+  const auto resumed = Clock::now();
+  key("p");
+  const testing_support::ChildResult r = finish();
+  EXPECT_LT(Clock::now() - resumed, 5s) << "the wait ran out by itself instead\n" << r.err << r.out;
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> frames = testing_support::read_lines(log);
+  EXPECT_GT(frames_of(frames, "picture"), 0);
+  EXPECT_LT(frames_of(frames, "picture"), 100) << "the first Escape was lost";
+  EXPECT_EQ(frames_of(frames, "object"), 180) << "the second Escape was lost";
+  EXPECT_NE(r.out.find("coded by MELB & QAN."), std::string::npos);
+}
+
+TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
+  ASSERT_TRUE(wait_for_credits());
+  // The middle of the credits screen is empty, until the help screen is drawn there.
+  const auto help_shown = [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+    return lit_in(p, r, 0.1, 0.4, 0.9, 0.6) > 500;
+  };
+  EXPECT_FALSE(help_shown(shown(), inside()));
+  for (const std::string k : {"F1", "h"}) {
+    key(k);
+    EXPECT_TRUE(wait_until_shown(2s, help_shown)) << k << " showed no help";
+    key(k);
+    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return !help_shown(p, r); }))
+        << k << " left the help on the screen";
+  }
+  // "F1 help" in the first seconds, then Tab's lines, then nothing, all in the bottom-right corner.
+  const auto corner = [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+    return lit_in(p, r, 0.6, 0.7, 1.0, 1.0);
+  };
+  EXPECT_TRUE(wait_until_shown(8s, [&](const auto& p, const auto& r) { return corner(p, r) == 0; }))
+      << "the hint stayed";
+  key("Tab");
+  EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return corner(p, r) > 100; }));
+  key("Tab");
+  EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return corner(p, r) == 0; }));
+  // Volume and mute, remembered at the end: 100, up to 100 still, down twice, muted.
+  for (const std::string k : {"plus", "minus", "KP_Subtract", "m"}) key(k);
+  key("F12");
+  key("q");
+  const testing_support::ChildResult r = finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("coded by MELB & QAN."), std::string::npos) << "Q did not end the run as closing does";
+  app::Settings s;
+  std::string error;
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
+  EXPECT_EQ(s.volume, 80);
+  EXPECT_TRUE(s.muted);
+  const std::vector<std::string> shots = testing_support::folder_names(pictures().string());
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_NE(r.err.find("screenshot saved to " + (pictures() / shots[0]).string()), std::string::npos) << r.err;
+}
+
+TEST_P(XvfbTest, RestartPlaysFromTheBeginningWithTheSameSeed) {
+  const std::string log = home_ + "/run.framelog";
+  ASSERT_TRUE(start({"--scene", "picture", "--fps", "100", "--seed", "9", "--scale", "1", "--frame-log", log}));
+  XServer::pause_for(500ms);
+  key("r");
+  const testing_support::ChildResult r = finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> frames = testing_support::read_lines(log);
+  const auto again = std::find(frames.begin() + 1, frames.end(), frames[0]);
+  ASSERT_NE(again, frames.end()) << "no second start";
+  // From its start the second run is the whole scene, frame for frame the same as the first began.
+  EXPECT_EQ(frames.end() - again, 315);
+  EXPECT_TRUE(std::equal(frames.begin(), again, again));
+}
+
+// How far the window's picture is from `expected` (320 by 200) laid out in the 4:3 letterbox of its
+// inside: the share of sampled pixels, inside and in the bars, that are not what they should be. The
+// band of the status panel's two lines ("saved ...", "paused") at the bottom is left out.
+constexpr int kPanelBand = 2 * 16 + 8 + 8;
+
+double letterbox_error(const std::vector<uint32_t>& p, const ScreenRect& r, const std::vector<uint32_t>& expected) {
+  const plat::Rect pic = plat::fit_4_3({r.w, r.h});
+  int samples = 0;
+  int wrong = 0;
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(static_cast<int>(a >> s & 0xFF) - static_cast<int>(b >> s & 0xFF)) > 24) return false;
+    return true;
+  };
+  for (int sy = 0; sy < 200; sy += 3)
+    for (int sx = 0; sx < 320; sx += 3) {
+      const int x = pic.x + (2 * sx + 1) * pic.w / 640;
+      const int y = pic.y + (2 * sy + 1) * pic.h / 400;
+      if (y >= r.h - kPanelBand) continue;
+      ++samples;
+      wrong +=
+          near(p[static_cast<std::size_t>(y) * r.w + x], expected[static_cast<std::size_t>(sy) * 320 + sx]) ? 0 : 1;
+    }
+  // The bars are black.
+  for (int y = 0; y < r.h; y += 7)
+    for (int x = 0; x < r.w; x += 7) {
+      const bool in_picture = x >= pic.x && x < pic.x + pic.w && y >= pic.y && y < pic.y + pic.h;
+      if (in_picture || y >= r.h - kPanelBand) continue;
+      ++samples;
+      wrong += lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+    }
+  return static_cast<double>(wrong) / samples;
+}
+
+TEST_P(XvfbTest, FullscreenFitsTheScreenThroughFourToggles) {
+  ASSERT_TRUE(start({"--scene", "picture", "--seed", "3", "--scale", "2", "--no-hints", "--screenshot-raw"}));
+  XServer::pause_for(400ms);  // the picture is on the screen
+  key("p");
+  key("F12");  // the paused frame as it is: what every layout must show
+  std::vector<uint32_t> expected;
+  int w = 0;
+  int h = 0;
+  for (const auto until = Clock::now() + 5s; expected.empty() && Clock::now() < until; XServer::pause_for(50ms)) {
+    const std::vector<std::string> shots = testing_support::folder_names(pictures().string());
+    if (shots.size() == 1 && shots[0].find(".part") == std::string::npos)
+      expected = read_png(pictures() / shots[0], w, h);
+  }
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 200);
+  const ScreenRect windowed = inside();
+  ASSERT_EQ(windowed.w, 640);
+  ASSERT_EQ(windowed.h, 480);
+  for (int toggle = 1; toggle <= 4; ++toggle) {
+    key(toggle == 2 ? "alt+Return" : "F11");
+    const bool full = toggle % 2 == 1;
+    EXPECT_TRUE(x_->wait_for_geometry(window_, 5s,
+                                      [&](const ScreenRect& g) {
+                                        return full ? g.x == 0 && g.y == 0 && g.w == kScreenW && g.h == kScreenH
+                                                    : g.w == windowed.w && g.h == windowed.h;
+                                      }))
+        << "toggle " << toggle << ": the window is " << inside().w << "x" << inside().h;
+    double error = 1.0;
+    wait_until_shown(3s, [&](const std::vector<uint32_t>& p, const ScreenRect& r) {
+      error = letterbox_error(p, r, expected);
+      return error < 0.02;
+    });
+    EXPECT_LT(error, 0.02) << "toggle " << toggle << ": the picture is not where its letterbox is";
+  }
+  key("q");
+  EXPECT_EQ(finish().status, 0);
+}
+
+TEST_P(XvfbTest, TheOverlayNeverCoversTheCredits) {
+  for (const std::string scale : {"1", "2"}) {
+    ASSERT_TRUE(start(with(kToTheCredits, {"--scale", scale, "--no-hints"})));
+    ASSERT_TRUE(wait_for_credits());
+    XServer::pause_for(200ms);
+    const std::vector<uint32_t> plain = shown();
+    for (const std::string k : {"Tab", "p", "m"}) key(k);  // every line the panel has: Tab's, paused, muted
+    const ScreenRect r = inside();
+    std::vector<uint32_t> with_panel;
+    ASSERT_TRUE(wait_until_shown(2s,
+                                 [&](const std::vector<uint32_t>& p, const ScreenRect&) {
+                                   with_panel = p;
+                                   return p != plain && std::count_if(p.begin(), p.end(), lit) >
+                                                            std::count_if(plain.begin(), plain.end(), lit) + 200;
+                                 }))
+        << "no panel at --scale " << scale;
+    ASSERT_EQ(with_panel.size(), plain.size());
+    // The credits fill text rows 1 to 4 of 25; nothing of the panel may reach them.
+    const int credits_bottom = 4 * r.h / 25 + 1;
+    ScreenRect panel{r.w, r.h, 0, 0};
+    for (int y = 0; y < r.h; ++y)
+      for (int x = 0; x < r.w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * r.w + x;
+        if (plain[i] == with_panel[i]) continue;
+        ASSERT_GE(y, credits_bottom) << "--scale " << scale << ": the overlay covers the credits at " << x << "," << y;
+        panel.x = std::min(panel.x, x);
+        panel.y = std::min(panel.y, y);
+        panel.w = std::max(panel.w, x + 1);
+        panel.h = std::max(panel.h, y + 1);
+      }
+    EXPECT_GT(panel.x, r.w / 2) << "not in the right-hand corner";
+    EXPECT_GT(panel.y, r.h / 2) << "not in the bottom corner";
+    key("q");
+    EXPECT_EQ(finish().status, 0);
+  }
+}
+
+TEST_P(XvfbTest, SettingsAreRememberedAndTheCommandLineWins) {
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2", "--scaling", "integer"})));
+  ASSERT_TRUE(wait_for_credits());
+  x_->xdotool({"windowsize", std::to_string(window_), "800", "500"});
+  EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == 800 && g.h == 500; }));
+  for (const std::string k : {"minus", "m", "F11"}) key(k);
+  EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == kScreenW; }));
+  key("ctrl+q");
+  EXPECT_EQ(finish().status, 0);
+  app::Settings s;
+  std::string error;
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
+  EXPECT_EQ(s.width, 800);
+  EXPECT_EQ(s.height, 500);
+  EXPECT_TRUE(s.fullscreen);
+  EXPECT_EQ(s.volume, 90);
+  EXPECT_TRUE(s.muted);
+  EXPECT_EQ(s.scaling, "integer");
+
+  // Read back: fullscreen first, and the remembered size once it is left.
+  ASSERT_TRUE(start(kToTheCredits));
+  EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == kScreenW; }));
+  key("F11");
+  EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == 800 && g.h == 500; }))
+      << inside().w << "x" << inside().h;
+  key("q");
+  EXPECT_EQ(finish().status, 0);
+  // The command line wins for its run: --scale's size, whatever is remembered.
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "1"})));
+  EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == 320 && g.h == 240; }))
+      << inside().w << "x" << inside().h;
+  key("q");
+  EXPECT_EQ(finish().status, 0);
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
+  EXPECT_FALSE(s.fullscreen);
+  EXPECT_EQ(s.width, 800) << "a size from the command line is not a change";
+}
+
+TEST_P(XvfbTest, ABrokenSettingsFileIsIgnoredAndReplacedOnlyOnAChange) {
+  fs::create_directories(settings().parent_path());
+  const std::string broken = "volume = loud\nwindow = 999x999\n";
+  std::ofstream(settings()) << broken;
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
+  ASSERT_TRUE(wait_for_credits());
+  key("q");
+  testing_support::ChildResult r = finish();
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> said = testing_support::split_lines(r.err);
+  EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                          [](const std::string& l) { return l.find("settings.conf") != std::string::npos; }),
+            1)
+      << r.err;
+  EXPECT_NE(r.err.find("flamecube: ignoring " + settings().string() + " (line 1: bad value for volume)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(testing_support::read_file(settings().string()), broken) << "replaced though nothing changed";
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
+  ASSERT_TRUE(wait_for_credits());
+  key("m");
+  key("q");
+  r = finish();
+  EXPECT_EQ(r.status, 0);
+  app::Settings s;
+  std::string error;
+  ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
+  EXPECT_TRUE(s.muted);
+  EXPECT_EQ(s.volume, 100);
+  EXPECT_EQ(s.width, 0) << "something of the broken file was kept";
+}
+
+TEST_P(XvfbTest, AnExternalCloseEndsTheRunAsTheCloseButtonDoes) {
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
+  ASSERT_TRUE(wait_for_credits());
+  x_->xdotool({"windowclose", std::to_string(window_)});
+  const testing_support::ChildResult r = finish();
+  EXPECT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("X Error"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("coded by MELB & QAN."), std::string::npos);
+}
+
+}  // namespace
