@@ -12,8 +12,8 @@ extern "C" {
 #include <vector>
 
 #include "platform/capture/framescaler.h"
-#include "platform/capture/mp4writer.h"
 #include "platform/capture/screenimage.h"
+#include "platform/capture/videowriter.h"
 #include "platform/common/rgb.h"
 
 namespace {
@@ -77,9 +77,9 @@ BENCHMARK(BM_TextToFrame)->Unit(benchmark::kMillisecond);
 // Whole frames through the encoder: the export's floor per frame of a busy screen.
 void BM_EncodeFrames(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() / "bench_capture.mp4").string();
-  plat::Mp4Writer writer;
+  plat::VideoWriter writer;
   std::string error;
-  if (!writer.open(path, plat::Mp4Writer::Settings{}, error)) {
+  if (!writer.open(path, plat::VideoWriter::Settings{}, error)) {
     state.SkipWithError(error.c_str());
     return;
   }

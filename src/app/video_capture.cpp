@@ -31,7 +31,7 @@ bool archival_video(const Options& o) {
 // The archival form keeps the screens at the size that holds both modes exactly: the text mode's
 // 640 by 400, graphics pixels doubled; both modes fill a 4:3 display, so the pixels are 5 wide to 6 tall.
 plat::VideoExport::Settings video_settings(const Options& o) {
-  using Format = plat::Mp4Writer::Format;
+  using Format = plat::VideoWriter::Format;
   plat::VideoExport::Settings s;
   if (archival_video(o)) {
     s.format = Format::ffv1;

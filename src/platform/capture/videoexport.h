@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framescaler.h"
-#include "mp4writer.h"
 #include "screenimage.h"
+#include "videowriter.h"
 
 namespace plat {
 
@@ -24,7 +24,7 @@ namespace plat {
 // at 0 and the video ends with it, so both streams last the same to within one frame.
 class VideoExport {
  public:
-  using Settings = Mp4Writer::Settings;
+  using Settings = VideoWriter::Settings;
   // After each encoded frame, on the encoding thread: frames so far, and their seconds.
   using Progress = std::function<void(int64_t frames, double seconds)>;
 
@@ -61,7 +61,7 @@ class VideoExport {
   double frame_seconds(int64_t frame) const { return static_cast<double>(frame) / settings_.fps; }
 
   Settings settings_;
-  Mp4Writer writer_;
+  VideoWriter writer_;
   std::unique_ptr<FrameScaler> scaler_;
   Progress progress_;
 

@@ -1,4 +1,4 @@
-// mp4writer: a video file through FFmpeg's libraries: H.264 and AAC in MP4, or FFV1 and FLAC in Matroska.
+// videowriter: a video file through FFmpeg's libraries: H.264 and AAC in MP4, or FFV1 and FLAC in Matroska.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,7 @@ namespace plat {
 // Frames go in one at a time with consecutive times (frame n at n / fps); audio goes in as
 // interleaved 16-bit samples from time 0. The file appears under PATH only when finish()
 // completes it (see AtomicFile); destroying an unfinished writer leaves none.
-class Mp4Writer {
+class VideoWriter {
  public:
   // What the file holds: H.264 (yuv420p, or yuv444p, which some players cannot play) with AAC in
   // MP4; or the lossless archival form, FFV1 (RGB, every frame a keyframe) with FLAC in Matroska.
@@ -41,10 +41,10 @@ class Mp4Writer {
     int aspect_num = 0, aspect_den = 0;
   };
 
-  Mp4Writer() = default;
-  ~Mp4Writer();
-  Mp4Writer(const Mp4Writer&) = delete;
-  Mp4Writer& operator=(const Mp4Writer&) = delete;
+  VideoWriter() = default;
+  ~VideoWriter();
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
 
   // Sets up both encoders and creates the temporary file; false with one line in `error`.
   bool open(const std::string& path, const Settings& settings, std::string& error);

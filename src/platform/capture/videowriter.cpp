@@ -1,5 +1,5 @@
-// mp4writer: libx264 and AAC into MP4, or FFV1 and FLAC into Matroska, through the output's own descriptor.
-#include "mp4writer.h"
+// videowriter: libx264 and AAC into MP4, or FFV1 and FLAC into Matroska, through the output's own descriptor.
+#include "videowriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -36,10 +36,10 @@ constexpr int kFfv1Slices = 4;  // a frame's slices, coded in parallel
 // 4:2:0, or 1920 by 1080 at 4:4:4, fit under it) only half as many threads run.
 constexpr int64_t kLargeFrameSamples = 8'000'000;
 
-int encoder_threads(const Mp4Writer::Settings& s) {
+int encoder_threads(const VideoWriter::Settings& s) {
   const int64_t luma = int64_t{s.width} * s.height;
-  const int64_t samples = luma + (s.format == Mp4Writer::Format::h264_420 ? luma / 2 : 2 * luma);
-  const int most = samples > kLargeFrameSamples ? Mp4Writer::kMaxThreads / 2 : Mp4Writer::kMaxThreads;
+  const int64_t samples = luma + (s.format == VideoWriter::Format::h264_420 ? luma / 2 : 2 * luma);
+  const int most = samples > kLargeFrameSamples ? VideoWriter::kMaxThreads / 2 : VideoWriter::kMaxThreads;
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most);
 }
 
@@ -51,14 +51,14 @@ std::string describe(int code) {
 
 }  // namespace
 
-Mp4Writer::~Mp4Writer() { close(); }
+VideoWriter::~VideoWriter() { close(); }
 
-bool Mp4Writer::fail(const std::string& what, int code) {
+bool VideoWriter::fail(const std::string& what, int code) {
   if (error_.empty()) error_ = what + (code != 0 ? ": " + describe(code) : "");
   return false;
 }
 
-bool Mp4Writer::open(const std::string& path, const Settings& settings, std::string& error) {
+bool VideoWriter::open(const std::string& path, const Settings& settings, std::string& error) {
   path_ = output_name(path);
   av_log_set_level(AV_LOG_ERROR);  // the encoders' start-up notes are not for the console
   const bool ok = [&] {
@@ -85,7 +85,7 @@ bool Mp4Writer::open(const std::string& path, const Settings& settings, std::str
   return ok;
 }
 
-bool Mp4Writer::open_video(const Settings& s) {
+bool VideoWriter::open_video(const Settings& s) {
   const bool lossless = s.format == Format::ffv1;
   const AVCodec* codec =
       lossless ? avcodec_find_encoder(AV_CODEC_ID_FFV1) : avcodec_find_encoder_by_name(kVideoEncoder);
@@ -125,7 +125,7 @@ bool Mp4Writer::open_video(const Settings& s) {
   return true;
 }
 
-void Mp4Writer::set_up_h264(const Settings& s) {
+void VideoWriter::set_up_h264(const Settings& s) {
   video_->pix_fmt = s.format == Format::h264_444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
   video_->gop_size = s.fps * kKeyframeSeconds;
   // What the scaler produces from the screen's sRGB colours: BT.601 matrix, limited range.
@@ -140,7 +140,7 @@ void Mp4Writer::set_up_h264(const Settings& s) {
 
 // FFV1 version 3 as archives keep it: every frame a keyframe, a CRC in every slice, slices for
 // the threads, the range coder.
-void Mp4Writer::set_up_ffv1() {
+void VideoWriter::set_up_ffv1() {
   video_->pix_fmt = AV_PIX_FMT_BGR0;  // 8-bit RGB, which FFV1 codes as a reversible colour transform
   video_->gop_size = 1;
   video_->level = 3;
@@ -153,9 +153,9 @@ void Mp4Writer::set_up_ffv1() {
   av_opt_set(video_->priv_data, "coder", "range_def", 0);
 }
 
-int Mp4Writer::pixel_format() const { return video_ != nullptr ? video_->pix_fmt : AV_PIX_FMT_NONE; }
+int VideoWriter::pixel_format() const { return video_ != nullptr ? video_->pix_fmt : AV_PIX_FMT_NONE; }
 
-bool Mp4Writer::open_audio(const Settings& s) {
+bool VideoWriter::open_audio(const Settings& s) {
   const bool lossless = s.format == Format::ffv1;
   const AVCodec* codec = avcodec_find_encoder(lossless ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
   if (codec == nullptr)
@@ -199,14 +199,14 @@ bool Mp4Writer::open_audio(const Settings& s) {
   return true;
 }
 
-AVFrame* Mp4Writer::picture() {
+AVFrame* VideoWriter::picture() {
   // The encoder may still hold the previous picture's buffer; then this one gets its own.
   if (picture_ != nullptr && av_frame_make_writable(picture_) < 0)
     fail("cannot allocate a video frame", AVERROR(ENOMEM));
   return picture_;
 }
 
-bool Mp4Writer::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+bool VideoWriter::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
   int r = avcodec_send_frame(codec, frame);
   if (r < 0) return fail("cannot encode " + path_, r);
   while (true) {
@@ -221,13 +221,13 @@ bool Mp4Writer::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) 
   }
 }
 
-bool Mp4Writer::write_picture() {
+bool VideoWriter::write_picture() {
   if (!error_.empty()) return false;
   picture_->pts = next_pts_++;
   return encode(video_, video_stream_, picture_);
 }
 
-bool Mp4Writer::write_audio(const int16_t* samples, std::size_t count) {
+bool VideoWriter::write_audio(const int16_t* samples, std::size_t count) {
   if (!error_.empty()) return false;
   if (resampler_ == nullptr) {  // the encoder takes the samples as they are
     void* in[1] = {const_cast<int16_t*>(samples)};
@@ -251,7 +251,7 @@ bool Mp4Writer::write_audio(const int16_t* samples, std::size_t count) {
 }
 
 // Encodes whole frames from the queue; at the end the short last one, then the encoder's rest.
-bool Mp4Writer::drain_audio(bool final) {
+bool VideoWriter::drain_audio(bool final) {
   while (av_audio_fifo_size(fifo_) >= audio_->frame_size || (final && av_audio_fifo_size(fifo_) > 0)) {
     if (av_frame_make_writable(sound_) < 0) return fail("cannot allocate an audio frame", AVERROR(ENOMEM));
     const int n = av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), audio_->frame_size);
@@ -264,7 +264,7 @@ bool Mp4Writer::drain_audio(bool final) {
   return !final || encode(audio_, audio_stream_, nullptr);
 }
 
-bool Mp4Writer::finish() {
+bool VideoWriter::finish() {
   if (!error_.empty() || format_ == nullptr) return false;
   if (!drain_audio(true) || !encode(video_, video_stream_, nullptr)) return false;
   const int r = av_write_trailer(format_);
@@ -276,12 +276,12 @@ bool Mp4Writer::finish() {
 
 // The index at the front, so that players start at once, when the file can be read back to move
 // it there; a pipe gets fragments, each with its own index.
-const char* Mp4Writer::movflags() const {
+const char* VideoWriter::movflags() const {
   if (!output_.seekable()) return "+frag_keyframe+empty_moov+default_base_moof";
   return output_.readable() ? "+faststart" : "";
 }
 
-void Mp4Writer::close() {
+void VideoWriter::close() {
   output_.discard();
   avformat_free_context(format_);
   format_ = nullptr;
