@@ -11,8 +11,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/capture/mp4writer.h"
+#include "platform/capture/framescaler.h"
 #include "platform/capture/screenimage.h"
+#include "platform/capture/videowriter.h"
 #include "platform/common/rgb.h"
 
 namespace {
@@ -35,9 +36,9 @@ struct Size {
 void BM_ScreenToFrame(benchmark::State& state) {
   const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   const plat::ScreenImage screen = busy_screen();
-  plat::FrameScaler scaler(size.width, size.height);
+  plat::FrameScaler scaler(size.width, size.height, AV_PIX_FMT_YUV420P);
   AVFrame* frame = av_frame_alloc();
-  frame->format = 0;  // AV_PIX_FMT_YUV420P
+  frame->format = AV_PIX_FMT_YUV420P;
   frame->width = size.width;
   frame->height = size.height;
   av_frame_get_buffer(frame, 0);
@@ -56,9 +57,9 @@ void BM_TextToFrame(benchmark::State& state) {
   plat::TextScreen console;
   console.write("This demo is based on realtime calculations.");
   const plat::ScreenImage screen = plat::ScreenImage::text_of(console, 0.0, 0.0);
-  plat::FrameScaler scaler(1600, 1200);
+  plat::FrameScaler scaler(1600, 1200, AV_PIX_FMT_YUV420P);
   AVFrame* frame = av_frame_alloc();
-  frame->format = 0;
+  frame->format = AV_PIX_FMT_YUV420P;
   frame->width = 1600;
   frame->height = 1200;
   av_frame_get_buffer(frame, 0);
@@ -76,14 +77,14 @@ BENCHMARK(BM_TextToFrame)->Unit(benchmark::kMillisecond);
 // Whole frames through the encoder: the export's floor per frame of a busy screen.
 void BM_EncodeFrames(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() / "bench_capture.mp4").string();
-  plat::Mp4Writer writer;
+  plat::VideoWriter writer;
   std::string error;
-  if (!writer.open(path, plat::Mp4Writer::Settings{}, error)) {
+  if (!writer.open(path, plat::VideoWriter::Settings{}, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   const plat::ScreenImage screen = busy_screen();
-  plat::FrameScaler scaler(1600, 1200);
+  plat::FrameScaler scaler(1600, 1200, AV_PIX_FMT_YUV420P);
   std::vector<uint8_t> rgb;
   int w = 0;
   int h = 0;

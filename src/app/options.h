@@ -43,6 +43,8 @@ struct Options {
   std::string video;
   int video_width = 1600;
   int video_height = 1200;
+  bool video_size_given = false;
+  std::string video_chroma = "420";  // H.264's chroma: 420 or 444
   std::string png_dir;
   int png_scale = 1;
   std::string dro;

@@ -150,7 +150,7 @@ void Child::kill(int sig) {
 
 bool Child::finished() {
   if (pid_ <= 0 || reaped_) return true;
-  const pid_t r = waitpid(pid_, &wait_status_, WNOHANG);
+  const pid_t r = wait4(pid_, &wait_status_, WNOHANG, &usage_);
   if (r == pid_) reaped_ = true;
   return reaped_;
 }
@@ -191,12 +191,13 @@ ChildResult Child::wait() {
   if (pid_ <= 0) return r;
   drain_output();
   while (!reaped_) {
-    const pid_t w = waitpid(pid_, &wait_status_, 0);
+    const pid_t w = wait4(pid_, &wait_status_, 0, &usage_);
     if (w == pid_ || (w < 0 && errno != EINTR)) reaped_ = true;
   }
   r.exited = WIFEXITED(wait_status_);
   r.status = r.exited ? WEXITSTATUS(wait_status_) : -1;
   r.signal = WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0;
+  r.peak_kb = usage_.ru_maxrss;
   r.out = read_file(out_path_) + piped_;
   r.err = read_file(err_path_);
   return r;

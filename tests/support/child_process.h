@@ -1,6 +1,7 @@
 // child_process: runs the player (or another binary) as a child with its own environment, limits and signals.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -41,8 +42,9 @@ struct ChildResult {
   bool exited = false;  // by exit(); otherwise killed by `signal`
   int status = -1;      // the exit status when exited
   int signal = 0;
-  std::string out;  // everything on its standard output
-  std::string err;  // and its standard error
+  long peak_kb = 0;  // its peak resident memory
+  std::string out;   // everything on its standard output
+  std::string err;   // and its standard error
 };
 
 // The player binary started with `request`; its output goes to files until wait() reads them.
@@ -70,6 +72,7 @@ class Child {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int wait_status_ = 0;
+  rusage usage_{};
   std::string out_path_;
   std::string err_path_;
   int output_fd_ = -1;  // the pipe's or the terminal's side in this process
