@@ -156,8 +156,11 @@ Options on the command line win over it;
 neither reads nor writes it.
 .TP
 .I flamecube.mp4
-The video written in the current folder when flamecube is started without a display and without
-.BR \-\-headless .
+The video written in the current folder when flamecube is started without a display, without
+.B \-\-headless
+and without any other output; when that name is taken,
+.I flamecube\-2.mp4
+and on, so an earlier run's video stays.
 )";
 
 const char* const kEnvironment = R"(.SH ENVIRONMENT
