@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/common/icon.h"
+#include "app/icon.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ uint8_t at(const std::vector<uint8_t>& px, int size, int x, int y, int channel) 
 }  // namespace
 
 TEST(Icon, SizesOutsideTheRangeGiveNothing) {
-  EXPECT_TRUE(plat::artwork_icon(0).empty());
-  EXPECT_TRUE(plat::artwork_icon(-16).empty());
-  EXPECT_TRUE(plat::artwork_icon(plat::kMaxIconSize + 1).empty());
-  EXPECT_EQ(plat::artwork_icon(1).size(), 4u);
+  EXPECT_TRUE(app::artwork_icon(0).empty());
+  EXPECT_TRUE(app::artwork_icon(-16).empty());
+  EXPECT_TRUE(app::artwork_icon(app::kMaxIconSize + 1).empty());
+  EXPECT_EQ(app::artwork_icon(1).size(), 4u);
 }
 
 // Corners are (nearly) clear, the tile opaque, and every colour a blend of the picture's blue-to-white
@@ -27,7 +27,7 @@ TEST(Icon, SizesOutsideTheRangeGiveNothing) {
 TEST(Icon, RoundedTileInThePicturesColours) {
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
-    const std::vector<uint8_t> px = plat::artwork_icon(size);
+    const std::vector<uint8_t> px = app::artwork_icon(size);
     ASSERT_EQ(px.size(), static_cast<std::size_t>(size) * size * 4);
     EXPECT_LT(at(px, size, 0, 0, 3), 64);
     EXPECT_LT(at(px, size, size - 1, size - 1, 3), 64);
@@ -50,13 +50,13 @@ TEST(Icon, RoundedTileInThePicturesColours) {
 
 // Scaling by area keeps the emblem's total light, shrunk or enlarged.
 TEST(Icon, ScalingKeepsTheEmblemsLight) {
-  const plat::IconEmblem& e = plat::icon_emblem();
+  const app::IconEmblem& e = app::icon_emblem();
   double emblem = 0;
   for (const uint8_t c : e.rgb) emblem += c;
   const double per_cell = e.width * e.height / (e.columns * e.rows);
   for (const int size : {16, 48, 256}) {
     SCOPED_TRACE(size);
-    const std::vector<uint8_t> px = plat::artwork_icon(size);
+    const std::vector<uint8_t> px = app::artwork_icon(size);
     double icon = 0;
     for (std::size_t i = 0; i < px.size(); ++i) icon += i % 4 == 3 ? 0 : px[i];
     const double expected = emblem * per_cell * size * size;

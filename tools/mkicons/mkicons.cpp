@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/icon.h"
 #include "platform/capture/png.h"
-#include "platform/common/icon.h"
 #include "platform/io/atomic_file.h"
 
 namespace {
@@ -31,7 +31,7 @@ bool make_folder(const std::filesystem::path& dir, std::string& error) {
 
 // One path per colour, each a list of one-row runs of that colour in picture pixels.
 std::string svg_text() {
-  const plat::IconEmblem& e = plat::icon_emblem();
+  const app::IconEmblem& e = app::icon_emblem();
   std::map<uint32_t, std::string> runs;
   for (int y = 0; y < e.rows; ++y) {
     int x = 0;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 3; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
-    if (size < 1 || size > plat::kMaxIconSize) {
+    if (size < 1 || size > app::kMaxIconSize) {
       std::fprintf(stderr, "mkicons: bad size %s\n", argv[i]);
       return 2;
     }
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   for (const int size : sizes) {
     const std::string dim = std::to_string(size) + "x" + std::to_string(size);
     const std::filesystem::path dir = out / dim / "apps";
-    const std::vector<uint8_t> pixels = plat::artwork_icon(size);
+    const std::vector<uint8_t> pixels = app::artwork_icon(size);
     if (!make_folder(dir, error) ||
         !plat::write_rgba_png((dir / (name + ".png")).string(), pixels.data(), size, size, error)) {
       std::fprintf(stderr, "mkicons: %s\n", error.c_str());

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "demo/scenes.h"
+#include "../demo/scenes.h"
 
-namespace plat {
+namespace app {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::vector<uint8_t> artwork_icon(int size) {
   return out;
 }
 
-}  // namespace plat
+}  // namespace app

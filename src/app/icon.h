@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace plat {
+namespace app {
 
 // The part of the picture the icon shows and where it lies on the tile. Positions are fractions of
 // the icon's side; the emblem keeps the shape the CRT gave the picture (a pixel 1.2 times taller than wide).
@@ -28,4 +28,4 @@ constexpr int kMaxIconSize = 1024;
 // size from 1 to kMaxIconSize; empty for any other size.
 std::vector<uint8_t> artwork_icon(int size);
 
-}  // namespace plat
+}  // namespace app
