@@ -168,8 +168,9 @@ struct VideoFacts {
 };
 
 void keep_cr(const AVFrame* f, VideoFacts& out) {
-  out.cr_width = (f->width + 1) / 2;
-  out.cr_height = (f->height + 1) / 2;
+  const int sub = f->format == AV_PIX_FMT_YUV420P ? 1 : 0;  // 4:2:0 halves the chroma both ways
+  out.cr_width = (f->width + sub) >> sub;
+  out.cr_height = (f->height + sub) >> sub;
   out.last_cr.resize(static_cast<std::size_t>(out.cr_width) * out.cr_height);
   for (int y = 0; y < out.cr_height; ++y)
     std::copy_n(f->data[2] + static_cast<std::ptrdiff_t>(y) * f->linesize[2], out.cr_width,
@@ -304,17 +305,63 @@ TEST_F(ShortExport, PngDirHoldsEachPresentedFrameByScene) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kPresented);
 }
 
-TEST(VideoSize, OtherSizesAndRates) {
-  const fs::path dir = make_temp_dir("video");
-  const Outcome r = run_player(dir, "--headless --scene none --fps 25 --video-size 640x480 --video small.mp4");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const VideoFacts f = probe(dir / "small.mp4");
-  fs::remove_all(dir);
-  ASSERT_TRUE(f.opened);
-  EXPECT_EQ(f.video.width, 640);
-  EXPECT_EQ(f.video.height, 480);
-  EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / 25, 1e-6);
-  EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), 1.0 / 25);
+TEST(VideoSize, OtherSizesRatesAndChroma) {
+  struct Case {
+    const char* args;
+    int fps, width, height, format, cr_width, cr_height;
+  };
+  const Case cases[] = {
+      {"--fps 25 --video-size 640x480", 25, 640, 480, AV_PIX_FMT_YUV420P, 320, 240},
+      {"--video-chroma 444", 35, 1600, 1200, AV_PIX_FMT_YUV444P, 1600, 1200},  // Cr at every pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const fs::path dir = make_temp_dir("video");
+    const Outcome r = run_player(dir, std::string("--headless --scene none --video out.mp4 ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const VideoFacts f = probe(dir / "out.mp4");
+    fs::remove_all(dir);
+    ASSERT_TRUE(f.opened);
+    EXPECT_EQ(f.video.codec, AV_CODEC_ID_H264);
+    EXPECT_EQ(f.video.width, c.width);
+    EXPECT_EQ(f.video.height, c.height);
+    EXPECT_EQ(f.video.format, c.format);
+    EXPECT_EQ(f.cr_width, c.cr_width);
+    EXPECT_EQ(f.cr_height, c.cr_height);
+    EXPECT_NEAR(f.video.duration, static_cast<double>(f.video.packets) / c.fps, 1e-6);
+    EXPECT_LE(std::fabs(f.video.duration - f.audio.duration), 1.0 / c.fps);
+  }
+}
+
+// The encoder's bounded threads and look-ahead keep the export's memory to what --help says; the
+// largest frames at 4:4:4 are the worst case. The picture scene's first 40 frames, then its end
+// (Escape), fill the encoder's pipeline.
+TEST(VideoMemory, StaysUnderItsBoundAtTheDefaultSizeAndTheLargest) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory would be counted";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's own memory would be counted";
+#endif
+#endif
+  struct Case {
+    std::vector<std::string> size;
+    long limit_mb;
+  };
+  const Case cases[] = {
+      {{}, 300},
+      {{"--video-size", "3840x2400", "--video-chroma", "444"}, 2048},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = testing_support::fresh_folder("video_memory");
+    testing_support::ChildRequest request;
+    request.args = {"--headless", "--scene", "picture", "--scancode", "picture:40:1", "--video", dir + "/out.mp4"};
+    request.args.insert(request.args.end(), c.size.begin(), c.size.end());
+    const testing_support::ChildResult r = testing_support::run_child(request);
+    fs::remove_all(dir);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_LT(r.peak_kb / 1024, c.limit_mb) << (c.size.empty() ? "the default size" : c.size[1]);
+  }
 }
 
 TEST(VideoNames, AreLocalFileNamesWhateverTheyHold) {
@@ -385,9 +432,15 @@ TEST(CaptureOptions, BadOutputsAreRefusedAtOnceWithOneLine) {
       {"--opl-log folder.mp4", "cannot write folder.mp4: Is a directory"},
       {"--dro x.imf", "unknown extension for --dro: x.imf (expected .dro)"},
       {"--vgm x.vgz", "unknown extension for --vgm: x.vgz (expected .vgm)"},
-      {"--video x.avi", "unknown extension for --video: x.avi (expected .mp4)"},
-      {"--video x", "unknown extension for --video: x (expected .mp4)"},
+      {"--video x.avi", "unknown extension for --video: x.avi (expected .mp4 or .mkv)"},
+      {"--video x", "unknown extension for --video: x (expected .mp4 or .mkv)"},
       {"--video .mp4", "no file name before the extension for --video: .mp4"},
+      {"--video .mkv", "no file name before the extension for --video: .mkv"},
+      {"--video missing/x.mkv", "cannot create missing/x.mkv: No such file or directory"},
+      {"--video-size 640x480 --video x.mkv",
+       "--video-size and --video-chroma are for MP4 video; x.mkv is always 640x400 RGB"},
+      {"--video-chroma 444 --video x.mkv",
+       "--video-size and --video-chroma are for MP4 video; x.mkv is always 640x400 RGB"},
       {"--wav x.mp3", "unknown extension for --wav: x.mp3 (expected .wav)"},
       {"--png-dir missing", "cannot write PNG frames into missing: No such file or directory"},
       {"--png-dir plain.txt", "cannot write PNG frames into plain.txt: Not a directory"},

@@ -10,6 +10,7 @@
 #include "demo/dbuffer.h"
 #include "demo/rtl.h"
 #include "demo/scenes.h"
+#include "demo/scenes/fire.h"
 
 namespace {
 
@@ -96,22 +97,26 @@ TEST_F(FireTest, Eld2SmoothingSpreadsASinglePixelDownwards) {
   EXPECT_EQ(block, expected);
 }
 
-// Random bytes, a white page (the largest sums) and bright stripes, over page and margin.
+// Random bytes, a white page (the largest sums) and bright stripes, over page and margin, with
+// each way this machine can run the pass (eld uses the first).
 TEST_F(FireTest, EldMatchesTheInPlacePassOverPageAndMargin) {
-  for (int content = 0; content < 3; ++content) {
-    scramble(static_cast<unsigned>(content + 1));
-    if (content == 1) std::fill(block.begin(), block.end() - kTail, 255);
-    if (content == 2) {
-      for (std::size_t i = 0; i < block.size() - kTail; ++i) block[i] = (i / 3) % 5 == 0 ? 255 : 0;
+  ASSERT_FALSE(demo::eld_variants().empty());
+  for (const demo::FireVariant& variant : demo::eld_variants()) {
+    for (int content = 0; content < 3; ++content) {
+      scramble(static_cast<unsigned>(content + 1));
+      if (content == 1) std::fill(block.begin(), block.end() - kTail, 255);
+      if (content == 2) {
+        for (std::size_t i = 0; i < block.size() - kTail; ++i) block[i] = (i / 3) % 5 == 0 ? 255 : 0;
+      }
+      std::vector<uint8_t> expected = block;
+      for (int pass = 0; pass < 4; ++pass) {
+        variant.pass();
+        literal_eld(expected.data());
+        ASSERT_EQ(block, expected) << variant.name << ", content " << content << ", pass " << pass;
+      }
     }
-    std::vector<uint8_t> expected = block;
-    for (int pass = 0; pass < 4; ++pass) {
-      demo::eld();
-      literal_eld(expected.data());
-      ASSERT_EQ(block, expected) << "content " << content << " pass " << pass;
-    }
+    EXPECT_TRUE(guard_intact()) << variant.name;
   }
-  EXPECT_TRUE(guard_intact());
 }
 
 TEST_F(FireTest, Eld2MatchesTheInPlacePassWithTheSameDraws) {

@@ -18,13 +18,14 @@ std::string parse(std::vector<const char*> args, app::Options& o) {
 
 TEST(Options, AcceptsTheDocumentedForms) {
   app::Options o;
-  ASSERT_EQ(parse({"--headless",   "--fps",       "50",
-                   "--seed=77",    "--scene",     "object",
-                   "--frame-log",  "f.log",       "--scancode",
-                   "object:12:1",  "--scancode",  "wait:3:129",
-                   "--video-size", "640x480",     "--opl-core",
-                   "woody",        "--waveforms", "off",
-                   "--wav",        "-",           "--opl-log=--odd-name"},
+  ASSERT_EQ(parse({"--headless",     "--fps",       "50",
+                   "--seed=77",      "--scene",     "object",
+                   "--frame-log",    "f.log",       "--scancode",
+                   "object:12:1",    "--scancode",  "wait:3:129",
+                   "--video-size",   "3840x2400",   "--opl-core",
+                   "woody",          "--waveforms", "off",
+                   "--wav",          "-",           "--opl-log=--odd-name",
+                   "--video-chroma", "444"},
                   o),
             "");
   EXPECT_EQ(o.wav, "-");  // standard output
@@ -39,7 +40,10 @@ TEST(Options, AcceptsTheDocumentedForms) {
   EXPECT_EQ(o.scancodes[0].stage, "object");
   EXPECT_EQ(o.scancodes[0].at, 12u);
   EXPECT_EQ(o.scancodes[1].code, 129);
-  EXPECT_EQ(o.video_width, 640);
+  EXPECT_EQ(o.video_width, 3840);  // the largest size
+  EXPECT_EQ(o.video_height, 2400);
+  EXPECT_TRUE(o.video_size_given);
+  EXPECT_EQ(o.video_chroma, "444");
   EXPECT_EQ(o.opl_core, "woody");
   EXPECT_FALSE(o.waveforms);
 }
@@ -61,7 +65,10 @@ TEST(Options, RejectsWithOneLineNamingTheProblem) {
       {{"--scancode", "menu:1:1"},
        "bad value for --scancode: menu:1:1 (expected S:N:CODE, S picture, object or wait, CODE 0 to 255)"},
       {{"--headless=yes"}, "option --headless takes no value"},
-      {{"--video-size", "641x480"}, "bad value for --video-size: 641x480 (expected WxH, even, 16x16 to 7680x4320)"},
+      {{"--video-size", "641x480"}, "bad value for --video-size: 641x480 (expected WxH, even, 16x16 to 3840x2400)"},
+      {{"--video-size", "3842x2400"}, "bad value for --video-size: 3842x2400 (expected WxH, even, 16x16 to 3840x2400)"},
+      {{"--video-size", "3840x2402"}, "bad value for --video-size: 3840x2402 (expected WxH, even, 16x16 to 3840x2400)"},
+      {{"--video-chroma", "422"}, "bad value for --video-chroma: 422 (expected 420 or 444)"},
       {{"--opl-core", "fm"}, "bad value for --opl-core: fm (expected nuked, woody, mame or ken)"},
       {{"--waveforms", "yes"}, "bad value for --waveforms: yes (expected on or off)"},
       {{"--frame-log", ""}, "bad value for --frame-log:  (expected a name)"},

@@ -2,7 +2,6 @@
 // in the window, the credits screen, whole runs, and the run's end on a closed window or a signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -31,8 +30,10 @@
 #include "platform/headless/headless.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_host.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/files.h"
+#include "support/png_files.h"
 
 extern char** environ;
 
@@ -44,6 +45,7 @@ using testing_support::read_file;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing_support::read_rgb_png;
 
 constexpr char kCreditsReference[] = FLAMECUBE_SOURCE_DIR "/tests/data/credits-text.png";
 
@@ -54,19 +56,6 @@ void use_dummy_drivers() {
 
 uint32_t xrgb(const uint8_t* rgb) {
   return 0xFF000000u | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-}
-
-// An RGB PNG file as 8-bit RGB pixels; empty when it cannot be read.
-std::vector<uint8_t> read_rgb_png(const std::string& path, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return {};
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  return pixels;
 }
 
 // The PNG colour type byte of a file's header (3 indexed, 2 RGB), or -1.
@@ -798,8 +787,8 @@ class Child {
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::vector<char*> a = pointers(argv);
-    const std::vector<char*> e = pointers(env);
+    const std::vector<char*> a = testing_support::exec_vector(argv);
+    const std::vector<char*> e = testing_support::exec_vector(env);
     if (posix_spawn(&pid_, FLAMECUBE_BINARY, &files, nullptr, a.data(), e.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
   }
@@ -820,13 +809,6 @@ class Child {
   }
 
  private:
-  static std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> p;
-    p.reserve(strings.size() + 1);
-    for (std::string& s : strings) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  }
   pid_t pid_ = -1;
 };
 

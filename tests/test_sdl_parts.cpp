@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/window_icon.h"
 #include "platform/common/rgb.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/display.h"
@@ -323,31 +322,6 @@ TEST(Fader, RampsInsteadOfJumpingAndLeavesFullVolumeAlone) {
   EXPECT_NEAR(plat::volume_gain(50), 0.25, 1e-9);
   EXPECT_EQ(plat::volume_gain(100), 1.0);
   EXPECT_EQ(plat::volume_gain(0), 0.0);
-}
-
-TEST(WindowIcon, IsTheRingAndStarOnATransparentGroundAtTheCrtsShape) {
-  constexpr int kSize = 64;
-  const std::vector<uint8_t> icon = app::window_icon(kSize);
-  ASSERT_EQ(icon.size(), std::size_t{kSize} * kSize * 4);
-  const auto at = [&](int x, int y) { return &icon[(std::size_t{kSize} * y + x) * 4]; };
-  EXPECT_EQ(at(0, 0)[3], 0);
-  EXPECT_EQ(at(kSize - 1, kSize - 1)[3], 0);
-  // The star's middle: opaque, and blue or whitened blue.
-  const uint8_t* middle = at(kSize / 2, kSize / 2);
-  EXPECT_EQ(middle[3], 255);
-  EXPECT_GE(middle[2], middle[0]);
-  EXPECT_GT(middle[2], 100);
-  // 101 pixels across and 63 down, each 1.2 times taller than wide: 64 across, 48 down.
-  int top = kSize;
-  int bottom = -1;
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x)
-      if (at(x, y)[3] > 0) {
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  EXPECT_NEAR(bottom - top + 1, 48, 2);
-  EXPECT_TRUE(app::window_icon(0).empty());
 }
 
 }  // namespace

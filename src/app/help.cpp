@@ -1,4 +1,4 @@
-// help: the window's keys and the exit statuses, kept in one place for every text that lists them.
+// help: the window's keys, the exit statuses and the examples, kept in one place for every text that lists them.
 #include "help.h"
 
 namespace app {
@@ -29,6 +29,19 @@ const std::vector<HelpRow>& exit_statuses() {
       {"129", "stopped by SIGHUP (the terminal closed)"},
       {"130", "stopped by SIGINT (Ctrl+C)"},
       {"143", "stopped by SIGTERM\n(after 1, 129, 130 or 143 no unfinished file is left)"},
+  };
+  return rows;
+}
+
+const std::vector<HelpRow>& examples() {
+  static const std::vector<HelpRow> rows = {
+      {"", "play the demo in a window with sound"},
+      {"--help", "list every option"},
+      {"--headless --video demo.mp4", "the whole run as H.264 and AAC video, 1600 by 1200 at 35 frames a second"},
+      {"--headless --wav demo.wav --dro demo.dro --vgm demo.vgm",
+       "the sound as WAV, and the chip's register writes as DRO and VGM captures"},
+      {"--headless --png-dir frames/ --png-scale 4", "every frame as a PNG, four times the size"},
+      {"--headless --seed 1 --frame-log f.txt --opl-log o.txt", "deterministic logs of the frames and the chip"},
   };
   return rows;
 }

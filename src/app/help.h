@@ -15,5 +15,7 @@ struct HelpRow {
 const std::vector<HelpRow>& window_keys();
 // Every exit status the program returns.
 const std::vector<HelpRow>& exit_statuses();
+// Typical command lines (the arguments after the program's name) and what each does; the README shows them too.
+const std::vector<HelpRow>& examples();
 
 }  // namespace app

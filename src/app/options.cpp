@@ -8,7 +8,11 @@
 #include <functional>
 
 #include "../platform/audio/opl2.h"
+#include "../platform/capture/versions.h"
 #include "help.h"
+#ifdef FLAMECUBE_HAVE_SDL
+#include "../platform/sdl/version.h"
+#endif
 
 namespace app {
 
@@ -39,8 +43,10 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
 }
 
 constexpr long kMinVideoSide = 16;
-constexpr long kMaxVideoWidth = 7680;
-constexpr long kMaxVideoHeight = 4320;
+// The largest video: a frame H.264's level 5.1 allows, within which the encoder's bounded threads
+// and look-ahead keep the export under 1 GB (1.5 GB at 4:4:4).
+constexpr long kMaxVideoWidth = 3840;
+constexpr long kMaxVideoHeight = 2400;
 
 std::string video_sizes() {
   return "WxH, even, " + std::to_string(kMinVideoSide) + "x" + std::to_string(kMinVideoSide) + " to " +
@@ -191,15 +197,34 @@ const std::vector<OptionEntry>& entries() {
       {{"--no-config", "", "window",
         "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf)"},
        off(&Options::config)},
-      {{"--video", "FILE.mp4", "capture", "the whole run as H.264 and AAC video"}, text(&Options::video)},
-      {{"--video-size", "WxH", "capture", "video size (default 1600x1200)"},
-       {true, [](Options& o, const std::string& v) { return parse_size(v, o.video_width, o.video_height); },
+      {{"--video", "FILE.mp4|.mkv", "capture",
+        "the whole run as video: FILE.mp4 is H.264 and AAC;\n"
+        "FILE.mkv is lossless: FFV1 RGB at 640x400 (pixels\n"
+        "stored as 5:6) and FLAC"},
+       text(&Options::video)},
+      {{"--video-size", "WxH", "capture",
+        "MP4 size, even, 16x16 to 3840x2400 (default\n"
+        "1600x1200); memory is bounded by at most 4 encoder\n"
+        "threads (2 above 8 million samples a frame) and 8\n"
+        "frames of look-ahead: about 280 MB at the default\n"
+        "size, 850 MB at the largest"},
+       {true,
+        [](Options& o, const std::string& v) {
+          o.video_size_given = true;
+          return parse_size(v, o.video_width, o.video_height);
+        },
         video_sizes()}},
+      {{"--video-chroma", "420|444", "capture",
+        "MP4 colour resolution, 420 (default) or 444: 444\n"
+        "keeps the red edges sharp and needs about 1.6 times\n"
+        "the memory (1.5 GB at the largest size); some\n"
+        "players cannot play it"},
+       choice(&Options::video_chroma, {"420", "444"})},
       {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
       {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
       {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
       {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
-      {{"--help", "", "", "this text"}, flag(&Options::help)},
+      {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
       {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
   };
   return rows;
@@ -241,7 +266,14 @@ std::string help_line(const std::string& head, const std::string& help) {
   return out + text + "\n";
 }
 
-std::string version_text() { return std::string("flamecube ") + FLAMECUBE_VERSION + "\n"; }
+std::string version_text() {
+  std::string out = std::string("flamecube ") + FLAMECUBE_VERSION + "\n";
+#ifdef FLAMECUBE_HAVE_SDL
+  out += "SDL " + plat::sdl_version() + "\n";
+#endif
+  for (const plat::LibraryVersion& lib : plat::library_versions()) out += lib.name + " " + lib.version + "\n";
+  return out;
+}
 
 std::string usage_text() {
   std::string out =

@@ -44,6 +44,8 @@ struct Options {
   std::string video;
   int video_width = 1600;
   int video_height = 1200;
+  bool video_size_given = false;
+  std::string video_chroma = "420";  // H.264's chroma: 420 or 444
   std::string png_dir;
   int png_scale = 1;
   std::string dro;
@@ -65,7 +67,7 @@ struct OptionDoc {
 std::vector<OptionDoc> option_docs();
 // The --help text, made from the option table.
 std::string usage_text();
-// The --version text; the version is the build's project version.
+// The --version text: the build's project version, then each library's version as it runs.
 std::string version_text();
 
 }  // namespace app

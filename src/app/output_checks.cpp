@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -27,17 +28,25 @@ bool ends_with(const std::string& leaf, const std::string& ext) {
   return true;
 }
 
-// A regular file's name must carry the format's extension, after at least one other character.
+// A regular file's name must carry one of the format's extensions ("a|b"), after at least one
+// other character.
 bool check_extension(const NamedOutput& out, const plat::OutputTarget& target, std::string& error) {
-  const std::string ext = out.extension;
-  if (ext.empty() || !target.atomic()) return true;
+  const std::string allowed = out.extension;
+  if (allowed.empty() || !target.atomic()) return true;
   const std::string leaf = plat::leaf_of(target.path);
-  if (ends_with(leaf, ext) && leaf.size() > ext.size()) return true;
-  if (leaf.size() == ext.size() && ends_with(leaf, ext)) {
-    error = "no file name before the extension for " + std::string(out.option) + ": " + out.name;
-  } else {
-    error = "unknown extension for " + std::string(out.option) + ": " + out.name + " (expected " + ext + ")";
+  std::string expected;
+  for (std::size_t from = 0; from <= allowed.size();) {
+    const std::size_t bar = std::min(allowed.find('|', from), allowed.size());
+    const std::string ext = allowed.substr(from, bar - from);
+    if (ends_with(leaf, ext) && leaf.size() > ext.size()) return true;
+    if (leaf.size() == ext.size() && ends_with(leaf, ext)) {
+      error = "no file name before the extension for " + std::string(out.option) + ": " + out.name;
+      return false;
+    }
+    expected += (expected.empty() ? "" : " or ") + ext;
+    from = bar + 1;
   }
+  error = "unknown extension for " + std::string(out.option) + ": " + out.name + " (expected " + expected + ")";
   return false;
 }
 
@@ -53,7 +62,7 @@ bool check_folder(const std::string& dir, std::string& error) {
 std::vector<NamedOutput> named_outputs(const Options& o) {
   const NamedOutput all[] = {
       {"--frame-log", o.frame_log, ""}, {"--export-song", o.export_song, ""}, {"--opl-log", o.opl_log, ""},
-      {"--wav", o.wav, ".wav"},         {"--video", o.video, ".mp4"},         {"--dro", o.dro, ".dro"},
+      {"--wav", o.wav, ".wav"},         {"--video", o.video, ".mp4|.mkv"},    {"--dro", o.dro, ".dro"},
       {"--vgm", o.vgm, ".vgm"},
   };
   std::vector<NamedOutput> asked;

@@ -13,7 +13,7 @@ namespace app {
 struct NamedOutput {
   const char* option;     // "--wav"
   std::string name;       // as given
-  const char* extension;  // what a regular file's name must end in; "" for any
+  const char* extension;  // what a regular file's name must end in ("a|b": either); "" for any
 };
 
 // The files the options ask for, in the option table's order (the PNG folder apart).

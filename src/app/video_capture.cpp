@@ -4,16 +4,50 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "../platform/common/rgb.h"
 #include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 #include "../platform/io/std_streams.h"
 #include "chip_audio.h"
 
 namespace app {
+
+namespace {
+
+// --video names an MKV: the lossless archival form.
+bool archival_video(const Options& o) {
+  const std::string& v = o.video;
+  if (v.size() < 4) return false;
+  std::string ext = v.substr(v.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mkv";
+}
+
+// The archival form keeps the screens at the size that holds both modes exactly: the text mode's
+// 640 by 400, graphics pixels doubled; both modes fill a 4:3 display, so the pixels are 5 wide to 6 tall.
+plat::VideoExport::Settings video_settings(const Options& o) {
+  using Format = plat::VideoWriter::Format;
+  plat::VideoExport::Settings s;
+  if (archival_video(o)) {
+    s.format = Format::ffv1;
+    s.width = plat::kTextPixelWidth;
+    s.height = plat::kTextPixelHeight;
+    s.aspect_num = 5;
+    s.aspect_den = 6;
+  } else {
+    s.format = o.video_chroma == "444" ? Format::h264_444 : Format::h264_420;
+    s.width = o.video_width;
+    s.height = o.video_height;
+  }
+  return s;
+}
+
+}  // namespace
 
 VideoCapture::~VideoCapture() {
   if (frames_link_ != nullptr) frames_link_->detach();
@@ -23,9 +57,12 @@ VideoCapture::~VideoCapture() {
 bool VideoCapture::open(const Options& o, std::string& error) {
   options_ = o;
   fps_ = o.fps > 0 ? o.fps : 35;
-  plat::VideoExport::Settings settings;
-  settings.width = o.video_width;
-  settings.height = o.video_height;
+  if (archival_video(o) && (o.video_size_given || o.video_chroma != "420")) {
+    error =
+        "--video-size and --video-chroma are for MP4 video; " + plat::output_name(o.video) + " is always 640x400 RGB";
+    return false;
+  }
+  plat::VideoExport::Settings settings = video_settings(o);
   settings.fps = fps_;
   settings.sample_rate = plat::AudioEngine::kRate;
   settings.channels = plat::AudioEngine::kChannels;
@@ -122,7 +159,8 @@ bool VideoCapture::close(bool complete) {
   if (ok) {
     std::error_code ec;
     const uintmax_t bytes = std::filesystem::file_size(options_.video, ec);
-    progress_->done(export_->frames(), export_->seconds(), options_.video_width, options_.video_height, ec ? 0 : bytes);
+    progress_->done(export_->frames(), export_->seconds(), export_->settings().width, export_->settings().height,
+                    ec ? 0 : bytes);
   } else {
     plat::say(error);
   }

@@ -7,8 +7,8 @@
 #include "../demo/musik2.h"
 #include "../platform/io/say.h"
 #include "help.h"
+#include "icon.h"
 #include "settings.h"
-#include "window_icon.h"
 #if FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/sdl_host.h"
 #endif
@@ -39,7 +39,7 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
   w.display.fullscreen = o.fullscreen || s.fullscreen;
   w.display.vsync = o.vsync;
   w.display.icon_size = kIconSize;
-  w.display.icon = window_icon(kIconSize);
+  w.display.icon = app::artwork_icon(kIconSize);
   plat::scaling_from_name(o.scaling.empty() ? s.scaling : o.scaling, w.display.scaling);
   plat::drawing_from_name(o.renderer, w.display.drawing);
   for (const HelpRow& row : window_keys()) w.keys.push_back({row.what, row.meaning});

@@ -56,9 +56,30 @@ void showpage(const uint8_t* src) {
   plat::frame_shown();
 }
 
-void clearz() {
+namespace {
+
+// Both depth buffers set to the far value: 128 KiB of one 16-bit value every frame.
+inline __attribute__((always_inline)) void fill_far() {
   for (int i = 0; i < kZWords; ++i) zbuffer1[i] = kZFar;
   for (int i = 0; i < kZWords; ++i) zbuffer2[i] = kZFar;
+}
+
+void clearz_plain() { fill_far(); }
+
+#if defined(__x86_64__)
+// The same loops built for 256-bit stores.
+__attribute__((target("avx2"))) void clearz_avx2() { fill_far(); }
+#endif
+
+}  // namespace
+
+void clearz() {
+#if defined(__x86_64__)
+  static void (*const clear)() = __builtin_cpu_supports("avx2") != 0 ? clearz_avx2 : clearz_plain;
+#else
+  static void (*const clear)() = clearz_plain;
+#endif
+  clear();
 }
 
 }  // namespace demo

@@ -1,6 +1,7 @@
 // child_process: runs the player (or another binary) as a child with its own environment, limits and signals.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -31,6 +32,9 @@ struct ChildRequest {
   std::optional<std::pair<uid_t, gid_t>> user;
 };
 
+// Pointers to each string's characters and then a null pointer: an argv or envp for exec.
+std::vector<char*> exec_vector(std::vector<std::string>& strings);
+
 // Another user for tests that need one (nobody), when this process is root; nothing otherwise.
 std::optional<std::pair<uid_t, gid_t>> second_user();
 
@@ -41,8 +45,9 @@ struct ChildResult {
   bool exited = false;  // by exit(); otherwise killed by `signal`
   int status = -1;      // the exit status when exited
   int signal = 0;
-  std::string out;  // everything on its standard output
-  std::string err;  // and its standard error
+  long peak_kb = 0;  // its peak resident memory
+  std::string out;   // everything on its standard output
+  std::string err;   // and its standard error
 };
 
 // The player binary started with `request`; its output goes to files until wait() reads them.
@@ -70,6 +75,7 @@ class Child {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int wait_status_ = 0;
+  rusage usage_{};
   std::string out_path_;
   std::string err_path_;
   int output_fd_ = -1;  // the pipe's or the terminal's side in this process

@@ -1,14 +1,19 @@
 // scenes: the two fire filters, in-place smoothing passes over the work page and its margin.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "../dbuffer.h"
 #include "../rtl.h"
 #include "../scenes.h"
+#include "fire.h"
 
 namespace demo {
 
@@ -20,12 +25,25 @@ constexpr int kRow = kScreenWidth;
 constexpr int kCoolings = 2000;
 constexpr int kBandStart = 16000;  // the random cooling hits rows 50 to 149
 constexpr int kBandBytes = 32000;
-static_assert((kFirst - kLast + 1) % 16 == 0, "the pass runs in whole blocks of sixteen");
+static_assert((kFirst - kLast + 1) % 32 == 0, "the pass runs in whole blocks of sixteen or thirty-two");
 
 }  // namespace
 
 // Each pixel becomes the mean of its left, right, below-left and below neighbours, in descending
 // order: the right and lower ones already hold this pass's values, so flames climb and lean right.
+namespace {
+
+// One index at a time, as the pass is defined.
+void eld_plain() {
+  uint8_t* p = page2;
+  unsigned carried = p[kFirst + 1];  // the right neighbour's new value
+  for (int n = kFirst; n >= kLast; --n) {
+    const unsigned rest = unsigned{p[n - 1]} + p[n + kRow - 1] + p[n + kRow];
+    carried = (rest + carried) >> 2;
+    p[n] = static_cast<uint8_t>(carried);
+  }
+}
+
 #if defined(__SSE2__)
 
 // Sixteen pixels at a time. The pass is a chain: pixel n takes the new value of pixel n + 1.
@@ -33,7 +51,7 @@ static_assert((kFirst - kLast + 1) % 16 == 0, "the pass runs in whole blocks of 
 // ((a + ((b + c) >> 2)) >> 2) == (4a + b + c) >> 4. So inside a group of four pixels each value
 // comes from the group's incoming carry with one add and one shift, and only one step per group
 // stays on the chain. All sums fit in 16 bits (85 * 765 + 255 = 65280).
-void eld() {
+void eld_sse2() {
   uint8_t* p = page2;
   const __m128i zero = _mm_setzero_si128();
   const __m128i weights = _mm_setr_epi16(64, 16, 4, 1, 64, 16, 4, 1);
@@ -84,19 +102,101 @@ void eld() {
   }
 }
 
-#else
+#endif
 
-void eld() {
+#if defined(__x86_64__)
+
+// The same, thirty-two pixels at a time in 256-bit registers, with two groups of four folded into
+// each step of the chain: (P + ((P' + c) >> 8)) >> 8 == (256 P + P' + c) >> 16, so one add and
+// one shift carry the chain over eight pixels; the carry into the upper group of each pair comes
+// off the chain.
+#define FLAMECUBE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Sixteen pixels widened: the sums of their old left, new below-left and new below neighbours.
+FLAMECUBE_AVX2 __m256i widened(const uint8_t* at) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+FLAMECUBE_AVX2 __m256i inputs(const uint8_t* at) {
+  return _mm256_add_epi16(_mm256_add_epi16(widened(at - 1), widened(at + kRow - 1)), widened(at + kRow));
+}
+
+// Per group of four: the weighted suffix sums 64a0 + 16a1 + 4a2 + a3, 16a1 + 4a2 + a3, ...
+FLAMECUBE_AVX2 __m256i suffix(__m256i a) {
+  const __m256i weights = _mm256_setr_epi16(64, 16, 4, 1, 64, 16, 4, 1, 64, 16, 4, 1, 64, 16, 4, 1);
+  const __m256i next_in_group = _mm256_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0);
+  const __m256i second_next = _mm256_setr_epi16(-1, -1, 0, 0, -1, -1, 0, 0, -1, -1, 0, 0, -1, -1, 0, 0);
+  __m256i w = _mm256_mullo_epi16(a, weights);
+  w = _mm256_add_epi16(w, _mm256_and_si256(_mm256_srli_si256(w, 2), next_in_group));
+  return _mm256_add_epi16(w, _mm256_and_si256(_mm256_srli_si256(w, 4), second_next));
+}
+
+// Four groups' carries, each over its group's four lanes.
+FLAMECUBE_AVX2 __m256i spread(uint64_t c0, uint64_t c1, uint64_t c2, uint64_t c3) {
+  const __m128i packed = _mm_cvtsi64_si128(static_cast<long long>(c0 | c1 << 16 | c2 << 32 | c3 << 48));
+  const __m256i words = _mm256_cvtepu16_epi64(packed);
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(words, 0), 0);
+}
+
+// Each group's values from its carry: (w + c) >> 8, 6, 4, 2, by a high multiply.
+FLAMECUBE_AVX2 __m256i finished(__m256i w, __m256i carries) {
+  const __m256i shifts =
+      _mm256_setr_epi16(256, 1024, 4096, 16384, 256, 1024, 4096, 16384, 256, 1024, 4096, 16384, 256, 1024, 4096, 16384);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(w, carries), shifts);
+}
+
+__attribute__((target("avx2"))) void eld_avx2() {
   uint8_t* p = page2;
-  unsigned carried = p[kFirst + 1];  // the right neighbour's new value
-  for (int n = kFirst; n >= kLast; --n) {
-    const unsigned rest = unsigned{p[n - 1]} + p[n + kRow - 1] + p[n + kRow];
-    carried = (rest + carried) >> 2;
-    p[n] = static_cast<uint8_t>(carried);
+  alignas(32) uint16_t w[32];
+  uint64_t carried = p[kFirst + 1];
+  for (int lo = kFirst - 31; lo >= kLast; lo -= 32) {
+    const __m256i w_lo = suffix(inputs(p + lo));
+    const __m256i w_hi = suffix(inputs(p + lo + 16));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w), w_lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w + 16), w_hi);
+    // Group g's pixels are lo + 4g to lo + 4g + 3, its folded sum w[4g]; c_g is the carry into it.
+    const uint64_t c7 = carried;
+    const uint64_t c5 = ((uint64_t{w[24]} << 8) + w[28] + c7) >> 16;
+    const uint64_t c3 = ((uint64_t{w[16]} << 8) + w[20] + c5) >> 16;
+    const uint64_t c1 = ((uint64_t{w[8]} << 8) + w[12] + c3) >> 16;
+    carried = ((uint64_t{w[0]} << 8) + w[4] + c1) >> 16;
+    const uint64_t c6 = (w[28] + c7) >> 8;
+    const uint64_t c4 = (w[20] + c5) >> 8;
+    const uint64_t c2 = (w[12] + c3) >> 8;
+    const uint64_t c0 = (w[4] + c1) >> 8;
+
+    const __m256i out_lo = finished(w_lo, spread(c0, c1, c2, c3));
+    const __m256i out_hi = finished(w_hi, spread(c4, c5, c6, c7));
+    // packus works within 128-bit halves: pixels 0-7, 16-23, 8-15, 24-31, put back in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(out_lo, out_hi), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + lo), bytes);
   }
 }
 
+#undef FLAMECUBE_AVX2
+
 #endif
+
+}  // namespace
+
+const std::vector<FireVariant>& eld_variants() {
+  static const std::vector<FireVariant> variants = [] {
+    std::vector<FireVariant> v;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2") != 0) v.push_back({"avx2", eld_avx2});
+#endif
+#if defined(__SSE2__)
+    v.push_back({"sse2", eld_sse2});
+#endif
+    v.push_back({"plain", eld_plain});
+    return v;
+  }();
+  return variants;
+}
+
+void eld() {
+  static void (*const pass)() = eld_variants().front().pass;
+  pass();
+}
 
 // Random cooling in the middle band, then each pixel becomes the mean of itself and its left,
 // above-left and above-right neighbours. Every input lies at or before the pixel and is still

@@ -53,9 +53,9 @@ struct Failure {
 void on_warning(png_structp, png_const_charp) {}
 
 // libpng leaves by longjmp on error, so only trivially destructible objects live in here.
-// With a palette the pixels are 8-bit indices, without one RGB888.
-bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, const png_color* palette, int colours,
-            Shape shape, Failure& failure) {
+// The pixels are 8-bit indices into `palette` (PNG_COLOR_TYPE_PALETTE), RGB888 or RGBA8888.
+bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, int color_type, const png_color* palette,
+            int colours, Shape shape, Failure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
   if (png == nullptr) {
     std::strncpy(failure.message, "out of memory", sizeof failure.message - 1);
@@ -67,8 +67,8 @@ bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, c
     return false;
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, width, height, 8, palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (palette != nullptr) {
     png_set_PLTE(png, info, palette, colours);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help indexed pixels
@@ -94,12 +94,12 @@ std::vector<uint8_t> scaled_pixels(const IndexedImage& image, int across, int do
 }
 
 // Encodes into a temporary file and renames it into place.
-bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height,
+bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height, int color_type,
                 const png_color* palette, int colours, Shape shape, std::string& error) {
   AtomicFile file;
   if (!file.open(path, error)) return false;
   Failure failure;
-  if (!encode(file.handle(), rows, width, height, palette, colours, shape, failure)) {
+  if (!encode(file.handle(), rows, width, height, color_type, palette, colours, shape, failure)) {
     file.discard();
     error = "cannot write " + path + ": " + failure.message;
     return false;
@@ -109,6 +109,14 @@ bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png
     return false;
   }
   return true;
+}
+
+// Rows of `channels` bytes per pixel, top first.
+std::vector<png_bytep> row_pointers(const uint8_t* pixels, int width, int height, int channels) {
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * width * channels);
+  return rows;
 }
 
 }  // namespace
@@ -124,7 +132,8 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, int a
   std::vector<png_color> palette(static_cast<std::size_t>(image.colours));
   for (std::size_t i = 0; i < palette.size(); ++i)
     palette[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
-  return write_rows(path, rows.data(), width, height, palette.data(), image.colours, pixel_shape(across, down), error);
+  return write_rows(path, rows.data(), width, height, PNG_COLOR_TYPE_PALETTE, palette.data(), image.colours,
+                    pixel_shape(across, down), error);
 }
 
 bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error) {
@@ -137,12 +146,16 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
 
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
                    PixelShape shape) {
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3);
+  std::vector<png_bytep> rows = row_pointers(rgb, width, height, 3);
   const Shape pixels = shape == PixelShape::crt ? pixel_shape(1, 1) : Shape{1, 1};
-  return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), nullptr, 0,
-                    pixels, error);
+  return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                    PNG_COLOR_TYPE_RGB, nullptr, 0, pixels, error);
+}
+
+bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {
+  std::vector<png_bytep> rows = row_pointers(rgba, width, height, 4);
+  return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                    PNG_COLOR_TYPE_RGB_ALPHA, nullptr, 0, Shape{1, 1}, error);
 }
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-// png: PNG files of the screen (indexed, with its palette) and of RGB images, with their pixel shape.
+// png: PNG files of the screen (indexed, with its palette) and of RGB and RGBA images, with their pixel shape.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +33,8 @@ enum class PixelShape { crt, square };
 // Writes `width` by `height` RGB888 pixels (the text screen, a tool's image) in the same way.
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
                    PixelShape shape = PixelShape::crt);
+
+// Writes `width` by `height` RGBA8888 pixels with straight alpha and square pixels (the icons).
+bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);
 
 }  // namespace plat

@@ -25,7 +25,7 @@ VideoExport::~VideoExport() {
 bool VideoExport::open(const std::string& path, const Settings& settings, std::string& error) {
   settings_ = settings;
   if (!writer_.open(path, settings, error)) return false;
-  scaler_ = std::make_unique<FrameScaler>(settings.width, settings.height);
+  scaler_ = std::make_unique<FrameScaler>(settings.width, settings.height, writer_.pixel_format());
   worker_ = std::thread([this] { work(); });
   return true;
 }
@@ -138,8 +138,12 @@ void VideoExport::encode_frame(std::unique_lock<std::mutex>& hold) {
   hold.unlock();
   int width = 0;
   int height = 0;
+  rgb_.swap(last_rgb_);
   current_.to_rgb(at, rgb_, width, height);
-  const bool converted = scaler_->convert(rgb_.data(), width, height, writer_.picture());
+  // A screen that looks as the last frame did is already in the picture.
+  AVFrame* picture = writer_.picture();
+  const bool same = next_frame_ > 0 && rgb_ == last_rgb_;
+  const bool converted = same || scaler_->convert(rgb_.data(), width, height, picture);
   const bool ok = converted && writer_.write_picture();
   if (progress_) progress_(next_frame_ + 1, frame_seconds(next_frame_ + 1));
   hold.lock();

@@ -1,4 +1,4 @@
-// videoexport: the run's screens and audio on one timeline, encoded to MP4 on a thread of its own.
+// videoexport: the run's screens and audio on one timeline, encoded to a video file on a thread of its own.
 #pragma once
 
 #include <atomic>
@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "mp4writer.h"
+#include "framescaler.h"
 #include "screenimage.h"
+#include "videowriter.h"
 
 namespace plat {
 
@@ -23,7 +24,7 @@ namespace plat {
 // at 0 and the video ends with it, so both streams last the same to within one frame.
 class VideoExport {
  public:
-  using Settings = Mp4Writer::Settings;
+  using Settings = VideoWriter::Settings;
   // After each encoded frame, on the encoding thread: frames so far, and their seconds.
   using Progress = std::function<void(int64_t frames, double seconds)>;
 
@@ -60,7 +61,7 @@ class VideoExport {
   double frame_seconds(int64_t frame) const { return static_cast<double>(frame) / settings_.fps; }
 
   Settings settings_;
-  Mp4Writer writer_;
+  VideoWriter writer_;
   std::unique_ptr<FrameScaler> scaler_;
   Progress progress_;
 
@@ -79,6 +80,7 @@ class VideoExport {
   ScreenImage current_;
   int64_t next_frame_ = 0;
   std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> last_rgb_;  // the screen of the frame before
   std::thread worker_;
 };
 
