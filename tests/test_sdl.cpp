@@ -301,6 +301,8 @@ void expect_frame_at_5_by_6(const std::vector<uint32_t>& shown, plat::Size size,
 
 TEST_F(SdlHostTest, FramesFillTheWindowAtFourThirdsWithSharpPixels) {
   open(5);  // 1600 by 1200: each pixel exactly 5 wide and 6 tall
+  // The dummy driver's only renderer is SDL's software one: the player draws instead.
+  EXPECT_EQ(host->display().drawing(), "cpu, for software");
   paint_test_frame();
   std::vector<uint32_t> shown;
   plat::Size size;
