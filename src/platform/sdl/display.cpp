@@ -66,45 +66,44 @@ bool Display::make_window(Size size, SDL_Point at, std::string& error) {
 // SDL's renderer where it has a GPU under it (or where asked for); otherwise, and where asked for,
 // the window's own surface, drawn by the processor.
 bool Display::make_canvas(Drawing drawing, bool vsync, std::string& error) {
-  std::string renderer_name;
+  std::string name;
+  const auto create_renderer = [&] {
+    SDL_Renderer* r = SDL_CreateRenderer(window_, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (r == nullptr) error = SDL_GetError();
+    return r;
+  };
+  SDL_Renderer* renderer = nullptr;
   if (drawing != Drawing::cpu) {
-    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (renderer == nullptr) {
-      error = SDL_GetError();
-      return false;
+    renderer = create_renderer();
+    if (renderer == nullptr) return false;
+    if (renders_in_software(renderer, name) && drawing == Drawing::automatic) {
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
     }
-    if (!renders_in_software(renderer, renderer_name) || drawing == Drawing::gpu) {
-      canvas_ = renderer_canvas(renderer);
-      drawing_ = "gpu: " + renderer_name;
+  }
+  if (renderer == nullptr) {
+    // An OpenGL renderer left an OpenGL window behind: a plain one instead, as it was.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
+      int w = 0;
+      int h = 0;
+      SDL_Point at{};
+      SDL_GetWindowSize(window_, &w, &h);
+      SDL_GetWindowPosition(window_, &at.x, &at.y);
+      SDL_DestroyWindow(window_);
+      if (!make_window({w, h}, at, error)) return false;
+    }
+    canvas_ = surface_canvas(window_);
+    if (canvas_ != nullptr) {
+      drawing_ = name.empty() ? "cpu" : "cpu, for " + name;
       return true;
     }
-    SDL_DestroyRenderer(renderer);
+    // No surface of its own to draw on (Wayland's windows have none): SDL's renderer after all.
+    renderer = create_renderer();
+    if (renderer == nullptr) return false;
+    renders_in_software(renderer, name);
   }
-  // An OpenGL renderer left an OpenGL window behind: a plain one instead, as it was.
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0 && drawing != Drawing::cpu) {
-    int w = 0;
-    int h = 0;
-    int x = 0;
-    int y = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    SDL_GetWindowPosition(window_, &x, &y);
-    SDL_DestroyWindow(window_);
-    if (!make_window({w, h}, {x, y}, error)) return false;
-  }
-  canvas_ = surface_canvas(window_);
-  if (canvas_ != nullptr) {
-    drawing_ = renderer_name.empty() ? "cpu" : "cpu, for " + renderer_name;
-    return true;
-  }
-  // No surface of its own to draw on (Wayland's windows have none): SDL's renderer after all.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  if (renderer == nullptr) {
-    error = SDL_GetError();
-    return false;
-  }
-  renders_in_software(renderer, renderer_name);
   canvas_ = renderer_canvas(renderer);
-  drawing_ = "gpu: " + renderer_name;
+  drawing_ = "gpu: " + name;
   return true;
 }
 
