@@ -149,4 +149,31 @@ TEST(Scaler, DrawsWhatAGpuSamplesWithinTheWeightsRounding) {
   }
 }
 
+// A panel shrunk to fit is filtered as a GPU filters a texture, alpha and all.
+TEST(Scaler, ShrunkPanelsAreFilteredLinearly) {
+  const Size size{90, 41};
+  const Size dest{61, 29};
+  std::vector<uint32_t> argb(static_cast<std::size_t>(size.w) * size.h);
+  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = static_cast<uint32_t>(i * 2654435761u);
+  const std::vector<uint32_t> out = plat::smooth_image(argb.data(), size, dest);
+  ASSERT_EQ(out.size(), static_cast<std::size_t>(dest.w) * dest.h);
+  int wrong = 0;
+  for (int y = 0; y < dest.h; ++y)
+    for (int x = 0; x < dest.w; ++x) {
+      const Sample sx = gpu_sample(x, size.w, size.w, dest.w);
+      const Sample sy = gpu_sample(y, size.h, size.h, dest.h);
+      for (const int shift : {0, 8, 16, 24}) {
+        const auto c = [&](int px, int py) {
+          return static_cast<double>(argb[static_cast<std::size_t>(py) * size.w + px] >> shift & 0xFF);
+        };
+        const auto row = [&](int r) { return c(sx.a, r) * (1 - sx.f) + c(sx.b, r) * sx.f; };
+        const double want = row(sy.a) * (1 - sy.f) + row(sy.b) * sy.f;
+        const double got = out[static_cast<std::size_t>(y) * dest.w + x] >> shift & 0xFF;
+        if (std::abs(got - want) > 1.51 && ++wrong <= 3)
+          ADD_FAILURE() << x << "," << y << ": " << got << " for " << want;
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace

@@ -473,7 +473,8 @@ TEST_F(SdlHostTest, TheOverlayKeepsToItsCornerClearOfTheCreditsAndOutOfTheFrame)
 }
 
 // The processor's drawing into the window's surface and SDL's renderer (its software one under the
-// dummy driver) show the same picture, bars and panels in every scaling and both modes: integer
+// dummy driver) show the same picture, bars and panels (the help screen shrunk to fit in the
+// smallest window) in every scaling and both modes: integer
 // pixel for pixel; sharp and smooth within the few levels by which SDL's own linear stretch samples
 // and rounds differently (under X, against OpenGL, see test_xvfb.cpp).
 TEST_F(SdlHostTest, BothWaysOfDrawingShowTheSamePictureInEveryScaling) {
@@ -496,6 +497,10 @@ TEST_F(SdlHostTest, BothWaysOfDrawingShowTheSamePictureInEveryScaling) {
             host->mode_set(plat::kModeText);
           } else {
             paint_test_frame();
+          }
+          if (size.w == 320) {  // the help screen too, shrunk to fit
+            key(SDL_SCANCODE_F1, true);
+            key(SDL_SCANCODE_F1, false);
           }
           plat::Size got;
           ASSERT_TRUE(host->snapshot(shown[way], got));

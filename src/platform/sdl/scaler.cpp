@@ -75,6 +75,25 @@ Size scaling_stage(Scaling scaling, Size source, Size dest) {
   return integer_stage(source, dest);
 }
 
+std::vector<uint32_t> smooth_image(const uint32_t* source, Size size, Size dest) {
+  std::vector<uint32_t> out(static_cast<std::size_t>(std::max(0, dest.w)) *
+                            static_cast<std::size_t>(std::max(0, dest.h)));
+  if (source == nullptr || size.w <= 0 || size.h <= 0) return out;
+  const std::vector<Tap> across = axis_taps(size.w, size.w, dest.w);
+  const std::vector<Tap> down = axis_taps(size.h, size.h, dest.h);
+  const auto at = [&](int row, const Tap& c) {
+    const uint32_t* r = source + static_cast<std::ptrdiff_t>(row) * size.w;
+    return c.weight == 0 ? r[c.from] : blend_pixel(r[c.from], r[c.from + 1u], c.weight);
+  };
+  uint32_t* o = out.data();
+  for (const Tap& r : down)
+    for (const Tap& c : across) {
+      const uint32_t upper = at(r.from, c);
+      *o++ = r.weight == 0 ? upper : blend_pixel(upper, at(r.from + 1, c), r.weight);
+    }
+  return out;
+}
+
 void Scaler::prepare(const Key& key) {
   const Size stage = scaling_stage(key.scaling, key.source, key.dest);
   columns_ = axis_taps(key.source.w, stage.w, key.dest.w);

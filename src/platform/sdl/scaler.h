@@ -36,6 +36,10 @@ std::vector<Tap> axis_taps(int source, int stage, int dest);
 // smooth the frame itself (every output blended), integer the rectangle (exact pixels).
 Size scaling_stage(Scaling scaling, Size source, Size dest);
 
+// `source` (32-bit pixels of 8-bit components, rows `size.w` apart) filtered linearly onto `dest`
+// pixels, as a GPU draws a texture shrunk to fit.
+std::vector<uint32_t> smooth_image(const uint32_t* source, Size size, Size dest);
+
 // Draws frames scaled into 32-bit pixel rows in one pass of the output: each source row is looked up
 // in the palette once and spread by a column map, and each output row is a copy of such a row, a
 // copy of the row above, or at a seam a blend of two.

@@ -116,13 +116,18 @@ void SurfaceCanvas::draw_picture(const IndexedFrame& frame, Scaling scaling, con
 }
 
 void SurfaceCanvas::draw_panel(std::size_t, const OverlayImage& image, const Rect& at) {
-  SDL_Surface* panel = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.argb.data()), image.width,
-                                                          image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  // Whole-pixel zooms repeat pixels and keep the font crisp; a panel shrunk to fit is filtered.
+  const bool zoomed = at.w % image.width == 0 && at.h % image.height == 0;
+  std::vector<uint32_t> shrunk;
+  if (!zoomed) shrunk = smooth_image(image.argb.data(), {image.width, image.height}, {at.w, at.h});
+  const uint32_t* pixels = zoomed ? image.argb.data() : shrunk.data();
+  const Size size = zoomed ? Size{image.width, image.height} : Size{at.w, at.h};
+  SDL_Surface* panel = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), size.w, size.h, 32, size.w * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
   if (panel == nullptr) return;
   SDL_SetSurfaceBlendMode(panel, SDL_BLENDMODE_BLEND);
   SDL_Rect r = sdl_rect(at);
-  // Whole-pixel zooms by repeating pixels; a panel shrunk to fit drops some.
-  if (at.w == image.width && at.h == image.height) {
+  if (size == Size{at.w, at.h}) {
     SDL_BlitSurface(panel, nullptr, surface_, &r);
   } else {
     SDL_BlitScaled(panel, nullptr, surface_, &r);
