@@ -62,6 +62,27 @@ int on_error(Display* display, XErrorEvent* error) {
   return g_previous != nullptr ? g_previous(display, error) : 0;
 }
 
+// A window destroyed from outside was unmapped with it, yet SDL may take it for shown: the removal of
+// its window manager state, which the server reports after the destruction, reads to SDL as "not
+// hidden". Destroying it would then unmap it and wait for an UnmapNotify that never comes (SDL asks
+// whether it is mapped, and on the error reads an unset answer). So SDL is given that notice itself.
+void hand_over_lost_unmap(SDL_Window* window, Display* display, Window id) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, id, &attributes) != 0) return;  // still there: SDL hides it as usual
+  // The destruction's events came in before the answer: SDL acts on them first, the notice last.
+  SDL_PumpEvents();
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.serial = LastKnownRequestProcessed(display);
+  unmap.xunmap.display = display;
+  unmap.xunmap.event = id;
+  unmap.xunmap.window = id;
+  XPutBackEvent(display, &unmap);
+  SDL_PumpEvents();
+  // Should SDL still count it shown, the notice waits in the queue for the hiding to find at once.
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) XPutBackEvent(display, &unmap);
+}
+
 }  // namespace
 
 bool fullscreen_by_window_manager(SDL_Window* window) {
@@ -101,7 +122,9 @@ void watch_for_external_destroy(SDL_Window* window) {
 void stop_watching(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
-  if (x11_window(window, display, id) && g_watched.load() == id) g_closing.store(true);
+  if (!x11_window(window, display, id) || g_watched.load() != id) return;
+  g_closing.store(true);
+  hand_over_lost_unmap(window, display, id);
 }
 
 void destroyed() {
