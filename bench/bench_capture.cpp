@@ -33,9 +33,8 @@ struct Size {
   int width, height;
 };
 
-void BM_ScreenToFrame(benchmark::State& state) {
-  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  const plat::ScreenImage screen = busy_screen();
+// Converts `screen` into a 4:2:0 frame of `size` on every iteration, as the export does.
+void convert_screens(benchmark::State& state, const plat::ScreenImage& screen, Size size) {
   plat::FrameScaler scaler(size.width, size.height, AV_PIX_FMT_YUV420P);
   AVFrame* frame = av_frame_alloc();
   frame->format = AV_PIX_FMT_YUV420P;
@@ -51,26 +50,16 @@ void BM_ScreenToFrame(benchmark::State& state) {
   }
   av_frame_free(&frame);
 }
+
+void BM_ScreenToFrame(benchmark::State& state) {
+  convert_screens(state, busy_screen(), {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+}
 BENCHMARK(BM_ScreenToFrame)->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 void BM_TextToFrame(benchmark::State& state) {
   plat::TextScreen console;
   console.write("This demo is based on realtime calculations.");
-  const plat::ScreenImage screen = plat::ScreenImage::text_of(console, 0.0, 0.0);
-  plat::FrameScaler scaler(1600, 1200, AV_PIX_FMT_YUV420P);
-  AVFrame* frame = av_frame_alloc();
-  frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = 1600;
-  frame->height = 1200;
-  av_frame_get_buffer(frame, 0);
-  std::vector<uint8_t> rgb;
-  for (auto _ : state) {
-    int w = 0;
-    int h = 0;
-    screen.to_rgb(0.0, rgb, w, h);
-    benchmark::DoNotOptimize(scaler.convert(rgb.data(), w, h, frame));
-  }
-  av_frame_free(&frame);
+  convert_screens(state, plat::ScreenImage::text_of(console, 0.0, 0.0), {1600, 1200});
 }
 BENCHMARK(BM_TextToFrame)->Unit(benchmark::kMillisecond);
 

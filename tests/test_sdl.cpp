@@ -30,6 +30,7 @@
 #include "platform/headless/headless.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_host.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/png_files.h"
@@ -713,8 +714,8 @@ class Child {
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::vector<char*> a = pointers(argv);
-    const std::vector<char*> e = pointers(env);
+    const std::vector<char*> a = testing_support::exec_vector(argv);
+    const std::vector<char*> e = testing_support::exec_vector(env);
     if (posix_spawn(&pid_, FLAMECUBE_BINARY, &files, nullptr, a.data(), e.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
   }
@@ -735,13 +736,6 @@ class Child {
   }
 
  private:
-  static std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> p;
-    p.reserve(strings.size() + 1);
-    for (std::string& s : strings) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  }
   pid_t pid_ = -1;
 };
 

@@ -40,7 +40,7 @@ mount -t tmpfs tmpfs root/dev
 for node in null zero random urandom; do touch "root/dev/$node"; mount --bind "/dev/$node" "root/dev/$node"; done
 mount -t tmpfs tmpfs root/tmp
 cp "pkg/$deb" root/tmp/
-rm -f root/var/lib/man-db/auto-update  # no manual-page index rebuild in a root that is thrown away
+rm -f root/var/lib/man-db/auto-update  # no manual-page index update in a root that is thrown away
 apt="apt-get -y -q -o Dpkg::Use-Pty=0"
 in_root() { chroot root env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games HOME=/tmp "$@"; }
 

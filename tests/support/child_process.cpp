@@ -38,14 +38,6 @@ std::vector<std::string> child_environment(const ChildRequest& request) {
   return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  p.reserve(strings.size() + 1);
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
 // The descriptors the child's standard streams come from, opened before the fork.
 struct Streams {
   int in = -1;   // a pipe holding the request's input, or -1 for /dev/null
@@ -83,6 +75,14 @@ struct Streams {
 
 }  // namespace
 
+std::vector<char*> exec_vector(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  p.reserve(strings.size() + 1);
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
 Child::Child(const ChildRequest& request) {
   static std::atomic<int> serial{0};
   const std::string stem = (std::filesystem::path(::testing::TempDir()) /
@@ -93,8 +93,8 @@ Child::Child(const ChildRequest& request) {
   std::vector<std::string> args{request.program.empty() ? std::string(FLAMECUBE_BINARY) : request.program};
   args.insert(args.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env = child_environment(request);
-  std::vector<char*> argv = pointers(args);
-  std::vector<char*> envp = pointers(env);
+  std::vector<char*> argv = exec_vector(args);
+  std::vector<char*> envp = exec_vector(env);
   // Output files are opened by absolute path, so a relative cwd cannot misplace them.
   const std::string out = std::filesystem::absolute(out_path_).string();
   const std::string err = std::filesystem::absolute(err_path_).string();

@@ -32,6 +32,9 @@ struct ChildRequest {
   std::optional<std::pair<uid_t, gid_t>> user;
 };
 
+// Pointers to each string's characters and then a null pointer: an argv or envp for exec.
+std::vector<char*> exec_vector(std::vector<std::string>& strings);
+
 // Another user for tests that need one (nobody), when this process is root; nothing otherwise.
 std::optional<std::pair<uid_t, gid_t>> second_user();
 

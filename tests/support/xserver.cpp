@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/child_process.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -32,14 +34,6 @@ std::vector<std::string> environment_for(const std::string& display) {
   return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  p.reserve(strings.size() + 1);
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
 // Starts `args` (found on PATH) with `env`; its standard output goes to `out` (-1: /dev/null), its
 // standard error to /dev/null, and `keep` stays open as the same descriptor. -1 when it cannot.
 pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, int out, int keep = -1) {
@@ -54,8 +48,8 @@ pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, int out
   posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (keep >= 0) posix_spawn_file_actions_adddup2(&files, keep, keep);  // clears close-on-exec
   pid_t pid = -1;
-  const std::vector<char*> argv = pointers(args);
-  const std::vector<char*> envp = pointers(env);
+  const std::vector<char*> argv = exec_vector(args);
+  const std::vector<char*> envp = exec_vector(env);
   if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&files);
   return pid;

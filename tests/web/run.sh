@@ -18,9 +18,9 @@ if [ ! -d "$here/node_modules/playwright-core" ] || [ "$here/package-lock.json" 
 fi
 if [ "${1:-}" = "--paced" ]; then
   echo "== paced run (web: the object scene in chromium)"
-  exec node --test-reporter=spec "$here/paced.mjs"
+  exec node "$here/paced.mjs"
 fi
 echo "== tests (web: the module under node)"
-node --test-reporter=spec "$here/exactness.mjs"
+node "$here/exactness.mjs"
 echo "== tests (web: the page in chromium)"
-node --test-reporter=spec "$here/browser.mjs"
+node "$here/browser.mjs"
