@@ -566,15 +566,31 @@ TEST_P(XvfbTest, TheStartSizeLeavesRoomForTheTitleBar) {
       << frame[1] << " " << frame[2] << " " << frame[3];
 }
 
-TEST_P(XvfbTest, AnExternalCloseEndsTheRunAsTheCloseButtonDoes) {
-  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
-  ASSERT_TRUE(wait_for_credits());
-  x_->xdotool({"windowclose", std::to_string(window_)});
-  const testing_support::ChildResult r = finish();
+// After the window was destroyed from outside (as `xdotool windowclose` does): the run ended as the
+// close button ends it.
+void expect_closed_like_the_close_button(const testing_support::ChildResult& r) {
   EXPECT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("X Error"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("coded by MELB & QAN."), std::string::npos);
+}
+
+TEST_P(XvfbTest, AnExternalCloseEndsTheRunAsTheCloseButtonDoes) {
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
+  ASSERT_TRUE(wait_for_credits());
+  x_->xdotool({"windowclose", std::to_string(window_)});
+  expect_closed_like_the_close_button(finish());
+}
+
+// A minimised window is already unmapped, so its destruction brings no unmap notice at all.
+TEST_P(XvfbTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
+  if (!GetParam()) GTEST_SKIP() << "without a window manager nobody minimises the window";
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
+  ASSERT_TRUE(wait_for_credits());
+  x_->xdotool({"windowminimize", "--sync", std::to_string(window_)});
+  XServer::pause_for(300ms);
+  x_->xdotool({"windowclose", std::to_string(window_)});
+  expect_closed_like_the_close_button(finish());
 }
 
 }  // namespace

@@ -44,4 +44,6 @@ status=0
 lintian --fail-on error --display-info --pedantic "$deb" >"$tmp/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$tmp/lintian" || echo "(nothing to report)"
 [ "$status" -eq 0 ] || fail "lintian reports errors"
+# The binary is hardened (checked libc calls, bound at start, relocations read-only): lintian says so.
+if grep -q 'hardening-no-' "$tmp/lintian"; then fail "the binary lacks hardening that lintian checks"; fi
 echo "debian_package: all checks passed"

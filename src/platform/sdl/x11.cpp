@@ -86,6 +86,27 @@ bool window_manager_supports(Display* display, const char* feature) {
   return alive && supported && !g_probe_failed.load();
 }
 
+// A window destroyed from outside was unmapped with it, yet SDL may take it for shown: the removal of
+// its window manager state, which the server reports after the destruction, reads to SDL as "not
+// hidden". Destroying it would then unmap it and wait for an UnmapNotify that never comes (SDL asks
+// whether it is mapped, and on the error reads an unset answer). So SDL is given that notice itself.
+void hand_over_lost_unmap(SDL_Window* window, Display* display, Window id) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, id, &attributes) != 0) return;  // still there: SDL hides it as usual
+  // The destruction's events came in before the answer: SDL acts on them first, the notice last.
+  SDL_PumpEvents();
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.serial = LastKnownRequestProcessed(display);
+  unmap.xunmap.display = display;
+  unmap.xunmap.event = id;
+  unmap.xunmap.window = id;
+  XPutBackEvent(display, &unmap);
+  SDL_PumpEvents();
+  // Should SDL still count it shown, the notice waits in the queue for the hiding to find at once.
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) XPutBackEvent(display, &unmap);
+}
+
 }  // namespace
 
 bool fullscreen_by_window_manager(SDL_Window* window) {
@@ -137,23 +158,7 @@ void stop_watching(SDL_Window* window) {
   Window id = 0;
   if (!x11_window(window, display, id) || g_watched.load() != id) return;
   g_closing.store(true);
-  XSync(display, False);
-  g_probe_failed.store(false);
-  int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(&on_probe_error);
-  XWindowAttributes attributes{};
-  const bool there = XGetWindowAttributes(display, id, &attributes) != 0;
-  XSync(display, False);
-  XSetErrorHandler(before);
-  if (there && !g_probe_failed.load()) return;
-  // SDL hides a window before destroying it and waits for the server to say it is unmapped, which
-  // it never will of a window that is gone (and whether SDL thinks it is mapped at all depends on a
-  // failed query's leftovers): the notice it waits for is put in its queue beforehand.
-  XEvent unmapped{};
-  unmapped.xunmap.type = UnmapNotify;
-  unmapped.xunmap.display = display;
-  unmapped.xunmap.event = id;
-  unmapped.xunmap.window = id;
-  XPutBackEvent(display, &unmapped);
+  hand_over_lost_unmap(window, display, id);
 }
 
 void destroyed() {

@@ -29,7 +29,8 @@ FrameExtents frame_extents(SDL_Window* window, std::chrono::milliseconds limit);
 // the run to end as closing the window does, instead of Xlib's default of exiting with status 1.
 // Other errors go to the handler that was there before. No-op for other video drivers.
 void watch_for_external_destroy(SDL_Window* window);
-// The player is about to destroy the window itself: errors about it from now on are expected.
+// The player is about to destroy the window itself: errors about it from now on are expected. One
+// already destroyed from outside is marked hidden in SDL, so that destroying it never waits for it.
 void stop_watching(SDL_Window* window);
 // The window is destroyed: its errors are collected before SDL hands the display back to Xlib's
 // default handler, which would exit on them.
