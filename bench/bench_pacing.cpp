@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -24,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFps = 35;
 constexpr std::size_t kIntervals = 350;
+const char* const kRenderers[] = {"auto", "cpu", "gpu"};
 
 double cpu_seconds() {
   rusage usage{};
@@ -53,6 +55,8 @@ void BM_WindowPacing(benchmark::State& state) {
   o.seeded = true;
   o.seed = 1;
   o.scale = static_cast<int>(state.range(0));
+  o.fullscreen = state.range(1) != 0;
+  o.renderer = kRenderers[state.range(2)];
   o.config = false;  // neither the user's remembered window nor a new one
   for (auto _ : state) {
     std::vector<Clock::time_point> shown;
@@ -89,8 +93,20 @@ void BM_WindowPacing(benchmark::State& state) {
     state.counters["cpu_pct"] = 100.0 * (cpu_end - cpu_start) / wall;
   }
 }
-// The argument is --scale: 0 the standard start size (960 by 720 on a 1024 by 768 desktop), 1 a
-// 320 by 240 window, where scaling costs next to nothing even when the renderer works in software.
-BENCHMARK(BM_WindowPacing)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// The arguments: --scale (0 the standard start size: 960 by 720 on a 1024 by 768 desktop, 1280 by
+// 960 on a 1280 by 1024 one; 1 a 320 by 240 window), --fullscreen and --renderer (1 cpu: the
+// processor draws into the window's surface; 2 gpu: SDL's renderer, which without a GPU runs in
+// software too). scripts/window-cpu.sh runs them under Xvfb.
+void window_cases(benchmark::internal::Benchmark* b) {
+  for (const int renderer : {1, 2})
+    for (const auto& [scale, fullscreen] : {std::pair{0, 0}, {1, 0}, {3, 0}, {0, 1}})
+      b->Args({scale, fullscreen, renderer});
+}
+BENCHMARK(BM_WindowPacing)
+    ->ArgNames({"scale", "fullscreen", "renderer"})
+    ->Apply(window_cases)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -301,6 +301,8 @@ void expect_frame_at_5_by_6(const std::vector<uint32_t>& shown, plat::Size size,
 
 TEST_F(SdlHostTest, FramesFillTheWindowAtFourThirdsWithSharpPixels) {
   open(5);  // 1600 by 1200: each pixel exactly 5 wide and 6 tall
+  // The dummy driver's only renderer is SDL's software one: the player draws instead.
+  EXPECT_EQ(host->display().drawing(), "cpu, for software");
   paint_test_frame();
   std::vector<uint32_t> shown;
   plat::Size size;
@@ -374,6 +376,38 @@ TEST_F(SdlHostTest, CreditsLookLikeTheRecordedTextScreen) {
   EXPECT_EQ(wrong, 0);
 }
 
+// On the processor's path too the final wait redraws the text screen when the cursor blinks, and
+// only then: the window's surface shows the underline (row 6, column 54) for 16 refreshes of 60 Hz,
+// then not.
+TEST_F(SdlHostTest, TheCursorBlinksInTheWindowsOwnSurface) {
+  write_credits();
+  plat::pc().machine.text.set_cursor_shape(2);
+  plat::WindowOptions options = quiet();
+  options.display.drawing = plat::Drawing::cpu;
+  open(5, options);  // 1600 by 1200: a text pixel is 2.5 by 3
+  ASSERT_EQ(host->display().drawing(), "cpu");
+  const auto cursor_lit = [&] {
+    std::vector<uint32_t> shown;
+    const plat::Size size = host->display().output_size();
+    EXPECT_TRUE(host->display().read(shown, size));
+    int red = 0;
+    for (int y = 5 * 48 + 14 * 3; y < 6 * 48; ++y)
+      for (int x = 53 * 20; x < 54 * 20; ++x) red += shown[static_cast<std::size_t>(y) * size.w + x] >> 16 & 0xFF;
+    return red > 0;
+  };
+  const auto since = Clock::now();
+  host->mode_set(plat::kModeText);
+  host->idle();
+  if (Clock::now() - since > 200ms) GTEST_SKIP() << "too slow to see the first phase";
+  EXPECT_TRUE(cursor_lit());
+  std::this_thread::sleep_until(since + 300ms);  // 18 refreshes: the cursor's off phase
+  host->idle();
+  EXPECT_FALSE(cursor_lit());
+  std::this_thread::sleep_until(since + 560ms);  // 33.6: on again
+  host->idle();
+  EXPECT_TRUE(cursor_lit());
+}
+
 // The rows of the text screen that hold a character, as rectangles of the window's picture.
 std::vector<plat::Rect> text_rows(const plat::Rect& picture) {
   std::vector<plat::Rect> rows;
@@ -436,6 +470,52 @@ TEST_F(SdlHostTest, TheOverlayKeepsToItsCornerClearOfTheCreditsAndOutOfTheFrame)
     host.reset();
   }
   EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plat::frame_memory()));
+}
+
+// The processor's drawing into the window's surface and SDL's renderer (its software one under the
+// dummy driver) show the same picture, bars and panels (the help screen shrunk to fit in the
+// smallest window) in every scaling and both modes: integer
+// pixel for pixel; sharp and smooth within the few levels by which SDL's own linear stretch samples
+// and rounds differently (under X, against OpenGL, see test_xvfb.cpp).
+TEST_F(SdlHostTest, BothWaysOfDrawingShowTheSamePictureInEveryScaling) {
+  write_credits();
+  plat::pc().machine.text.set_cursor_shape(0);
+  plat::WindowOptions options;  // with the hint's panel in the corner
+  for (const plat::Scaling scaling : {plat::Scaling::sharp, plat::Scaling::integer, plat::Scaling::smooth})
+    for (const bool text : {false, true})
+      for (const plat::Size size : {plat::Size{640, 480}, plat::Size{1000, 700}, plat::Size{320, 240}}) {
+        std::vector<uint32_t> shown[2];
+        const plat::Drawing ways[2] = {plat::Drawing::cpu, plat::Drawing::gpu};
+        for (int way = 0; way < 2; ++way) {
+          options.display.scaling = scaling;
+          options.display.drawing = ways[way];
+          open(1, options);
+          EXPECT_EQ(host->display().drawing(), way == 0 ? "cpu" : "gpu: software");
+          SDL_SetWindowSize(host->display().window(), size.w, size.h);
+          host->pump();
+          if (text) {
+            host->mode_set(plat::kModeText);
+          } else {
+            paint_test_frame();
+          }
+          if (size.w == 320) {  // the help screen too, shrunk to fit
+            key(SDL_SCANCODE_F1, true);
+            key(SDL_SCANCODE_F1, false);
+          }
+          plat::Size got;
+          ASSERT_TRUE(host->snapshot(shown[way], got));
+          ASSERT_EQ(got, size);
+          plat::pc().host = nullptr;
+          host.reset();
+        }
+        int largest = 0;
+        for (std::size_t i = 0; i < shown[0].size(); ++i)
+          for (int s = 0; s < 24; s += 8)
+            largest = std::max(largest, std::abs(static_cast<int>(shown[0][i] >> s & 0xFF) -
+                                                 static_cast<int>(shown[1][i] >> s & 0xFF)));
+        EXPECT_LE(largest, scaling == plat::Scaling::integer ? 0 : 8)
+            << plat::scaling_name(scaling) << (text ? " text " : " graphics ") << size.w << "x" << size.h;
+      }
 }
 
 TEST_F(SdlHostTest, PausedShowsOnTheScreenWithoutTab) {

@@ -9,6 +9,7 @@
 
 #include "platform/common/rgb.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/display.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/pacer.h"
@@ -129,11 +130,42 @@ TEST(WindowLayout, StartSizeIsTheLargestStandardSizeThatFits) {
   };
   const Case cases[] = {
       {0, {2560, 1440}, {1600, 1200}}, {0, {1920, 1200}, {1600, 1200}}, {0, {1920, 1080}, {1280, 960}},
-      {0, {1024, 768}, {960, 720}},    {0, {800, 600}, {640, 480}},     {0, {200, 100}, {320, 240}},
+      {0, {1024, 768}, {960, 720}},    {0, {800, 600}, {800, 600}},     {0, {200, 100}, {320, 240}},
+      {0, {1280, 695}, {880, 660}},    {0, {1366, 740}, {960, 720}},    {0, {700, 1000}, {640, 480}},
       {3, {800, 600}, {960, 720}},     {5, {4000, 3000}, {1600, 1200}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(plat::start_window_size(c.scale, c.desktop), c.want) << c.desktop.w << "x" << c.desktop.h;
+}
+
+TEST(WindowDrawing, OpenGlInSoftwareIsToldByItsRendererString) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Google SwiftShader", true},
+      {"SwiftShader Device (Subzero) (0x0000C0DE)", true},
+      {"Software Rasterizer", true},
+      {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+      {"D3D12 (Microsoft Basic Render Driver)", true},
+      {"GDI Generic", true},
+      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+      {"virgl (Intel(R) UHD Graphics 630)", false},
+      {"SVGA3D; build: RELEASE;  LLVM;", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::software_gl(c.renderer), c.software) << c.renderer;
+  plat::Drawing d = plat::Drawing::automatic;
+  EXPECT_TRUE(plat::drawing_from_name("cpu", d));
+  EXPECT_EQ(d, plat::Drawing::cpu);
+  EXPECT_TRUE(plat::drawing_from_name("auto", d));
+  EXPECT_EQ(d, plat::Drawing::automatic);
+  EXPECT_FALSE(plat::drawing_from_name("software", d));
 }
 
 TEST(WindowLayout, PictureKeepsFourThirdsWithBlackBars) {

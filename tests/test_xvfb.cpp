@@ -14,6 +14,7 @@
 
 #include "app/settings.h"
 #include "platform/sdl/layout.h"
+#include "platform/sdl/scaler.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/xserver.h"
@@ -427,6 +428,142 @@ TEST_P(XvfbTest, ABrokenSettingsFileIsIgnoredAndReplacedOnlyOnAChange) {
   EXPECT_TRUE(s.muted);
   EXPECT_EQ(s.volume, 100);
   EXPECT_EQ(s.width, 0) << "something of the broken file was kept";
+}
+
+// How far two captures of the same window are apart: the largest difference of a colour component,
+// and how many pixels differ at all.
+struct Difference {
+  int largest = 0;
+  std::size_t pixels = 0;
+};
+
+Difference difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  Difference d;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    int most = 0;
+    for (int s = 0; s < 24; s += 8)
+      most = std::max(most, std::abs(static_cast<int>(a[i] >> s & 0xFF) - static_cast<int>(b[i] >> s & 0xFF)));
+    d.largest = std::max(d.largest, most);
+    d.pixels += most > 0 ? 1 : 0;
+  }
+  return d;
+}
+
+// The most a colour component may differ between the two ways of drawing where the sharp scaling
+// blends two neighbours: both round the blend's weight to 1/256, though not quite alike.
+constexpr int kSeamTolerance = 2;
+
+// Both ways of drawing, the processor's into the window's surface and SDL's OpenGL renderer (on
+// Mesa's llvmpipe here), show the same pixels: a paused frame of the picture scene with its "paused"
+// panel and the credits, each at 640 by 480 (exact across, blended rows) and at 1000 by 700 (seams
+// both ways). They differ only where the sharp scaling blends two neighbours at a seam, by the
+// rounding of the blend's weight.
+TEST_P(XvfbTest, BothWaysOfDrawingShowTheSamePixels) {
+  if (GetParam()) GTEST_SKIP() << "the pixels do not depend on the window manager: compared without one";
+  std::vector<std::vector<uint32_t>> shots[2];
+  const std::string renderers[2] = {"cpu", "gpu"};
+  std::vector<uint32_t> held[2];  // the paused frame as it is (a raw screenshot)
+  for (int path = 0; path < 2; ++path) {
+    auto& shot = shots[path];
+    const auto both_sizes = [&] {
+      shot.push_back(shown());
+      x_->xdotool({"windowmove", std::to_string(window_), "0", "0"});
+      x_->xdotool({"windowsize", std::to_string(window_), "1000", "700"});
+      EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == 1000 && g.h == 700; }));
+      XServer::pause_for(300ms);  // drawn anew at that size
+      shot.push_back(shown());
+      key("q");
+      EXPECT_EQ(finish().status, 0);
+    };
+    // At one frame a second, P soon after the first frame holds the next; the second way of drawing
+    // tries again until it holds the same one as the first.
+    for (int attempt = 0; attempt < 3 && (path == 0 ? held[0].empty() : held[1] != held[0]); ++attempt) {
+      shot.clear();
+      fs::remove_all(pictures());
+      fs::create_directories(pictures());
+      ASSERT_TRUE(start({"--scene", "picture", "--fps", "1", "--seed", "3", "--scale", "2", "--no-hints",
+                         "--screenshot-raw", "--renderer", renderers[path]}));
+      ASSERT_TRUE(wait_until_shown(5s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 1000; }));
+      key("p");
+      key("F12");
+      int w = 0;
+      int h = 0;
+      held[path].clear();
+      for (const auto until = Clock::now() + 5s; held[path].empty() && Clock::now() < until; XServer::pause_for(50ms)) {
+        const std::vector<std::string> names = testing_support::folder_names(pictures().string());
+        if (names.size() == 1 && names[0].find(".part") == std::string::npos)
+          held[path] = read_png(pictures() / names[0], w, h);
+      }
+      ASSERT_EQ(held[path].size(), 320u * 200u) << "no screenshot of the paused frame";
+      both_sizes();
+    }
+    ASSERT_EQ(held[path], held[0]) << "the two ways of drawing never held the same frame";
+    ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2", "--no-hints", "--renderer", renderers[path]})));
+    ASSERT_TRUE(wait_for_credits());
+    both_sizes();
+  }
+  ASSERT_EQ(shots[0].size(), 4u);
+  ASSERT_EQ(shots[1].size(), 4u);
+  const plat::Size sizes[4] = {{640, 480}, {1000, 700}, {640, 480}, {1000, 700}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const plat::Size source = i < 2 ? plat::Size{320, 200} : plat::Size{640, 400};
+    const plat::Size out = sizes[i];
+    ASSERT_EQ(shots[0][i].size(), static_cast<std::size_t>(out.w) * out.h) << "shot " << i;
+    ASSERT_EQ(shots[1][i].size(), shots[0][i].size()) << "shot " << i;
+    // The seams: the rows and columns where the sharp scaling blends two neighbours.
+    const plat::Rect pic = plat::picture_rect(plat::Scaling::sharp, source, out);
+    const plat::Size stage = plat::scaling_stage(plat::Scaling::sharp, source, {pic.w, pic.h});
+    const std::vector<plat::Tap> across = plat::axis_taps(source.w, stage.w, pic.w);
+    const std::vector<plat::Tap> down = plat::axis_taps(source.h, stage.h, pic.h);
+    const auto seam = [&](int x, int y) {
+      const int px = x - pic.x;
+      const int py = y - pic.y;
+      return px >= 0 && px < pic.w && py >= 0 && py < pic.h &&
+             (across[static_cast<std::size_t>(px)].weight != 0 || down[static_cast<std::size_t>(py)].weight != 0);
+    };
+    int off_seams = 0;
+    int largest = 0;
+    for (int y = 0; y < out.h; ++y)
+      for (int x = 0; x < out.w; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * out.w + x;
+        const Difference d = difference({shots[0][i][at]}, {shots[1][i][at]});
+        largest = std::max(largest, d.largest);
+        if (d.largest > 0 && !seam(x, y) && ++off_seams <= 3) ADD_FAILURE() << "shot " << i << ": " << x << "," << y;
+      }
+    EXPECT_EQ(off_seams, 0) << "shot " << i << ": pixels off the seams differ";
+    EXPECT_LE(largest, kSeamTolerance) << "shot " << i;
+  }
+}
+
+// Without --scale or a remembered size the window starts at the largest standard size whose frame
+// fits the screen: 960 by 720 on a 1280 by 720 screen without a window manager; with openbox's title
+// bar that no longer fits, and a smaller 4:3 size does, frame and all, centred.
+TEST_P(XvfbTest, TheStartSizeLeavesRoomForTheTitleBar) {
+  ASSERT_TRUE(start(with(kToTheCredits, {"--no-config"})));
+  ASSERT_TRUE(wait_for_credits());
+  const ScreenRect r = inside();
+  const std::vector<long> frame = x_->frame_extents(window_);
+  key("q");
+  EXPECT_EQ(finish().status, 0);
+  EXPECT_EQ(r.w * 3, r.h * 4) << r.w << "x" << r.h;
+  if (!GetParam()) {
+    EXPECT_EQ(r.w, 960);
+    EXPECT_EQ(r.h, 720);
+    return;
+  }
+  ASSERT_GT(frame[2], 0) << "openbox gave the window no title bar";
+  const int left = r.x - static_cast<int>(frame[0]);
+  const int top = r.y - static_cast<int>(frame[2]);
+  const int width = r.w + static_cast<int>(frame[0] + frame[1]);
+  const int height = r.h + static_cast<int>(frame[2] + frame[3]);
+  EXPECT_GE(r.h, 600) << "far smaller than the screen allows";
+  EXPECT_GE(left, 0);
+  EXPECT_GE(top, 0);
+  EXPECT_LE(left + width, kScreenW);
+  EXPECT_LE(top + height, kScreenH) << "the frame is " << width << "x" << height << " at " << left << "," << top;
+  EXPECT_LE(std::abs(left - (kScreenW - left - width)), 1)
+      << "not centred across: " << r.x << "," << r.y << " " << r.w << "x" << r.h << " frame " << frame[0] << " "
+      << frame[1] << " " << frame[2] << " " << frame[3];
 }
 
 // After the window was destroyed from outside (as `xdotool windowclose` does): the run ended as the

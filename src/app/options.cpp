@@ -184,6 +184,10 @@ const std::vector<OptionEntry>& entries() {
         "sharp (whole multiples, then smooth to fit; the default), integer\n(exact pixels, black bars) or smooth; "
         "remembered"},
        choice(&Options::scaling, {"sharp", "integer", "smooth"})},
+      {{"--renderer", "R", "window",
+        "who scales the picture: auto (the processor when OpenGL runs in\nsoftware, else the GPU; the default), "
+        "cpu or gpu"},
+       choice(&Options::renderer, {"auto", "cpu", "gpu"})},
       {{"--screenshot-raw", "", "window",
         "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at 1600x1200)"},
        flag(&Options::screenshot_raw)},

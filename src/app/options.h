@@ -34,7 +34,8 @@ struct Options {
   int scale = 0;  // 0: the largest standard size that fits
   bool fullscreen = false;
   bool vsync = false;
-  std::string scaling;  // sharp, integer, smooth; "" not given (the remembered one, else sharp)
+  std::string scaling;            // sharp, integer, smooth; "" not given (the remembered one, else sharp)
+  std::string renderer = "auto";  // auto, cpu, gpu
   bool screenshot_raw = false;
   bool hints = true;
   bool config = true;

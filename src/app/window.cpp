@@ -41,6 +41,7 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
   w.display.icon_size = kIconSize;
   w.display.icon = app::artwork_icon(kIconSize);
   plat::scaling_from_name(o.scaling.empty() ? s.scaling : o.scaling, w.display.scaling);
+  plat::drawing_from_name(o.renderer, w.display.drawing);
   for (const HelpRow& row : window_keys()) w.keys.push_back({row.what, row.meaning});
   w.hints = o.hints;
   w.pause_on_focus_loss = o.pause_on_focus_loss;

@@ -205,6 +205,23 @@ ScreenRect XServer::geometry(unsigned long window) const {
   return {x, y, a.width, a.height};
 }
 
+std::vector<long> XServer::frame_extents(unsigned long window) const {
+  auto* d = static_cast<Display*>(connection_);
+  std::vector<long> widths(4, 0);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (d != nullptr &&
+      XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr && count == 4 && format == 32)
+    for (std::size_t i = 0; i < 4; ++i) widths[i] = reinterpret_cast<const long*>(data)[i];
+  if (data != nullptr) XFree(data);
+  return widths;
+}
+
 std::vector<uint32_t> XServer::capture(const ScreenRect& r) const {
   auto* d = static_cast<Display*>(connection_);
   std::vector<uint32_t> pixels;

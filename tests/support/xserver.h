@@ -47,6 +47,9 @@ class XServer {
       pause_for(std::chrono::milliseconds(20));
     }
   }
+  // The window manager's frame around the window (_NET_FRAME_EXTENTS): left, right, top, bottom;
+  // all 0 when it has none.
+  std::vector<long> frame_extents(unsigned long window) const;
   // The screen's pixels in `r` as 0xRRGGBB, rows top first.
   std::vector<uint32_t> capture(const ScreenRect& r) const;
 

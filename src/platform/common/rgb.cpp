@@ -2,6 +2,7 @@
 #include "rgb.h"
 
 #include <cmath>
+#include <vector>
 
 #include "font8x16.h"
 
@@ -28,17 +29,6 @@ void graphics_to_rgb(const Video& video, uint8_t* rgb) {
   }
 }
 
-namespace {
-
-void put(uint8_t* rgb, int x, int y, const uint8_t* colour) {
-  uint8_t* p = rgb + 3 * (y * kTextPixelWidth + x);
-  p[0] = colour[0];
-  p[1] = colour[1];
-  p[2] = colour[2];
-}
-
-}  // namespace
-
 bool cursor_blink_on(std::chrono::duration<double> since_mode_set) {
   constexpr double kRefreshHz = 60.0;
   constexpr int kBlinkRefreshes = 16;
@@ -46,24 +36,33 @@ bool cursor_blink_on(std::chrono::duration<double> since_mode_set) {
   return phase % 2 == 0;
 }
 
-void text_to_rgb(const TextScreen& text, bool cursor_on, uint8_t* rgb) {
+void text_to_indices(const TextScreen& text, bool cursor_on, uint8_t* out) {
   for (int row = 0; row < kTextRows; ++row)
     for (int col = 0; col < kTextCols; ++col) {
       const Cell& cell = text.at(row, col);
-      const uint8_t* fg = kTextPalette[cell.attr & 0x0F];
-      const uint8_t* bg = kTextPalette[(cell.attr >> 4) & 0x07];
+      const auto fg = static_cast<uint8_t>(cell.attr & 0x0F);
+      const auto bg = static_cast<uint8_t>((cell.attr >> 4) & 0x07);
       const uint8_t* bits = glyph(cell.ch);
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x) put(rgb, col * 8 + x, row * 16 + y, (bits[y] & (0x80 >> x)) != 0 ? fg : bg);
+      for (int y = 0; y < 16; ++y) {
+        uint8_t* p = out + (row * 16 + y) * kTextPixelWidth + col * 8;
+        for (int x = 0; x < 8; ++x) p[x] = (bits[y] & (0x80 >> x)) != 0 ? fg : bg;
+      }
     }
   // Shape 2 is the normal underline cursor, in the colour the next character would get.
   if (cursor_on && text.cursor_shape() != 0) {
     const int row = text.cursor_row();
     const int col = text.cursor_col();
-    const uint8_t* fg = kTextPalette[text.at(row, col).ch == ' ' ? text.color() : text.at(row, col).attr & 0x0F];
+    const auto fg = static_cast<uint8_t>(text.at(row, col).ch == ' ' ? text.color() : text.at(row, col).attr & 0x0F);
     for (int y = 14; y < 16; ++y)
-      for (int x = 0; x < 8; ++x) put(rgb, col * 8 + x, row * 16 + y, fg);
+      for (int x = 0; x < 8; ++x) out[(row * 16 + y) * kTextPixelWidth + col * 8 + x] = fg;
   }
+}
+
+void text_to_rgb(const TextScreen& text, bool cursor_on, uint8_t* rgb) {
+  std::vector<uint8_t> indices(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
+  text_to_indices(text, cursor_on, indices.data());
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    for (int c = 0; c < 3; ++c) rgb[3 * i + static_cast<std::size_t>(c)] = kTextPalette[indices[i]][c];
 }
 
 }  // namespace plat

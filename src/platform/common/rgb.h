@@ -22,7 +22,9 @@ extern const uint8_t kTextPalette[16][3];
 
 // The shown 64000 bytes of the frame memory through the colour registers, RGB888, 320 by 200.
 void graphics_to_rgb(const Video& video, uint8_t* rgb);
-// The console as a VGA text screen, RGB888, 640 by 400; the cursor drawn when `cursor_on`.
+// The console as a VGA text screen, 640 by 400 indices of kTextPalette; the cursor drawn when `cursor_on`.
+void text_to_indices(const TextScreen& text, bool cursor_on, uint8_t* out);
+// The same as RGB888.
 void text_to_rgb(const TextScreen& text, bool cursor_on, uint8_t* rgb);
 // The text cursor blinks as on VGA: on for 16 refreshes of a 60 Hz display, then off for 16,
 // counted from the mode set. The window and the video both show it so.

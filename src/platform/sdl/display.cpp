@@ -1,7 +1,9 @@
-// display: window creation at its start size and place, fullscreen, the three scalings and the panels.
+// display: window creation at its start size and place, who draws, fullscreen, the layout and the panels.
 #include "display.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "x11.h"
 
@@ -9,10 +11,12 @@ namespace plat {
 
 namespace {
 
-Size usable_desktop() {
+constexpr std::chrono::milliseconds kFrameAnswer{250};  // how long a window manager may take to tell its frame
+
+SDL_Rect usable_desktop() {
   SDL_Rect r{};
-  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return {960, 720};
-  return {r.w, r.h};
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return {0, 0, 960, 720};
+  return r;
 }
 
 // A remembered position counts only while some display still shows the window's top-left corner.
@@ -24,57 +28,120 @@ bool on_some_display(SDL_Point p) {
   return false;
 }
 
-Size start_size(const DisplayOptions& options) {
-  const Size usable = usable_desktop();
-  if (options.scale > 0 || options.place.size.w <= 0 || options.place.size.h <= 0)
-    return start_window_size(options.scale, usable);
+bool size_chosen(const DisplayOptions& options) {
+  return options.scale > 0 || (options.place.size.w > 0 && options.place.size.h > 0);
+}
+
+Size start_size(const DisplayOptions& options, Size usable) {
+  if (!size_chosen(options)) return start_window_size(options.scale, usable);
+  if (options.scale > 0) return start_window_size(options.scale, usable);
   // A remembered size, no larger than the desktop is now.
   return {std::min(options.place.size.w, std::max(320, usable.w)),
           std::min(options.place.size.h, std::max(240, usable.h))};
 }
 
-void destroy(SDL_Texture*& texture) {
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  texture = nullptr;
-}
-
 }  // namespace
+
+bool drawing_from_name(const std::string& name, Drawing& out) {
+  const std::pair<const char*, Drawing> names[] = {
+      {"auto", Drawing::automatic}, {"cpu", Drawing::cpu}, {"gpu", Drawing::gpu}};
+  for (const auto& [n, d] : names)
+    if (name == n) {
+      out = d;
+      return true;
+    }
+  return false;
+}
 
 Display::~Display() { close(); }
 
+bool Display::make_window(Size size, SDL_Point at, std::string& error) {
+  // Hidden until it is drawn on, since an OpenGL renderer has SDL make the window anew.
+  window_ = SDL_CreateWindow("flamecube", at.x, at.y, size.w, size.h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (window_ == nullptr) error = SDL_GetError();
+  return window_ != nullptr;
+}
+
+// SDL's renderer where it has a GPU under it (or where asked for); otherwise, and where asked for,
+// the window's own surface, drawn by the processor.
+bool Display::make_canvas(Drawing drawing, bool vsync, std::string& error) {
+  std::string name;
+  const auto create_renderer = [&] {
+    SDL_Renderer* r = SDL_CreateRenderer(window_, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (r == nullptr) error = SDL_GetError();
+    return r;
+  };
+  SDL_Renderer* renderer = nullptr;
+  if (drawing != Drawing::cpu) {
+    renderer = create_renderer();
+    if (renderer == nullptr) return false;
+    if (renders_in_software(renderer, name) && drawing == Drawing::automatic) {
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+    }
+  }
+  if (renderer == nullptr) {
+    // An OpenGL renderer left an OpenGL window behind: a plain one instead, as it was.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
+      int w = 0;
+      int h = 0;
+      SDL_Point at{};
+      SDL_GetWindowSize(window_, &w, &h);
+      SDL_GetWindowPosition(window_, &at.x, &at.y);
+      SDL_DestroyWindow(window_);
+      if (!make_window({w, h}, at, error)) return false;
+    }
+    canvas_ = surface_canvas(window_);
+    if (canvas_ != nullptr) {
+      drawing_ = name.empty() ? "cpu" : "cpu, for " + name;
+      return true;
+    }
+    // No surface of its own to draw on (Wayland's windows have none): SDL's renderer after all.
+    renderer = create_renderer();
+    if (renderer == nullptr) return false;
+    renders_in_software(renderer, name);
+  }
+  canvas_ = renderer_canvas(renderer);
+  drawing_ = "gpu: " + name;
+  return true;
+}
+
 bool Display::open(const DisplayOptions& options, std::string& error) {
   scaling_ = options.scaling;
-  const Size size = start_size(options);
-  int x = SDL_WINDOWPOS_CENTERED;
-  int y = SDL_WINDOWPOS_CENTERED;
-  if (options.place.position && on_some_display(*options.place.position)) {
-    x = options.place.position->x;
-    y = options.place.position->y;
-  }
-  // Always opened as a window, fullscreen following the same way as from the keyboard; hidden until
-  // the renderer is made, since an OpenGL one has SDL make the window anew.
-  window_ = SDL_CreateWindow("flamecube", x, y, size.w, size.h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (window_ == nullptr) {
-    error = SDL_GetError();
-    return false;
-  }
-  const Uint32 render_flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  renderer_ = SDL_CreateRenderer(window_, -1, render_flags);
-  if (renderer_ == nullptr) {
-    error = SDL_GetError();
+  // The window's surface goes straight to the display; SDL would otherwise put it through a renderer
+  // of its own, on OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const SDL_Rect usable = usable_desktop();
+  Size size = start_size(options, {usable.w, usable.h});
+  const bool placed = options.place.position && on_some_display(*options.place.position);
+  SDL_Point at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+  if (placed) at = *options.place.position;
+  if (!make_window(size, at, error) || !make_canvas(options.drawing, options.vsync, error)) {
     close();
     return false;
   }
-  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  if (!size_chosen(options)) {
+    // The start size leaves room for the window manager's title bar and borders.
+    const FrameExtents frame = frame_extents(window_, kFrameAnswer);
+    const int across = frame.left + frame.right;
+    const int down = frame.top + frame.bottom;
+    size = start_window_size(0, {usable.w - across, usable.h - down});
+    SDL_SetWindowSize(window_, size.w, size.h);
+    if (!placed && (across > 0 || down > 0))  // the frame, not the inside, centred
+      SDL_SetWindowPosition(window_, usable.x + (usable.w - size.w - across) / 2,
+                            usable.y + (usable.h - size.h - down) / 2);
+  }
   set_icon(options.icon, options.icon_size);
   SDL_ShowWindow(window_);
   watch_for_external_destroy(window_);
   if (options.fullscreen) set_fullscreen(true);
   // Black until the first frame.
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (canvas_->begin()) {
+    const Size out = canvas_->size();
+    canvas_->fill_bars(out, {0, 0, 0, 0});
+    canvas_->present();
+  }
   return true;
 }
 
@@ -89,14 +156,8 @@ void Display::set_icon(const std::vector<uint8_t>& rgba, int size) {
 
 void Display::close() {
   if (window_ != nullptr) stop_watching(window_);
-  destroy(source_);
-  destroy(stage_);
-  for (SDL_Texture*& t : panel_textures_) destroy(t);
-  panel_textures_.clear();
-  panel_sizes_.clear();
-  source_size_ = stage_size_ = {};
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  renderer_ = nullptr;
+  canvas_.reset();
+  panel_rects_.clear();
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);
     destroyed();
@@ -104,116 +165,42 @@ void Display::close() {
   window_ = nullptr;
 }
 
-Size Display::output_size() const {
-  Size s;
-  if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &s.w, &s.h);
-  return s;
-}
+Size Display::output_size() const { return canvas_ != nullptr ? canvas_->size() : Size{}; }
 
 uint32_t Display::window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
 
-SDL_Texture* Display::source_for(int width, int height) {
-  if (source_ != nullptr && source_size_ == Size{width, height}) return source_;
-  destroy(source_);
-  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  source_size_ = {width, height};
-  return source_;
-}
-
-SDL_Texture* Display::stage_for(Size size) {
-  if (stage_ != nullptr && stage_size_ == size) return stage_;
-  destroy(stage_);
-  stage_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, size.w, size.h);
-  if (stage_ != nullptr) SDL_SetTextureScaleMode(stage_, SDL_ScaleModeLinear);
-  stage_size_ = size;
-  return stage_;
-}
-
-void Display::draw(const uint32_t* xrgb, int width, int height, const std::vector<Panel>& panels) {
-  if (renderer_ == nullptr) return;
-  SDL_Texture* source = source_for(width, height);
-  if (source == nullptr) return;
-  SDL_UpdateTexture(source, nullptr, xrgb, width * 4);
+void Display::draw(const IndexedFrame& frame, const std::vector<Panel>& panels) {
+  if (canvas_ == nullptr || frame.pixels == nullptr || !canvas_->begin()) return;
   // The one place the picture is laid out: from the drawable size as it is now.
-  const Size out = output_size();
-  picture_ = plat::picture_rect(scaling_, {width, height}, out);
-  fill_bars(out, picture_);
-  draw_picture(source, {width, height}, picture_);
+  const Size out = canvas_->size();
+  picture_ = plat::picture_rect(scaling_, {frame.width, frame.height}, out);
+  canvas_->fill_bars(out, picture_);
+  canvas_->draw_picture(frame, scaling_, picture_);
   draw_panels(panels, out, picture_);
-}
-
-void Display::draw_picture(SDL_Texture* source, Size source_size, const Rect& picture) {
-  const SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
-  SDL_SetTextureScaleMode(source, scaling_ == Scaling::smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  SDL_Texture* target = nullptr;
-  if (scaling_ == Scaling::sharp && targets_) {
-    const Size stage = integer_stage(source_size, {picture.w, picture.h});
-    // At a whole multiple the nearest-neighbour copy is the final picture; otherwise it is staged.
-    if (!(stage == Size{picture.w, picture.h})) target = stage_for(stage);
-  }
-  if (target != nullptr && SDL_SetRenderTarget(renderer_, target) == 0) {
-    SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, target, nullptr, &dest);
-  } else {
-    SDL_RenderCopy(renderer_, source, nullptr, &dest);
-  }
-}
-
-// Every pixel outside the picture black; the picture covers the rest.
-void Display::fill_bars(Size out, const Rect& picture) {
-  const int right = picture.x + picture.w;
-  const int bottom = picture.y + picture.h;
-  const SDL_Rect bars[4] = {
-      {0, 0, out.w, picture.y},                      // above
-      {0, bottom, out.w, out.h - bottom},            // below
-      {0, picture.y, picture.x, picture.h},          // left
-      {right, picture.y, out.w - right, picture.h},  // right
-  };
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  for (const SDL_Rect& bar : bars)
-    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
 }
 
 // The one place the overlay is drawn: each panel in its place, over the picture and the bars.
 void Display::draw_panels(const std::vector<Panel>& panels, Size out, const Rect& picture) {
   panel_rects_.clear();
-  if (panel_textures_.size() < panels.size()) {
-    panel_textures_.resize(panels.size(), nullptr);
-    panel_sizes_.resize(panels.size());
-  }
   for (std::size_t i = 0; i < panels.size(); ++i) {
     const OverlayImage& image = *panels[i].image;
     if (image.width <= 0 || image.height <= 0) continue;
-    SDL_Texture*& texture = panel_textures_[i];
-    if (texture == nullptr || !(panel_sizes_[i] == Size{image.width, image.height})) {
-      destroy(texture);
-      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, image.width,
-                                  image.height);
-      if (texture == nullptr) continue;
-      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-      panel_sizes_[i] = {image.width, image.height};
-    }
-    SDL_UpdateTexture(texture, nullptr, image.argb.data(), image.width * 4);
     const Size size{image.width, image.height};
     const Rect r =
         panels[i].place == PanelPlace::corner ? corner_panel(out, picture, size) : centred_panel(out, picture, size);
-    // Whole-pixel zooms keep the font crisp; a panel shrunk to fit is filtered.
-    SDL_SetTextureScaleMode(texture, r.w % image.width == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    const SDL_Rect at{r.x, r.y, r.w, r.h};
-    SDL_RenderCopy(renderer_, texture, nullptr, &at);
+    canvas_->draw_panel(i, image, r);
     panel_rects_.push_back(r);
   }
 }
 
-bool Display::read(std::vector<uint32_t>& xrgb, Size size) {
-  if (renderer_ == nullptr || size.w <= 0 || size.h <= 0) return false;
-  xrgb.assign(static_cast<std::size_t>(size.w) * size.h, 0);
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, xrgb.data(), size.w * 4) == 0;
-}
+bool Display::read(std::vector<uint32_t>& xrgb, Size size) { return canvas_ != nullptr && canvas_->read(xrgb, size); }
 
 void Display::present() {
-  if (renderer_ != nullptr) SDL_RenderPresent(renderer_);
+  if (canvas_ != nullptr) canvas_->present();
+}
+
+void Display::invalidate() {
+  if (canvas_ != nullptr) canvas_->invalidate();
 }
 
 WindowPlace Display::current_place() const {

@@ -1,13 +1,15 @@
-// display: the SDL window and renderer that show a 4:3 picture, with black bars, and the overlay's panels.
+// display: the SDL window that shows a 4:3 picture, with black bars, and the overlay's panels.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "layout.h"
 #include "overlay.h"
 
@@ -19,12 +21,19 @@ struct WindowPlace {
   std::optional<SDL_Point> position;  // none: centred
 };
 
+// Who draws the picture: automatic, the processor when SDL's renderer has no GPU under it, else SDL's
+// renderer; or one of the two.
+enum class Drawing { automatic, cpu, gpu };
+// "auto", "cpu", "gpu"; false for anything else.
+bool drawing_from_name(const std::string& name, Drawing& out);
+
 struct DisplayOptions {
   int scale = 0;      // window size scale × 320 by scale × 240; 0 the largest standard size that fits
   WindowPlace place;  // a remembered place; its size counts when scale is 0
   bool fullscreen = false;
   bool vsync = false;
   Scaling scaling = Scaling::sharp;
+  Drawing drawing = Drawing::automatic;
   std::vector<uint8_t> icon;  // icon_size by icon_size RGBA pixels for the window's icon; none if empty
   int icon_size = 0;
 };
@@ -49,9 +58,11 @@ class Display {
   // Needs SDL's video subsystem; false with the reason in `error`.
   bool open(const DisplayOptions& options, std::string& error);
   void close();
-  // Draws `width` by `height` XRGB8888 pixels (320×200 or 640×400), then the panels in order.
-  void draw(const uint32_t* xrgb, int width, int height, const std::vector<Panel>& panels);
+  // Draws the frame (320×200 or 640×400, XRGB8888 colours), then the panels in order.
+  void draw(const IndexedFrame& frame, const std::vector<Panel>& panels);
   void present();
+  // What the window showed was lost (exposed): the next present shows all of it.
+  void invalidate();
   // The drawn picture before present(), as XRGB8888 pixels of output_size().
   bool read(std::vector<uint32_t>& xrgb, Size size);
   void set_fullscreen(bool on);
@@ -66,26 +77,20 @@ class Display {
   const std::vector<Rect>& panel_rects() const { return panel_rects_; }
   uint32_t window_id() const;
   SDL_Window* window() const { return window_; }
+  // Who draws: "cpu" or "gpu", then what SDL's renderer is ("opengl (llvmpipe ...)").
+  const std::string& drawing() const { return drawing_; }
 
  private:
-  SDL_Texture* source_for(int width, int height);
-  SDL_Texture* stage_for(Size size);
-  void draw_picture(SDL_Texture* source, Size source_size, const Rect& picture);
-  void fill_bars(Size out, const Rect& picture);
+  bool make_window(Size size, SDL_Point at, std::string& error);
+  bool make_canvas(Drawing drawing, bool vsync, std::string& error);
   void draw_panels(const std::vector<Panel>& panels, Size out, const Rect& picture);
   WindowPlace current_place() const;
   void set_icon(const std::vector<uint8_t>& rgba, int size);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<Canvas> canvas_;
+  std::string drawing_;
   Scaling scaling_ = Scaling::sharp;
-  SDL_Texture* source_ = nullptr;  // the image as given
-  Size source_size_{};
-  SDL_Texture* stage_ = nullptr;  // sharp: the whole-multiple copy, filtered linearly
-  Size stage_size_{};
-  std::vector<SDL_Texture*> panel_textures_;
-  std::vector<Size> panel_sizes_;
-  bool targets_ = false;  // the renderer supports render targets
   bool fullscreen_ = false;
   bool by_hand_ = false;  // fullscreen made by moving and sizing the window (no window manager)
   WindowPlace before_fullscreen_{};

@@ -45,8 +45,11 @@ Size start_window_size(int scale, Size usable) {
   if (scale > 0) return {scale * kUnitW, scale * kUnitH};
   for (const Size s : {Size{1600, 1200}, Size{1280, 960}, Size{960, 720}})
     if (fits(s, usable)) return s;
-  const int n = std::max(1, std::min(usable.w / kUnitW, usable.h / kUnitH));
-  return {n * kUnitW, n * kUnitH};
+  // Smaller desktops: the largest 4:3 size in quarter steps of 320 by 240 that fits.
+  constexpr int kStepW = kUnitW / 4;
+  constexpr int kStepH = kUnitH / 4;
+  const int n = std::max(4, std::min(usable.w / kStepW, usable.h / kStepH));
+  return {n * kStepW, n * kStepH};
 }
 
 Rect fit_4_3(Size out) {
@@ -59,6 +62,15 @@ Rect fit_4_3(Size out) {
     w = out.h * 4 / 3;
   }
   return centred(out, w, h);
+}
+
+std::array<Rect, 4> bars_around(Size out, const Rect& picture) {
+  const int right = picture.x + picture.w;
+  const int bottom = picture.y + picture.h;
+  return {{{0, 0, out.w, picture.y},
+           {0, bottom, out.w, out.h - bottom},
+           {0, picture.y, picture.x, picture.h},
+           {right, picture.y, out.w - right, picture.h}}};
 }
 
 Rect integer_fit(Size source, Size out) {

@@ -1,6 +1,7 @@
 // layout: where the 4:3 picture goes in the window for each scaling, and where the overlay's panels go.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace plat {
@@ -30,12 +31,15 @@ bool scaling_from_name(const std::string& name, Scaling& out);
 const char* scaling_name(Scaling scaling);
 
 // The window's first size: `scale` × 320 by `scale` × 240 when scale > 0, otherwise the largest of
-// 1600×1200, 1280×960 and 960×720 that fits `usable`, else the largest multiple of 320×240 that
-// does (320×240 at the least).
+// 1600×1200, 1280×960 and 960×720 that fits `usable` (the desktop less the window's frame), else
+// the largest multiple of 80×60 that does (320×240 at the least).
 Size start_window_size(int scale, Size usable);
 
 // The largest 4:3 rectangle centred in `out`, the rest black bars.
 Rect fit_4_3(Size out);
+
+// The black bars around `picture` in `out`: above, below, left, right (some of them empty).
+std::array<Rect, 4> bars_around(Size out, const Rect& picture);
 
 // For `integer`: `source` scaled by whole factors a across and b down, centred in `out`. b is the
 // largest factor for which the a nearest to a 4:3 shape (b × 5 / 6 for both modes, halves up) fits

@@ -1,4 +1,4 @@
-// pixels: one table lookup per pixel, so a frame costs no more than its 64000 bytes.
+// pixels: the colour registers and the text colours as pixel values, looked up once per frame.
 #include "pixels.h"
 
 #include "../common/rgb.h"
@@ -13,17 +13,15 @@ uint32_t xrgb(uint8_t r, uint8_t g, uint8_t b) {
 
 }  // namespace
 
-void graphics_to_xrgb(const Video& video, uint32_t* out) {
-  uint32_t lut[256];
+void graphics_palette(const Video& video, Palette& out) {
   const auto& dac = video.palette();
-  for (std::size_t i = 0; i < 256; ++i)
-    lut[i] = xrgb(expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2]));
-  const uint8_t* vram = video.memory();
-  for (int i = 0; i < kGraphicsWidth * kGraphicsHeight; ++i) out[i] = lut[vram[i]];
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = xrgb(expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2]));
 }
 
-void rgb_to_xrgb(const uint8_t* rgb, std::size_t count, uint32_t* out) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = xrgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+void text_palette(Palette& out) {
+  out.fill(xrgb(0, 0, 0));
+  for (std::size_t i = 0; i < 16; ++i) out[i] = xrgb(kTextPalette[i][0], kTextPalette[i][1], kTextPalette[i][2]);
 }
 
 }  // namespace plat

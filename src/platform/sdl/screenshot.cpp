@@ -60,20 +60,6 @@ std::string configured_pictures() {
   return found;
 }
 
-// The text screen's pixels as indices of its 16 colours.
-std::vector<uint8_t> text_indices(const TextScreen& text, bool cursor_on) {
-  std::vector<uint8_t> rgb(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 3);
-  text_to_rgb(text, cursor_on, rgb.data());
-  std::vector<uint8_t> indices(rgb.size() / 3);
-  for (std::size_t i = 0; i < indices.size(); ++i)
-    for (uint8_t c = 0; c < 16; ++c)
-      if (std::memcmp(&rgb[3 * i], kTextPalette[c], 3) == 0) {
-        indices[i] = c;
-        break;
-      }
-  return indices;
-}
-
 }  // namespace
 
 std::string pictures_folder() {
@@ -125,7 +111,8 @@ bool save_screenshot(const std::string& path, const Video& video, const TextScre
     for (std::size_t i = 0; i < video.palette().size(); ++i) palette[i] = expand6(video.palette()[i]);
     ok = write_indexed_png(path, {video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256}, across, down, error);
   } else {
-    const std::vector<uint8_t> pixels = text_indices(text, cursor_on);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
+    text_to_indices(text, cursor_on, pixels.data());
     const IndexedImage image{pixels.data(), kTextPixelWidth, kTextPixelHeight, &kTextPalette[0][0], 16};
     ok = write_indexed_png(path, image, across, down, error);
   }

@@ -72,8 +72,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& ma
     return nullptr;
   }
   if (!host->display_.open(options.display, error)) return nullptr;
-  host->rgb_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 3);
-  host->pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
+  host->text_pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   host->help_image_ = render_panel(help_lines(options.keys), kHelpGround);
   host->opened_ = Clock::now();
   return host;
@@ -174,6 +173,9 @@ void SdlHost::window_event(const SDL_WindowEvent& event) {
       redraw_ = true;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
+      display_.invalidate();
+      redraw_ = true;
+      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       redraw_ = true;
       break;
@@ -301,11 +303,6 @@ void SdlHost::sleep_until(Clock::time_point deadline) {
 
 bool SdlHost::cursor_phase_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
 
-const uint8_t* SdlHost::text_rgb(bool cursor_on) {
-  text_to_rgb(machine_.text, cursor_on, rgb_.data());
-  return rgb_.data();
-}
-
 std::vector<std::string> SdlHost::status_now(Clock::time_point now) const {
   Status s;
   if (now < notice_until_) s.notice = notice_;
@@ -325,14 +322,13 @@ bool SdlHost::overlay_changed(Clock::time_point now) const {
 
 void SdlHost::draw(Clock::time_point now) {
   const bool cursor_on = cursor_phase_on(now);
-  int width = kGraphicsWidth;
-  int height = kGraphicsHeight;
+  IndexedFrame frame{machine_.video.memory(), kGraphicsWidth, kGraphicsHeight, palette_.data()};
   if (mode_ == kModeText) {
-    width = kTextPixelWidth;
-    height = kTextPixelHeight;
-    rgb_to_xrgb(text_rgb(cursor_on), static_cast<std::size_t>(width) * height, pixels_.data());
+    text_to_indices(machine_.text, cursor_on, text_pixels_.data());
+    text_palette(palette_);
+    frame = {text_pixels_.data(), kTextPixelWidth, kTextPixelHeight, palette_.data()};
   } else {
-    graphics_to_xrgb(machine_.video, pixels_.data());
+    graphics_palette(machine_.video, palette_);
   }
   shown_text_ = shown_text(cursor_on);
   shown_status_ = status_now(now);
@@ -341,7 +337,7 @@ void SdlHost::draw(Clock::time_point now) {
   std::vector<Panel> panels;
   if (help_) panels.push_back({&help_image_, PanelPlace::centre});
   panels.push_back({&status, PanelPlace::corner});
-  display_.draw(pixels_.data(), width, height, panels);
+  display_.draw(frame, panels);
   redraw_ = false;
 }
 

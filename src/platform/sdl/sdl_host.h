@@ -19,6 +19,7 @@
 #include "display.h"
 #include "overlay.h"
 #include "pacer.h"
+#include "pixels.h"
 #include "scancode.h"
 
 namespace plat {
@@ -107,7 +108,6 @@ class SdlHost : public Host {
   void hold_while_paused();
   void sleep_until(Clock::time_point deadline);
   bool cursor_phase_on(Clock::time_point now) const;
-  const uint8_t* text_rgb(bool cursor_on);
   bool overlay_changed(Clock::time_point now) const;
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
@@ -143,8 +143,8 @@ class SdlHost : public Host {
   std::string notice_;
   Clock::time_point notice_until_{};
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
-  std::vector<uint8_t> rgb_;                         // the text screen, RGB888
-  std::vector<uint32_t> pixels_;                     // what goes to the window, XRGB8888
+  std::vector<uint8_t> text_pixels_;                 // the text screen, indices of its colours
+  Palette palette_{};                                // the shown mode's colours
   OverlayImage help_image_;
   Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
   ShownText shown_text_;            // what the window last showed of the text screen

@@ -5,7 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include "../common/stop.h"
 
@@ -30,7 +33,8 @@ int on_probe_error(Display*, XErrorEvent*) {
   return 0;
 }
 
-// One WINDOW or ATOM list property of `w`; empty when absent or unreadable.
+// One property of `w` that lists 32-bit values (WINDOW, ATOM, CARDINAL), each visited; none when
+// absent or unreadable.
 template <typename Visit>
 void read_ids(Display* display, Window w, const char* name, Atom type, Visit visit) {
   Atom actual = None;
@@ -62,6 +66,26 @@ int on_error(Display* display, XErrorEvent* error) {
   return g_previous != nullptr ? g_previous(display, error) : 0;
 }
 
+// Whether a live EWMH window manager runs, one that names a check window that names itself, and
+// lists `feature` among what it supports.
+bool window_manager_supports(Display* display, const char* feature) {
+  const Window root = DefaultRootWindow(display);
+  XSync(display, False);
+  g_probe_failed.store(false);
+  int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(&on_probe_error);
+  Window check = 0;
+  read_ids(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, [&](unsigned long w) { check = w; });
+  bool alive = false;
+  if (check != 0)
+    read_ids(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, [&](unsigned long w) { alive = w == check; });
+  bool supported = false;
+  const Atom wanted = XInternAtom(display, feature, False);
+  read_ids(display, root, "_NET_SUPPORTED", XA_ATOM, [&](unsigned long a) { supported |= a == wanted; });
+  XSync(display, False);
+  XSetErrorHandler(before);
+  return alive && supported && !g_probe_failed.load();
+}
+
 // A window destroyed from outside was unmapped with it, yet SDL may take it for shown: the removal of
 // its window manager state, which the server reports after the destruction, reads to SDL as "not
 // hidden". Destroying it would then unmap it and wait for an UnmapNotify that never comes (SDL asks
@@ -89,22 +113,32 @@ bool fullscreen_by_window_manager(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (!x11_window(window, display, id)) return true;
-  const Window root = DefaultRootWindow(display);
-  XSync(display, False);
-  g_probe_failed.store(false);
-  int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(&on_probe_error);
-  // A live EWMH window manager names a check window that names itself, and lists fullscreen.
-  Window check = 0;
-  read_ids(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, [&](unsigned long w) { check = w; });
-  bool alive = false;
-  if (check != 0)
-    read_ids(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, [&](unsigned long w) { alive = w == check; });
-  bool fullscreen = false;
-  const Atom wanted = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-  read_ids(display, root, "_NET_SUPPORTED", XA_ATOM, [&](unsigned long a) { fullscreen |= a == wanted; });
-  XSync(display, False);
-  XSetErrorHandler(before);
-  return alive && fullscreen && !g_probe_failed.load();
+  return window_manager_supports(display, "_NET_WM_STATE_FULLSCREEN");
+}
+
+FrameExtents frame_extents(SDL_Window* window, std::chrono::milliseconds limit) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!x11_window(window, display, id) || !window_manager_supports(display, "_NET_REQUEST_FRAME_EXTENTS")) return {};
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = id;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  // The answer is a property on the window: left, right, top, bottom.
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::vector<long> widths;
+    read_ids(display, id, "_NET_FRAME_EXTENTS", XA_CARDINAL,
+             [&](unsigned long w) { widths.push_back(static_cast<long>(std::min(w, 4096ul))); });
+    if (widths.size() == 4)
+      return {static_cast<int>(widths[0]), static_cast<int>(widths[1]), static_cast<int>(widths[2]),
+              static_cast<int>(widths[3])};
+    if (std::chrono::steady_clock::now() > until) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void watch_for_external_destroy(SDL_Window* window) {

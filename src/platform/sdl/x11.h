@@ -1,8 +1,10 @@
 // x11: what SDL cannot tell about its window on an X11 display: whether a window manager will make it
-// fullscreen, and when someone else destroyed it.
+// fullscreen, the frame it will put around it, and when someone else destroyed it.
 #pragma once
 
 #include <SDL.h>
+
+#include <chrono>
 
 namespace plat {
 
@@ -10,6 +12,18 @@ namespace plat {
 // the window's; so the window is then made fullscreen by moving and sizing it itself.
 // Not an X11 window (another video driver): true, SDL's own fullscreen is right there.
 bool fullscreen_by_window_manager(SDL_Window* window);
+
+// The frame's widths around a window: its title bar and borders.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+// The frame a window manager will put around `window`, which is not shown yet: asked for
+// (_NET_REQUEST_FRAME_EXTENTS) and waited for up to `limit`. None without an EWMH window manager
+// that answers, and for other video drivers.
+FrameExtents frame_extents(SDL_Window* window, std::chrono::milliseconds limit);
 
 // From now on an X error about `window` (destroyed from outside, as `xdotool windowclose` does) asks
 // the run to end as closing the window does, instead of Xlib's default of exiting with status 1.

@@ -1,0 +1,74 @@
+// scaler: the processor's own drawing of an indexed frame at the window's size, for renderers without a GPU.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "layout.h"
+
+namespace plat {
+
+// One frame as the window gets it: `width` by `height` indices into 256 colours, each a pixel value
+// of the target's format (XRGB8888 for SDL's textures), 8 bits a component.
+struct IndexedFrame {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  const uint32_t* palette = nullptr;
+};
+
+// Where one output position takes its colour from along an axis: source position `from`, blended
+// with `from + 1` by `weight` / 256 (0: `from` alone).
+struct Tap {
+  uint16_t from = 0;
+  uint16_t weight = 0;
+  bool operator==(const Tap&) const = default;
+};
+
+// One axis of a scaling from `source` to `dest` pixels: nearest neighbour onto `stage` pixels
+// (usually a whole multiple of `source`), then linear filtering onto `dest`, both sampled as a GPU
+// samples a texture (at pixel centres, clamped at the edges). Within a block of the stage both
+// samples are the same source pixel, so only outputs at the seams between blocks blend two.
+std::vector<Tap> axis_taps(int source, int stage, int dest);
+
+// The stage each scaling puts between the frame and its rectangle: sharp the nearest whole multiple,
+// smooth the frame itself (every output blended), integer the rectangle (exact pixels).
+Size scaling_stage(Scaling scaling, Size source, Size dest);
+
+// `source` (32-bit pixels of 8-bit components, rows `size.w` apart) filtered linearly onto `dest`
+// pixels, as a GPU draws a texture shrunk to fit.
+std::vector<uint32_t> smooth_image(const uint32_t* source, Size size, Size dest);
+
+// Draws frames scaled into 32-bit pixel rows in one pass of the output: each source row is looked up
+// in the palette once and spread by a column map, and each output row is a copy of such a row, a
+// copy of the row above, or at a seam a blend of two.
+class Scaler {
+ public:
+  // `frame` scaled by `scaling` into `dest.w` by `dest.h` pixels at `out`, rows `pitch` bytes apart.
+  void draw(const IndexedFrame& frame, Scaling scaling, Size dest, uint32_t* out, std::ptrdiff_t pitch);
+
+ private:
+  struct Key {
+    Size source;
+    Size dest;
+    Scaling scaling = Scaling::sharp;
+    bool operator==(const Key&) const = default;
+  };
+  struct Row {
+    int source = -1;  // the source row it holds, -1 none
+    std::vector<uint32_t> pixels;
+  };
+  void prepare(const Key& key);
+  const uint32_t* scaled_row(const IndexedFrame& frame, int row);
+
+  Key key_{};
+  bool prepared_ = false;
+  std::vector<Tap> columns_;
+  std::vector<Tap> rows_;
+  std::vector<int> seams_;        // the outputs of columns_ that blend
+  std::vector<uint32_t> looked_;  // one source row through the palette
+  Row held_[2];                   // the two source rows last scaled across
+};
+
+}  // namespace plat
