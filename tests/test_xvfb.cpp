@@ -1,7 +1,6 @@
 // Tests of the window under a real X server (Xvfb), with and without a window manager (openbox),
 // driven by xdotool as a person at the keyboard would: keys, fullscreen, the overlay, settings, closing.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "platform/sdl/scaler.h"
 #include "support/child_process.h"
 #include "support/files.h"
+#include "support/png_files.h"
 #include "support/xserver.h"
 
 namespace {
@@ -49,14 +49,7 @@ bool lit(uint32_t p) { return (p & 0xFFFFFF) != 0; }
 
 // A PNG file as 0xRRGGBB pixels; empty when it cannot be read.
 std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
+  const std::vector<uint8_t> rgb = testing_support::read_rgb_png(path.string(), width, height);
   std::vector<uint32_t> out(rgb.size() / 3);
   for (std::size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<uint32_t>(rgb[3 * i]) << 16 | static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
