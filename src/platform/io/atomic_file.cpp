@@ -69,10 +69,12 @@ bool AtomicFile::open(const OutputTarget& target, std::string& error) {
   if (!(target.atomic() ? open_temporary(error) : open_in_place(error))) return false;
   struct stat st {};
   const int fd = descriptor();
-  seekable_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A descriptor opened for appending (">>") puts every write at the end: it cannot be rewound.
+  const int flags = ::fcntl(fd, F_GETFL);
+  seekable_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (flags & O_APPEND) == 0;
   const off_t at = seekable_ ? ::lseek(fd, 0, SEEK_CUR) : 0;
   start_ = at > 0 ? at : 0;
-  readable_ = seekable_ && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+  readable_ = seekable_ && (flags & O_ACCMODE) == O_RDWR;
   if (::isatty(fd) != 0) std::setvbuf(file_, nullptr, _IOLBF, 0);  // a terminal sees each line as it comes
   return true;
 }
