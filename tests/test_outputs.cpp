@@ -305,6 +305,9 @@ TEST(DevicesAndPipes, AVideoOnAPipeIsFragmented) {
   EXPECT_EQ(boxes[0], "ftyp");
   EXPECT_EQ(boxes[1], "moov");
   EXPECT_EQ(boxes[2], "moof");
+  // A stream's size is not known at its end: the summary says none rather than a file's.
+  EXPECT_NE(r.err.find("flamecube: wrote standard output: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" MB,"), std::string::npos) << r.err;
   EXPECT_EQ(folder_names(dir), std::vector<std::string>{});
   fs::remove_all(dir);
 }
