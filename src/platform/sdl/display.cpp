@@ -167,8 +167,6 @@ void Display::close() {
 
 Size Display::output_size() const { return canvas_ != nullptr ? canvas_->size() : Size{}; }
 
-uint32_t Display::window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
-
 void Display::draw(const IndexedFrame& frame, const std::vector<Panel>& panels) {
   if (canvas_ == nullptr || frame.pixels == nullptr || !canvas_->begin()) return;
   // The one place the picture is laid out: from the drawable size as it is now.
