@@ -33,8 +33,7 @@ bool size_chosen(const DisplayOptions& options) {
 }
 
 Size start_size(const DisplayOptions& options, Size usable) {
-  if (!size_chosen(options)) return start_window_size(options.scale, usable);
-  if (options.scale > 0) return start_window_size(options.scale, usable);
+  if (options.scale > 0 || !size_chosen(options)) return start_window_size(options.scale, usable);
   // A remembered size, no larger than the desktop is now.
   return {std::min(options.place.size.w, std::max(320, usable.w)),
           std::min(options.place.size.h, std::max(240, usable.h))};
