@@ -264,6 +264,28 @@ TEST(DevicesAndPipes, StandardOutputTakesALogTheSongOrTheAudio) {
   fs::remove_all(dir);
 }
 
+// Standard output on a file: a WAV there gets its sizes and leaves the next writer after it; one
+// opened for appending cannot be rewound, so it gets the stream's header after what was there.
+TEST(DevicesAndPipes, AWavOnStandardOutputRedirectedToAFileIsWholeThere) {
+  const std::string dir = fresh_folder("stdout_file");
+  write_file(dir + "/appended.wav", "before");
+  const std::string run = std::string("'") + FLAMECUBE_BINARY + "' --headless --seed 1234 --scene none --wav ";
+  const std::string script = "cd '" + dir + "' && " + run + "run.wav >/dev/null && " + run + "- >>appended.wav && { " +
+                             run + "- && echo after; } >redirected.wav";
+  ASSERT_EQ(std::system(script.c_str()), 0) << script;
+  const std::string file = read_file(dir + "/run.wav");
+  ASSERT_GT(file.size(), 44u);
+  const std::string redirected = read_file(dir + "/redirected.wav");
+  EXPECT_TRUE(redirected == file + "after\n") << redirected.size() << " bytes, the WAV " << file.size();
+  const std::string appended = read_file(dir + "/appended.wav");
+  ASSERT_EQ(appended.size(), 6 + file.size());
+  EXPECT_EQ(appended.substr(0, 10), "beforeRIFF");
+  EXPECT_EQ(appended.substr(10, 4), std::string(4, '\xff'));
+  EXPECT_EQ(appended.substr(46, 4), std::string(4, '\xff'));
+  EXPECT_TRUE(appended.substr(50) == file.substr(44));
+  fs::remove_all(dir);
+}
+
 TEST(DevicesAndPipes, AVideoOnAPipeIsFragmented) {
   const std::string dir = fresh_folder("video_pipe");
   ChildRequest request = request_in(dir, {"--headless", "--scene", "none", "--video", "-", "--video-size", "160x120"});
@@ -283,6 +305,9 @@ TEST(DevicesAndPipes, AVideoOnAPipeIsFragmented) {
   EXPECT_EQ(boxes[0], "ftyp");
   EXPECT_EQ(boxes[1], "moov");
   EXPECT_EQ(boxes[2], "moof");
+  // A stream's size is not known at its end: the summary says none rather than a file's.
+  EXPECT_NE(r.err.find("flamecube: wrote standard output: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" MB,"), std::string::npos) << r.err;
   EXPECT_EQ(folder_names(dir), std::vector<std::string>{});
   fs::remove_all(dir);
 }

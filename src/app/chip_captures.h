@@ -22,7 +22,6 @@ class ChipCaptures {
   // Creates the files asked for (under temporary names), each starting with the platform's chip
   // set-up; false with one line in `error`.
   bool open(const Options& o, std::string& error);
-  bool empty() const { return files_.empty(); }
   // From now on every register write on `bus` goes into the files (on the thread that writes).
   void attach(plat::OplBus& bus);
   // `complete`: the files are written, lasting as long after the last write as the audio's release

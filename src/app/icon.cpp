@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../demo/scenes.h"
+#include "../platform/common/rgb.h"
 
 namespace app {
 
@@ -25,11 +26,10 @@ constexpr int kEdgeSamples = 4;       // samples per pixel along each axis for t
 
 // The picture scene's palette: black to blue in the lower half, blue whitening in the upper half.
 void picture_colour(uint8_t index, uint8_t* rgb) {
-  const auto expand = [](int c) { return static_cast<uint8_t>((c * 255 + 31) / 63); };
-  const int level = (index & 127) * 63 / 128;
-  rgb[0] = index < 128 ? 0 : expand(level);
+  const auto level = static_cast<uint8_t>((index & 127) * 63 / 128);
+  rgb[0] = index < 128 ? 0 : plat::expand6(level);
   rgb[1] = rgb[0];
-  rgb[2] = index < 128 ? expand(level) : 255;
+  rgb[2] = index < 128 ? plat::expand6(level) : 255;
 }
 
 IconEmblem cut_emblem() {

@@ -103,9 +103,7 @@ bool writes_standard_output(const Options& o) {
 
 bool fall_back_to_video(Options& o) {
   o.headless = true;
-  const bool outputs = !o.video.empty() || !o.png_dir.empty() || !o.dro.empty() || !o.vgm.empty() || !o.wav.empty() ||
-                       !o.opl_log.empty() || !o.frame_log.empty() || o.timedemo;
-  if (outputs) return false;
+  if (!named_outputs(o).empty() || !o.png_dir.empty() || o.timedemo) return false;
   // The first free name: an earlier run's video stays.
   const std::string first = std::string(kFallbackVideo) + ".mp4";
   for (int n = 1; n <= kFallbackNames && o.video.empty(); ++n) {

@@ -90,12 +90,14 @@ void ProgressBar::update(int64_t frames, double seconds) {
   std::fflush(stderr);
 }
 
-void ProgressBar::done(int64_t frames, double seconds, int width, int height, uintmax_t bytes) {
+void ProgressBar::done(int64_t frames, double seconds, int width, int height, std::optional<uintmax_t> bytes) {
   std::lock_guard<std::mutex> hold(lock_);
   const double spent = elapsed();
-  std::fprintf(stderr, "%sflamecube: wrote %s: %lld frames (%s) at %dx%d, %.1f MB, %.1fx real time\n",
+  char size[32] = "";
+  if (bytes) std::snprintf(size, sizeof size, ", %.1f MB", static_cast<double>(*bytes) / 1e6);
+  std::fprintf(stderr, "%sflamecube: wrote %s: %lld frames (%s) at %dx%d%s, %.1fx real time\n",
                terminal_ ? "\r\x1b[K" : "", path_.c_str(), static_cast<long long>(frames), clock_text(seconds).c_str(),
-               width, height, static_cast<double>(bytes) / 1e6, spent > 0 ? seconds / spent : 0.0);
+               width, height, size, spent > 0 ? seconds / spent : 0.0);
 }
 
 }  // namespace app

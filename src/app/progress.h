@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "../platform/common/run_state.h"
@@ -29,8 +30,8 @@ class ProgressBar {
   void set_total(int64_t frames) { total_.store(frames); }
   // From the encoder: frames done and the timeline's seconds they cover.
   void update(int64_t frames, double seconds);
-  // The summary line, replacing the bar: frames, length, size, speed.
-  void done(int64_t frames, double seconds, int width, int height, uintmax_t bytes);
+  // The summary line, replacing the bar: frames, length, size (when known: a file), speed.
+  void done(int64_t frames, double seconds, int width, int height, std::optional<uintmax_t> bytes);
 
  private:
   std::string line(int64_t frames, double seconds, double elapsed) const;

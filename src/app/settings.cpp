@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "../platform/io/atomic_file.h"
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 
 namespace app {
@@ -150,8 +150,7 @@ bool save_settings(const std::string& path, const Settings& settings, std::strin
   if (!file.open(path, error)) return false;
   const std::string text = format_settings(settings);
   if (!file.write(text.data(), text.size()) || !file.commit()) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    file.discard();
+    error = plat::cannot_write(path, errno);
     return false;
   }
   return true;

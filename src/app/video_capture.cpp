@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "../platform/common/rgb.h"
@@ -157,10 +158,17 @@ bool VideoCapture::close(bool complete) {
   std::string error;
   const bool ok = export_->finish(end, error);
   if (ok) {
+    // A file's size is known; a stream's (standard output, a pipe, a device) is not said.
+    std::optional<uintmax_t> bytes;
+    plat::OutputTarget target;
+    std::string unused;
     std::error_code ec;
-    const uintmax_t bytes = std::filesystem::file_size(options_.video, ec);
+    if (plat::resolve_output(options_.video, target, unused) && target.atomic()) {
+      const uintmax_t size = std::filesystem::file_size(target.path, ec);
+      if (!ec) bytes = size;
+    }
     progress_->done(export_->frames(), export_->seconds(), export_->settings().width, export_->settings().height,
-                    ec ? 0 : bytes);
+                    bytes);
   } else {
     plat::say(error);
   }

@@ -105,7 +105,7 @@ bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png
     return false;
   }
   if (!file.commit()) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = cannot_write(path, errno);
     return false;
   }
   return true;

@@ -233,7 +233,6 @@ bool VideoWriter::write_audio(const int16_t* samples, std::size_t count) {
     void* in[1] = {const_cast<int16_t*>(samples)};
     if (av_audio_fifo_write(fifo_, in, static_cast<int>(count)) < static_cast<int>(count))
       return fail("out of memory", AVERROR(ENOMEM));
-    samples_in_ += static_cast<int64_t>(count);
     return drain_audio(false);
   }
   const int channels = audio_->ch_layout.nb_channels;
@@ -246,7 +245,6 @@ bool VideoWriter::write_audio(const int16_t* samples, std::size_t count) {
   if (n < 0) return fail("cannot convert the audio", n);
   const int w = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out.data()), n);
   if (w < n) return fail("out of memory", AVERROR(ENOMEM));
-  samples_in_ += n;
   return drain_audio(false);
 }
 
@@ -270,7 +268,6 @@ bool VideoWriter::finish() {
   const int r = av_write_trailer(format_);
   if (r < 0) return fail("cannot write " + path_, r);
   if (!output_.commit()) return fail("cannot write " + path_, AVERROR(errno));
-  finished_ = true;
   return true;
 }
 

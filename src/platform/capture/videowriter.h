@@ -61,8 +61,6 @@ class VideoWriter {
   bool finish();
   // The first error, as one line ("" while all is well).
   const std::string& error() const { return error_; }
-  int64_t frames() const { return next_pts_; }
-  int64_t samples() const { return samples_in_; }
 
  private:
   bool open_video(const Settings& s);
@@ -89,9 +87,7 @@ class VideoWriter {
   AVAudioFifo* fifo_ = nullptr;
   SwrContext* resampler_ = nullptr;
   int64_t next_pts_ = 0;
-  int64_t samples_in_ = 0;
   int64_t samples_out_ = 0;
-  bool finished_ = false;
 };
 
 }  // namespace plat

@@ -22,7 +22,6 @@ class WavWriter {
   bool commit();
   // Closes and removes the unfinished file, if one is open.
   void discard() { file_.discard(); }
-  uint64_t frames() const { return frames_; }
 
  private:
   bool write_header(uint64_t data_bytes);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "../common/stop.h"
@@ -26,7 +28,18 @@ std::string temporary_name(const std::string& folder, const std::string& leaf) {
   std::size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      // No getrandom (an old kernel or a filter): a name from the clock and the process, less
+      // unpredictable, yet the exclusive create still keeps the file safe.
+      uint64_t mix = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     static_cast<uint64_t>(::getpid()) << 40;
+      while (got < sizeof bytes) {
+        mix = mix * 6364136223846793005u + 1442695040888963407u;
+        bytes[got++] = static_cast<unsigned char>(mix >> 56);
+      }
+    }
   }
   std::string name = folder + "/." + leaf.substr(0, kMaxLeafInName) + ".";
   for (const unsigned char b : bytes) name += kAlphabet[b % (sizeof kAlphabet - 1)];
@@ -69,10 +82,12 @@ bool AtomicFile::open(const OutputTarget& target, std::string& error) {
   if (!(target.atomic() ? open_temporary(error) : open_in_place(error))) return false;
   struct stat st {};
   const int fd = descriptor();
-  seekable_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A descriptor opened for appending (">>") puts every write at the end: it cannot be rewound.
+  const int flags = ::fcntl(fd, F_GETFL);
+  seekable_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (flags & O_APPEND) == 0;
   const off_t at = seekable_ ? ::lseek(fd, 0, SEEK_CUR) : 0;
   start_ = at > 0 ? at : 0;
-  readable_ = seekable_ && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+  readable_ = seekable_ && (flags & O_ACCMODE) == O_RDWR;
   if (::isatty(fd) != 0) std::setvbuf(file_, nullptr, _IOLBF, 0);  // a terminal sees each line as it comes
   return true;
 }

@@ -29,8 +29,7 @@ class AtomicFile {
   // The open file, or nullptr when none is open.
   FILE* handle() const { return file_; }
   int descriptor() const { return file_ != nullptr ? ::fileno(file_) : -1; }
-  const OutputTarget& target() const { return target_; }
-  // Whether it can seek (a regular file), and where this output began in it.
+  // Whether it can seek (a regular file, not opened for appending), and where this output began in it.
   bool seekable() const { return seekable_; }
   int64_t start() const { return start_; }
   // Whether what was written can be read back (a temporary file, or a seekable read-write descriptor).

@@ -42,7 +42,7 @@ bool AudioDevice::open(AudioEngine& engine, double gain, std::string& error) {
   want.callback = &AudioDevice::callback;
   want.userdata = this;
   // No changes allowed: SDL converts to whatever the hardware wants, the engine's stream stays exact.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, 0);
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
     error = SDL_GetError();
     close();
@@ -63,8 +63,6 @@ void AudioDevice::close() {
   subsystem_ = false;
   engine_ = nullptr;
 }
-
-double AudioDevice::block_ms() const { return have_.freq > 0 ? 1000.0 * have_.samples / have_.freq : 0.0; }
 
 void AudioDevice::callback(void* user, Uint8* stream, int bytes) {
   const auto frames = static_cast<std::size_t>(bytes) / (sizeof(int16_t) * AudioEngine::kChannels);

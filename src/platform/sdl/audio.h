@@ -48,15 +48,12 @@ class AudioDevice {
   // Stops the callback for good; after this the engine may go.
   void close();
   bool is_open() const { return device_ != 0; }
-  // One block's length: the latency the device adds beyond its own buffering.
-  double block_ms() const;
 
  private:
   static void callback(void* user, Uint8* stream, int bytes);
   void fill(int16_t* out, std::size_t frames);
 
   SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec have_{};
   bool subsystem_ = false;
   AudioEngine* engine_ = nullptr;
   std::atomic<float> target_{1.0f};

@@ -33,8 +33,7 @@ bool size_chosen(const DisplayOptions& options) {
 }
 
 Size start_size(const DisplayOptions& options, Size usable) {
-  if (!size_chosen(options)) return start_window_size(options.scale, usable);
-  if (options.scale > 0) return start_window_size(options.scale, usable);
+  if (options.scale > 0 || !size_chosen(options)) return start_window_size(options.scale, usable);
   // A remembered size, no larger than the desktop is now.
   return {std::min(options.place.size.w, std::max(320, usable.w)),
           std::min(options.place.size.h, std::max(240, usable.h))};
@@ -166,8 +165,6 @@ void Display::close() {
 }
 
 Size Display::output_size() const { return canvas_ != nullptr ? canvas_->size() : Size{}; }
-
-uint32_t Display::window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
 
 void Display::draw(const IndexedFrame& frame, const std::vector<Panel>& panels) {
   if (canvas_ == nullptr || frame.pixels == nullptr || !canvas_->begin()) return;

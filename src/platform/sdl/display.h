@@ -75,7 +75,6 @@ class Display {
   // Where the picture and the panels went in the last draw, in drawable pixels.
   const Rect& picture_rect() const { return picture_; }
   const std::vector<Rect>& panel_rects() const { return panel_rects_; }
-  uint32_t window_id() const;
   SDL_Window* window() const { return window_; }
   // Who draws: "cpu" or "gpu", then what SDL's renderer is ("opengl (llvmpipe ...)").
   const std::string& drawing() const { return drawing_; }

@@ -70,7 +70,6 @@ class SdlHost : public Host {
 
   // The music through the default audio device; false with the reason when there is none.
   bool start_audio(AudioEngine& engine, std::string& error);
-  double audio_block_ms() const { return audio_.block_ms(); }
   // Stops the audio callback (so the engine may go), then closes the window and SDL.
   void close();
 

@@ -1,6 +1,9 @@
 // web_host: frames and the text screen as RGBA for the page; the waits are the page's.
 #include "web_host.h"
 
+#include <array>
+#include <cstring>
+
 #include "../common/rgb.h"
 
 // The page's side (host_library.js): present() returns at the frame's deadline, idle() a little
@@ -28,26 +31,30 @@ void WebHost::mode_set(uint8_t mode) {
 bool WebHost::cursor_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
 
 const uint8_t* WebHost::draw(int& width, int& height) {
-  rgb_.resize(kMaxPixels * 3);
-  rgba_.resize(kMaxPixels * 4);
+  // Each pixel's palette index looked up once in the mode's colours, straight into RGBA.
+  std::array<std::array<uint8_t, 4>, 256> colours{};
+  const uint8_t* indices = nullptr;
   const Clock::time_point now = Clock::now();
   if (mode_ == kModeText) {
     width = kTextPixelWidth;
     height = kTextPixelHeight;
     drawn_cursor_ = cursor_on(now);
-    text_to_rgb(machine_->text, drawn_cursor_, rgb_.data());
+    indices_.resize(kMaxPixels);
+    text_to_indices(machine_->text, drawn_cursor_, indices_.data());
+    indices = indices_.data();
+    for (std::size_t i = 0; i < 16; ++i)
+      colours[i] = {kTextPalette[i][0], kTextPalette[i][1], kTextPalette[i][2], 0xFF};
   } else {
     width = kGraphicsWidth;
     height = kGraphicsHeight;
-    graphics_to_rgb(machine_->video, rgb_.data());
+    indices = machine_->video.memory();
+    const auto& dac = machine_->video.palette();
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      colours[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2]), 0xFF};
   }
   const std::size_t count = static_cast<std::size_t>(width) * height;
-  for (std::size_t i = 0; i < count; ++i) {
-    rgba_[4 * i] = rgb_[3 * i];
-    rgba_[4 * i + 1] = rgb_[3 * i + 1];
-    rgba_[4 * i + 2] = rgb_[3 * i + 2];
-    rgba_[4 * i + 3] = 0xFF;
-  }
+  rgba_.resize(kMaxPixels * 4);
+  for (std::size_t i = 0; i < count; ++i) std::memcpy(&rgba_[4 * i], colours[indices[i]].data(), 4);
   drawn_at_ = now;
   redraw_ = false;
   return rgba_.data();

@@ -34,7 +34,7 @@ class WebHost : public Host {
 
   const Machine* machine_;
   uint8_t mode_ = kModeText;
-  std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> indices_;  // the text screen's palette indices
   std::vector<uint8_t> rgba_;
   Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
   Clock::time_point drawn_at_{};
