@@ -12,7 +12,6 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,8 +133,7 @@ Cursor credits_with_cursor(const std::vector<uint8_t>& rgb, const std::vector<ui
 
 // The samples of a 16-bit PCM WAV file, interleaved.
 std::vector<int16_t> read_wav(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = testing_support::read_bytes(path.string());
   for (std::size_t at = 12; at + 8 <= bytes.size();) {
     uint32_t size = 0;
     std::memcpy(&size, &bytes[at + 4], 4);
@@ -243,23 +241,17 @@ struct FrameCheck {
   }
 };
 
-// One seeded run archived; the same run's frame log, frames and WAV from a second run.
+// One seeded run archived, with its frame log, frames and WAV beside the archive.
 // Costs one whole export, so everything is checked in one test.
 TEST(Archive, DecodesToEveryFrameTheDemoDrewAndToTheWavsAudio) {
   const fs::path dir = testing_support::fresh_folder("archive");
   fs::create_directory(dir / "frames");
-  const std::vector<std::string> run = {"--headless", "--seed", "1234", "--scancode", "wait:1:1"};
-  ChildRequest archive;
-  archive.cwd = dir.string();
-  archive.args = run;
-  archive.args.insert(archive.args.end(), {"--video", "run.mkv"});
-  ChildRequest logs = archive;
-  logs.args = run;
-  logs.args.insert(logs.args.end(), {"--wav", "run.wav", "--frame-log", "run.framelog", "--png-dir", "frames"});
-  const ChildResult archived = testing_support::run_child(archive);
-  const ChildResult logged = testing_support::run_child(logs);
+  ChildRequest run;
+  run.cwd = dir.string();
+  run.args = {"--headless", "--seed",  "1234",        "--scancode",   "wait:1:1",  "--video", "run.mkv",
+              "--wav",      "run.wav", "--frame-log", "run.framelog", "--png-dir", "frames"};
+  const ChildResult archived = testing_support::run_child(run);
   ASSERT_TRUE(archived.exited && archived.status == 0) << archived.err;
-  ASSERT_TRUE(logged.exited && logged.status == 0) << logged.err;
   EXPECT_NE(archived.err.find("wrote run.mkv"), std::string::npos) << archived.err;
   const std::vector<std::string> log = testing_support::read_lines((dir / "run.framelog").string());
   ASSERT_EQ(log.size(), 2655u);

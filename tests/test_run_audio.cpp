@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "measure.h"
 #include "platform/audio/engine.h"
 #include "render.h"
+#include "support/files.h"
 
 namespace {
 
@@ -58,14 +58,12 @@ TEST(RunAudio, TheWavOfAHeadlessRunHoldsExactlyThatSound) {
   app::Options o;
   ASSERT_EQ(app::parse_options(static_cast<int>(std::size(args)), args, o), "");
   ASSERT_EQ(app::run(o), 0);
-  std::ifstream in(wav, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> bytes = testing_support::read_bytes(wav);
   std::filesystem::remove(wav);
   ASSERT_GT(bytes.size(), 44u);
   std::vector<int16_t> samples((bytes.size() - 44) / 2);
   for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] =
-        static_cast<int16_t>(static_cast<uint8_t>(bytes[44 + 2 * i]) | static_cast<uint8_t>(bytes[45 + 2 * i]) << 8);
+    samples[i] = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
   const audiocheck::Rendered run = audiocheck::render_run(OplCore::nuked);
   ASSERT_EQ(samples.size(), run.samples.size());
   EXPECT_TRUE(samples == run.samples);

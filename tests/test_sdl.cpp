@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -189,10 +187,7 @@ void paint_test_frame() {
 
 // The PNG chunk `type` of a file, or "" when it has none.
 std::string png_chunk(const fs::path& path, const std::string& type) {
-  const std::string data = [&] {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }();
+  const std::string data = read_file(path.string());
   for (std::size_t at = 8; at + 12 <= data.size();) {
     const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data[i])); };
     const uint32_t n = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);

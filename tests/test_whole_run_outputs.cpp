@@ -15,6 +15,7 @@
 namespace {
 
 using testing_support::read_bytes;
+using testing_support::read_file;
 using testing_support::read_lines;
 
 namespace fs = std::filesystem;
@@ -27,11 +28,6 @@ constexpr double kTail = plat::AudioEngine::kTailSeconds;  // the longest releas
 constexpr int kRate = 44100;
 // The 315 picture frames at 35 fps end at 9 s; the player is installed on the last tick due by then.
 constexpr uint64_t kInstallTick = 163;
-
-std::string read_text(const std::string& path) {
-  const std::vector<uint8_t> b = read_bytes(path);
-  return {b.begin(), b.end()};
-}
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
   return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
@@ -104,7 +100,7 @@ TEST(WholeRunOutputs, EveryOutputOfOneRunIsCompleteAndConsistent) {
             (std::vector<std::string>{"run.dro", "run.log", "run.opl", "run.vgm", "run.wav"}));
 
   // The frames are those of the recorded run, with every output attached.
-  EXPECT_EQ(read_text(file("run.log")), read_text(kReference));
+  EXPECT_EQ(read_file(file("run.log")), read_file(kReference));
 
   // The register log: the set-up at the installation, then the run's steps up to the release.
   const std::vector<LoggedWrite> log = read_opl_log(file("run.opl"));

@@ -137,9 +137,11 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
     for (const auto until = Clock::now() + limit; !player_->finished() && Clock::now() < until;)
       XServer::pause_for(20ms);
     EXPECT_TRUE(player_->finished()) << "the player did not end";
-    player_->kill(SIGTERM);
-    XServer::pause_for(500ms);
-    player_->kill(SIGKILL);
+    if (!player_->finished()) {
+      player_->kill(SIGTERM);
+      XServer::pause_for(500ms);
+      player_->kill(SIGKILL);
+    }
     testing_support::ChildResult r = player_->wait();
     // Its window gone too, so that the next player's is not mistaken for it.
     x_->wait_for_geometry(window_, 2s, [](const ScreenRect& g) { return g.w == 0; });

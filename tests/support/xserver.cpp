@@ -225,10 +225,10 @@ std::vector<long> XServer::frame_extents(unsigned long window) const {
 std::vector<uint32_t> XServer::capture(const ScreenRect& r) const {
   auto* d = static_cast<Display*>(connection_);
   std::vector<uint32_t> pixels;
+  if (d == nullptr) return pixels;
   const int screen_w = DisplayWidth(d, DefaultScreen(d));
   const int screen_h = DisplayHeight(d, DefaultScreen(d));
-  if (d == nullptr || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > screen_w || r.y + r.h > screen_h)
-    return pixels;
+  if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > screen_w || r.y + r.h > screen_h) return pixels;
   XImage* image = XGetImage(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
                             AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
