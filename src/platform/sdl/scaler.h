@@ -9,15 +9,6 @@
 
 namespace plat {
 
-// One frame as the window gets it: `width` by `height` indices into 256 colours, each a pixel value
-// of the target's format (XRGB8888 for SDL's textures), 8 bits a component.
-struct IndexedFrame {
-  const uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  const uint32_t* palette = nullptr;
-};
-
 // Where one output position takes its colour from along an axis: source position `from`, blended
 // with `from + 1` by `weight` / 256 (0: `from` alone).
 struct Tap {

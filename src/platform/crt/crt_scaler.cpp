@@ -1,0 +1,383 @@
+// crt_scaler: the spread rows, the recipes of the screen rows and the fused row kernel.
+#include "crt_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace plat::crt {
+
+namespace {
+
+// Light is kept as red, green, blue in the order of XRGB8888's bytes (blue first), three lanes a
+// pixel; a source row's pixels in four (the fourth 0), so that each is one 128-bit value.
+constexpr std::size_t kLanes = 3;
+constexpr int kLaneChannel[kLanes] = {2, 1, 0};
+constexpr std::size_t kWide = 4;
+// The vector kernel takes 24 lanes (8 pixels) a step; rows are allocated in whole steps and one
+// more pixel, since a pixel's four lanes are stored at once and the next pixel's overwrite the last.
+constexpr std::size_t kStep = 24;
+
+// Light to levels: t = light^(1/4) (two square roots), then level / 255 = t^(4/2.2) as a polynomial
+// in t fitted by least squares over 0 to 1 with its sum held at 1. Within 0.17 of a level of the exact
+// power; every level comes back as itself.
+constexpr float kEncode[4] = {0.0398584906f * 255, 1.2049528302f * 255, -0.3551886792f * 255, 0.1103773585f * 255};
+
+// A pixel's four lanes as one value (SSE, NEON or WebAssembly's SIMD, whichever the target has).
+using F4 = float __attribute__((vector_size(16)));
+F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+// One screen row's inputs: its own line's spread light with its beam weights, the next line's (or
+// none), the glow, the mask's lanes (p with the gain of the own colour's phosphor in it, so that
+// min(u a, 1) p is min(u, 1 / a) a p; both with the glow's share taken off).
+struct RowInputs {
+  const float* own;
+  const float* next;
+  const float* glow;
+  const float* p;
+  const float* q;
+  float own_dark, own_slope, next_dark, next_slope;
+};
+
+// The fused pass over the lanes of `pixels` pixels, one lane at a time, into XRGB8888 pixels.
+template <bool kTwo>
+void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
+  const float* __restrict own = in.own;
+  const float* __restrict next = in.next;
+  const float* __restrict glow = in.glow;
+  const float* __restrict p = in.p;
+  const float* __restrict q = in.q;
+  const auto most = static_cast<float>(1 / kMaskGain);
+  for (std::size_t x = 0; x < pixels; ++x) {
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const std::size_t i = x * kLanes + l;
+      const float v = own[i];
+      float u = v * (in.own_dark + in.own_slope * v);
+      if constexpr (kTwo) {
+        const float w = next[i];
+        u += w * (in.next_dark + in.next_slope * w);
+      }
+      const float o = std::clamp(std::min(u, most) * p[i] + (u * q[i] + glow[i]), 0.0f, 1.0f);
+      const float t = std::sqrt(std::sqrt(o));
+      const float y = t * (kEncode[0] + t * (kEncode[1] + t * (kEncode[2] + t * kEncode[3])));
+      out[x * 4 + l] = static_cast<uint8_t>(std::clamp(std::lrint(y), 0L, 255L));
+    }
+    out[x * 4 + 3] = 0;
+  }
+}
+
+void row_plain(const RowInputs& in, uint8_t* out, std::size_t pixels) {
+  if (in.next != nullptr) {
+    fuse<true>(in, out, pixels);
+  } else {
+    fuse<false>(in, out, pixels);
+  }
+}
+
+#if defined(__x86_64__)
+
+#define FLAMECUBE_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
+
+// Eight lanes of light back to levels: t = light^(1/4) by two reciprocal square roots (0 gives
+// infinity, then 0 again), then the polynomial, rounded to the nearest level. No clamping: light a
+// little below 0 gives no number, which packs to 0, and light above 1 packs to 255.
+FLAMECUBE_AVX2 __m256i levels8(__m256 o) {
+  const __m256 t = _mm256_rsqrt_ps(_mm256_rsqrt_ps(o));
+  __m256 y = _mm256_fmadd_ps(t, _mm256_set1_ps(kEncode[3]), _mm256_set1_ps(kEncode[2]));
+  y = _mm256_fmadd_ps(t, y, _mm256_set1_ps(kEncode[1]));
+  y = _mm256_fmadd_ps(t, y, _mm256_set1_ps(kEncode[0]));
+  return _mm256_cvtps_epi32(_mm256_mul_ps(t, y));
+}
+
+// The fused pass, 8 pixels (24 lanes, three vectors) a step, into XRGB8888; `pixels` is a whole
+// number of steps.
+template <bool kTwo>
+FLAMECUBE_AVX2 void fuse_avx2(const RowInputs& in, uint8_t* out, std::size_t pixels) {
+  const __m256 own_dark = _mm256_set1_ps(in.own_dark);
+  const __m256 own_slope = _mm256_set1_ps(in.own_slope);
+  const __m256 next_dark = _mm256_set1_ps(in.next_dark);
+  const __m256 next_slope = _mm256_set1_ps(in.next_slope);
+  const __m256 most = _mm256_set1_ps(static_cast<float>(1 / kMaskGain));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  // Four pixels' three bytes each to four XRGB8888 pixels.
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const std::size_t lanes = pixels * kLanes;
+  for (std::size_t i = 0; i < lanes; i += kStep, out += 32) {
+    __m256i level[3];
+#pragma GCC unroll 3
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t at = i + 8 * k;
+      const __m256 v = _mm256_loadu_ps(in.own + at);
+      __m256 u = _mm256_mul_ps(v, _mm256_fmadd_ps(own_slope, v, own_dark));
+      if constexpr (kTwo) {
+        const __m256 w = _mm256_loadu_ps(in.next + at);
+        u = _mm256_fmadd_ps(w, _mm256_fmadd_ps(next_slope, w, next_dark), u);
+      }
+      const __m256 glow = _mm256_fmadd_ps(u, _mm256_loadu_ps(in.q + at), _mm256_loadu_ps(in.glow + at));
+      level[k] = levels8(_mm256_fmadd_ps(_mm256_min_ps(u, most), _mm256_loadu_ps(in.p + at), glow));
+    }
+    // Packing works within 128-bit halves: the permutation puts the 24 bytes in order, then each
+    // group of four pixels gets its fourth byte.
+    const __m256i packed =
+        _mm256_packus_epi16(_mm256_packs_epi32(level[0], level[1]), _mm256_packs_epi32(level[2], level[2]));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(packed, order);
+    const __m128i low = _mm256_castsi256_si128(bytes);
+    const __m128i high = _mm256_extracti128_si256(bytes, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(low, spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(_mm_alignr_epi8(high, low, 12), spread));
+  }
+}
+
+__attribute__((target("avx2,fma"))) void row_avx2(const RowInputs& in, uint8_t* out, std::size_t pixels) {
+  if (in.next != nullptr) {
+    fuse_avx2<true>(in, out, pixels);
+  } else {
+    fuse_avx2<false>(in, out, pixels);
+  }
+}
+
+#undef FLAMECUBE_AVX2
+
+#endif
+
+using RowKernel = void (*)(const RowInputs&, uint8_t*, std::size_t);
+
+struct Kernel {
+  const char* name;
+  RowKernel run;
+  std::size_t step;  // the pixels it takes at a time
+};
+
+// The kernels this processor runs, the fastest first.
+const std::vector<Kernel>& kernels() {
+  static const std::vector<Kernel> k = [] {
+    std::vector<Kernel> v;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0)
+      v.push_back({"avx2", row_avx2, kStep / kLanes});
+#endif
+    v.push_back({"plain", row_plain, 1});
+    return v;
+  }();
+  return k;
+}
+
+// The light of each 8-bit level.
+const float* level_light() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(256);
+    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(light(i));
+    return t;
+  }();
+  return table.data();
+}
+
+// `out` (three lanes a pixel) from `line`'s pixels (four lanes each): out[x] = line[i] + weight[x] ×
+// step[i], step being the difference to the next pixel, for the pixels x of run i (runs[i] to
+// runs[i + 1]): each source pixel's values are loaded once for its run.
+void spread(const float* __restrict line, const float* __restrict step, const int* __restrict runs,
+            const float* __restrict weight, float* __restrict out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const F4 a = load4(line + i * kWide);
+    const F4 d = load4(step + i * kWide);
+    const auto end = static_cast<std::size_t>(runs[i + 1]);
+    for (auto x = static_cast<std::size_t>(runs[i]); x < end; ++x) store4(out + x * kLanes, a + weight[x] * d);
+  }
+}
+
+// The differences between neighbouring pixels of `count` pixels (the last one's to nothing after it).
+void steps(const float* __restrict line, float* __restrict step, std::size_t count) {
+  for (std::size_t x = 0; x + 1 < count; ++x)
+    store4(step + x * kWide, load4(line + (x + 1) * kWide) - load4(line + x * kWide));
+  if (count > 0) store4(step + (count - 1) * kWide, F4{0, 0, 0, 0});
+}
+
+}  // namespace
+
+std::vector<std::string> kernel_names() {
+  std::vector<std::string> names;
+  for (const Kernel& k : kernels()) names.emplace_back(k.name);
+  return names;
+}
+
+CrtScaler::CrtScaler(const std::string& kernel) {
+  for (std::size_t i = 0; i < kernels().size(); ++i)
+    if (kernels()[i].name == kernel) kernel_ = i;
+}
+
+const char* CrtScaler::kernel() const { return kernels()[kernel_].name; }
+
+void CrtScaler::prepare(const Key& key) {
+  const Size picture = picture_size(key.rows);
+  width_ = picture.w;
+  lanes_ = (static_cast<std::size_t>(width_) * kLanes + kStep - 1) / kStep * kStep + kWide;
+  const std::vector<ColumnTap> columns = column_taps(key.source.w, width_);
+  const std::vector<ColumnTap> glow_columns = glow_column_taps(width_);
+  weight_.resize(static_cast<std::size_t>(width_));
+  glow_weight_.resize(weight_.size());
+  // Columns come in runs that start from the same source pixel (or glow cell).
+  const auto runs = [&](const std::vector<ColumnTap>& taps, int count, std::vector<int>& out) {
+    out.assign(static_cast<std::size_t>(count) + 1, width_);
+    for (int x = width_ - 1; x >= 0; --x) out[static_cast<std::size_t>(taps[static_cast<std::size_t>(x)].from)] = x;
+    for (int i = count - 1; i >= 0; --i)
+      out[static_cast<std::size_t>(i)] =
+          std::min(out[static_cast<std::size_t>(i)], out[static_cast<std::size_t>(i) + 1]);
+  };
+  runs(columns, key.source.w, runs_);
+  runs(glow_columns, kGlowColumns, glow_runs_);
+  const auto g = static_cast<float>(kGlowShare);
+  for (int phase = 0; phase < 2; ++phase) {
+    mask_p_[phase].assign(lanes_, 0.0f);
+    mask_q_[phase].assign(lanes_, 0.0f);
+  }
+  for (int x = 0; x < width_; ++x) {
+    const auto c = static_cast<std::size_t>(x);
+    weight_[c] = static_cast<float>(columns[c].weight);
+    glow_weight_[c] = static_cast<float>(glow_columns[c].weight);
+  }
+  // The mask's lanes for every pixel of a row.
+  for (std::size_t i = 0; i < lanes_; ++i) {
+    const int channel = kLaneChannel[i % kLanes];
+    for (int phase = 0; phase < 2; ++phase) {
+      const MaskLane m = mask_lane(key.mask, static_cast<int>(i / kLanes), phase, channel);
+      mask_p_[phase][i] = static_cast<float>(m.p * kMaskGain) * (1 - g);
+      mask_q_[phase][i] = static_cast<float>(m.q) * (1 - g);
+    }
+  }
+  beam_ = beam_rows(key.rows);
+  looked_.assign(static_cast<std::size_t>(key.source.w) * kWide, 0.0f);
+  looked_step_.assign(looked_.size(), 0.0f);
+  glow_line_.assign(static_cast<std::size_t>(kGlowColumns) * kWide, 0.0f);
+  glow_step_.assign(glow_line_.size(), 0.0f);
+  for (Spread& s : spread_) s.light.assign(lanes_, 0.0f);
+  glow_.light.assign(lanes_, 0.0f);
+  made_.clear();
+  key_ = key;
+  prepared_ = true;
+}
+
+// Source row `row` in light across the picture's width; `keep` is a row still needed by this screen row.
+const float* CrtScaler::spread_row(const IndexedFrame& frame, int row, int keep) {
+  for (const Spread& s : spread_)
+    if (s.source == row) return s.light.data();
+  // Rows are asked for in order: the lowest one not still needed is done with.
+  Spread* slot = nullptr;
+  for (Spread& s : spread_)
+    if ((keep < 0 || s.source != keep) && (slot == nullptr || s.source < slot->source)) slot = &s;
+  const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.width;
+  const auto width = static_cast<std::size_t>(frame.width);
+  for (std::size_t x = 0; x < width; ++x)
+    store4(&looked_[x * kWide], load4(&light_[kWide * static_cast<std::size_t>(src[x])]));
+  steps(looked_.data(), looked_step_.data(), width);
+  spread(looked_.data(), looked_step_.data(), runs_.data(), weight_.data(), slot->light.data(), width);
+  slot->source = row;
+  return slot->light.data();
+}
+
+// The glow of line pair `pair` across the picture's width, its share taken.
+const float* CrtScaler::glow_row(int pair) {
+  if (glow_.source == pair) return glow_.light.data();
+  const ColumnTap down = glow_row_tap(pair);
+  const F4 w = F4{1, 1, 1, 1} * static_cast<float>(down.weight);
+  const auto share = static_cast<float>(kGlowShare);
+  const std::size_t below = static_cast<std::size_t>(std::min(down.from + 1, kGlowRows - 1));
+  const float* a = &grid_[static_cast<std::size_t>(down.from) * kGlowColumns * kWide];
+  const float* b = &grid_[below * kGlowColumns * kWide];
+  for (std::size_t c = 0; c < static_cast<std::size_t>(kGlowColumns); ++c) {
+    const F4 top = load4(a + c * kWide);
+    store4(&glow_line_[c * kWide], share * (top + w * (load4(b + c * kWide) - top)));
+  }
+  steps(glow_line_.data(), glow_step_.data(), kGlowColumns);
+  spread(glow_line_.data(), glow_step_.data(), glow_runs_.data(), glow_weight_.data(), glow_.light.data(),
+         kGlowColumns);
+  glow_.source = pair;
+  return glow_.light.data();
+}
+
+void CrtScaler::draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* out, std::ptrdiff_t pitch) {
+  if (frame.pixels == nullptr || frame.palette == nullptr || frame.width < kGlowColumns || frame.height < kGlowRows ||
+      frame.height > kLines || kLines % frame.height != 0 || rows < 1)
+    return;
+  const Key key{{frame.width, frame.height}, mask, rows};
+  if (!prepared_ || !(key == key_)) prepare(key);
+  // This frame's colours in light, and its glow.
+  light_.assign(256 * kWide, 0.0f);
+  const float* levels = level_light();
+  for (std::size_t i = 0; i < 256; ++i)
+    for (std::size_t l = 0; l < kLanes; ++l) light_[i * kWide + l] = levels[(frame.palette[i] >> (8 * l)) & 0xFF];
+  grid_ = glow_grid(frame, light_.data());
+  for (Spread& s : spread_) s.source = -1;
+  glow_.source = -1;
+  made_.clear();
+
+  const Kernel& k = kernels()[kernel_];
+  const std::size_t bytes = static_cast<std::size_t>(width_) * sizeof(uint32_t);
+  const auto width = static_cast<std::size_t>(width_);
+  const std::size_t whole = width / k.step * k.step;  // pixels the kernel draws straight into the row
+  const int scan = kLines / frame.height;             // lines a source row is scanned on
+  auto* line = reinterpret_cast<uint8_t*>(out);
+  for (int y = 0; y < kLines * rows; ++y, line += pitch) {
+    const int at = y / rows;
+    const auto j = static_cast<std::size_t>(y % rows);
+    const RowBeam& beam = beam_[j];
+    const int beside = at + beam.side;
+    Recipe recipe{at / scan, -1, static_cast<int>(j), mask == Mask::shadow ? y % 2 : 0, at / 2};
+    float own_dark = static_cast<float>(beam.own_dark);
+    float own_slope = static_cast<float>(beam.own_bright - beam.own_dark);
+    float next_dark = 0;
+    float next_slope = 0;
+    if (beam.side != 0 && beside >= 0 && beside < kLines) {
+      next_dark = static_cast<float>(beam.next_dark);
+      next_slope = static_cast<float>(beam.next_bright - beam.next_dark);
+      if (beside / scan == recipe.own) {
+        // Both lines show the same source row: one spread row with both weights.
+        own_dark += next_dark;
+        own_slope += next_slope;
+        recipe.beam += rows;  // folded: another recipe than the same row with its own line alone
+      } else {
+        recipe.next = beside / scan;
+      }
+    }
+    // A row made of the same as one of the last few is a copy of it (the double scan's twin lines).
+    const auto same = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.recipe == recipe; });
+    if (same != made_.end()) {
+      std::memcpy(line, same->row, bytes);
+      continue;
+    }
+    RowInputs in{};
+    in.own = spread_row(frame, recipe.own, recipe.next);
+    in.next = recipe.next >= 0 ? spread_row(frame, recipe.next, recipe.own) : nullptr;
+    in.glow = glow_row(recipe.pair);
+    in.p = mask_p_[recipe.phase].data();
+    in.q = mask_q_[recipe.phase].data();
+    in.own_dark = own_dark;
+    in.own_slope = own_slope;
+    in.next_dark = next_dark;
+    in.next_slope = next_slope;
+    // Whole steps straight into the row, the last pixels through the tail.
+    if (whole > 0) k.run(in, line, whole);
+    if (whole < width) {
+      const std::size_t skip = whole * kLanes;
+      in.own += skip;
+      in.next = in.next != nullptr ? in.next + skip : nullptr;
+      in.glow += skip;
+      in.p += skip;
+      in.q += skip;
+      tail_.resize(k.step * sizeof(uint32_t));
+      k.run(in, tail_.data(), k.step);
+      std::memcpy(line + whole * sizeof(uint32_t), tail_.data(), (width - whole) * sizeof(uint32_t));
+    }
+    if (made_.size() == kMadeKept) made_.erase(made_.begin());
+    made_.push_back({recipe, line});
+  }
+}
+
+}  // namespace plat::crt
