@@ -95,9 +95,11 @@ class SdlHostTest : public ::testing::Test {
     host->handle(e);
   }
   uint8_t port() const { return plat::pc().machine.keyboard.port(); }
+  // No hints, and the flat picture whatever the window's size (the CRT tests turn the look on).
   static plat::WindowOptions quiet() {
     plat::WindowOptions options;
     options.hints = false;
+    options.display.crt = plat::crt::Mode::off;
     return options;
   }
 

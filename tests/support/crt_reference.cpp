@@ -25,7 +25,7 @@ std::vector<double> light(const plat::IndexedFrame& frame, Mask mask, int rows) 
       lanes[static_cast<std::size_t>(4 * i + 2 - c)] =
           static_cast<float>(plat::crt::light(channel_level(frame.palette[i], c)));
   const std::vector<float> grid = glow_grid(frame, lanes.data());
-  const std::vector<ColumnTap> glow_columns = glow_column_taps(size.w);
+  const std::vector<ColumnTap> glow_columns = glow_column_taps(frame.width);
   const auto cell = [&](int row, int col, int c) {
     return static_cast<double>(grid[static_cast<std::size_t>(4 * (row * kGlowColumns + col) + 2 - c)]);
   };
@@ -43,11 +43,19 @@ std::vector<double> light(const plat::IndexedFrame& frame, Mask mask, int rows) 
   for (int y = 0; y < size.h; ++y) {
     const int line = y / rows;
     const RowBeam& b = beam[static_cast<std::size_t>(y % rows)];
+    // The glow of the line pair, taken at each source pixel and spread as the light is.
     const ColumnTap down = glow_row_tap(line / 2);
     const int below = std::min(down.from + 1, kGlowRows - 1);
-    for (int x = 0; x < size.w; ++x) {
-      const ColumnTap across = glow_columns[static_cast<std::size_t>(x)];
+    const auto glow_at = [&](int pixel, int c) {
+      const ColumnTap across = glow_columns[static_cast<std::size_t>(pixel)];
       const int right = std::min(across.from + 1, kGlowColumns - 1);
+      const auto row = [&](int r) {
+        return cell(r, across.from, c) + across.weight * (cell(r, right, c) - cell(r, across.from, c));
+      };
+      return row(down.from) + down.weight * (row(below) - row(down.from));
+    };
+    for (int x = 0; x < size.w; ++x) {
+      const ColumnTap& t = columns[static_cast<std::size_t>(x)];
       for (int c = 0; c < 3; ++c) {
         const double v = line_light(line, x, c);
         double u = v * (b.own_dark + (b.own_bright - b.own_dark) * v);
@@ -57,11 +65,8 @@ std::vector<double> light(const plat::IndexedFrame& frame, Mask mask, int rows) 
         }
         const MaskLane m = mask_lane(mask, x, y, c);
         const double masked = std::min(u * kMaskGain, 1.0) * m.p + u * m.q;
-        const double top = cell(down.from, across.from, c) +
-                           across.weight * (cell(down.from, right, c) - cell(down.from, across.from, c));
-        const double bottom =
-            cell(below, across.from, c) + across.weight * (cell(below, right, c) - cell(below, across.from, c));
-        const double glow = top + down.weight * (bottom - top);
+        const double left = glow_at(t.from, c);
+        const double glow = t.weight > 0 ? left + t.weight * (glow_at(t.from + 1, c) - left) : left;
         out[(static_cast<std::size_t>(y) * size.w + x) * 3 + static_cast<std::size_t>(c)] =
             (1 - kGlowShare) * masked + kGlowShare * glow;
       }

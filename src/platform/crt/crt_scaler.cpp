@@ -20,6 +20,7 @@ constexpr std::size_t kWide = 4;
 // The vector kernel takes 24 lanes (8 pixels) a step; rows are allocated in whole steps and one
 // more pixel, since a pixel's four lanes are stored at once and the next pixel's overwrite the last.
 constexpr std::size_t kStep = 24;
+constexpr std::size_t kMostBands = 8;  // the rectangles a draw reports at most
 
 // Light to levels: t = light^(1/4) (two square roots), then level / 255 = t^(4/2.2) as a polynomial
 // in t fitted by least squares over 0 to 1 with its sum held at 1. Within 0.17 of a level of the exact
@@ -79,6 +80,28 @@ void row_plain(const RowInputs& in, uint8_t* out, std::size_t pixels) {
     fuse<true>(in, out, pixels);
   } else {
     fuse<false>(in, out, pixels);
+  }
+}
+
+// A source row's pixels carry eight lanes: their light (three and an unused one) and the glow there
+// (the same), so that one pass spreads both across the picture.
+constexpr std::size_t kCarried = 2 * kWide;
+
+// Columns `columns` of `light` and `glow` (three lanes a pixel each) from `line`'s pixels: out[x] =
+// line[i] + weight[x] × step[i] with i = from[x], step being the difference to the next pixel. A
+// pixel's four lanes are stored at once and the next pixel's overwrite the fourth; the last column's
+// fourth lane is left out.
+void spread_plain(const float* __restrict line, const float* __restrict step, const int* __restrict from,
+                  const float* __restrict weight, float* __restrict light, float* __restrict glow, Span columns) {
+  for (int x = columns.first; x < columns.last; ++x) {
+    const auto c = static_cast<std::size_t>(x);
+    const auto i = static_cast<std::size_t>(from[c]) * kCarried;
+    const float w = weight[c];
+    const F4 l = load4(line + i) + w * load4(step + i);
+    const F4 g = load4(line + i + kWide) + w * load4(step + i + kWide);
+    const std::size_t lanes = x + 1 < columns.last ? kWide : kLanes;
+    std::memcpy(light + c * kLanes, &l, lanes * sizeof(float));
+    std::memcpy(glow + c * kLanes, &g, lanes * sizeof(float));
   }
 }
 
@@ -144,16 +167,31 @@ __attribute__((target("avx2,fma"))) void row_avx2(const RowInputs& in, uint8_t* 
   }
 }
 
+// The same, a column's light and glow in one 256-bit value.
+__attribute__((target("avx2,fma"))) void spread_avx2(const float* line, const float* step, const int* from,
+                                                     const float* weight, float* light, float* glow, Span columns) {
+  for (int x = columns.first; x + 1 < columns.last; ++x) {
+    const auto c = static_cast<std::size_t>(x);
+    const auto i = static_cast<std::size_t>(from[c]) * kCarried;
+    const __m256 v = _mm256_fmadd_ps(_mm256_broadcast_ss(weight + c), _mm256_loadu_ps(step + i), _mm256_loadu_ps(line + i));
+    _mm_storeu_ps(light + c * kLanes, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(glow + c * kLanes, _mm256_extractf128_ps(v, 1));
+  }
+  if (!columns.empty()) spread_plain(line, step, from, weight, light, glow, {columns.last - 1, columns.last});
+}
+
 #undef FLAMECUBE_AVX2
 
 #endif
 
 using RowKernel = void (*)(const RowInputs&, uint8_t*, std::size_t);
+using Spreader = void (*)(const float*, const float*, const int*, const float*, float*, float*, Span);
 
 struct Kernel {
   const char* name;
   RowKernel run;
   std::size_t step;  // the pixels it takes at a time
+  Spreader spread;
 };
 
 // The kernels this processor runs, the fastest first.
@@ -162,9 +200,9 @@ const std::vector<Kernel>& kernels() {
     std::vector<Kernel> v;
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0)
-      v.push_back({"avx2", row_avx2, kStep / kLanes});
+      v.push_back({"avx2", row_avx2, kStep / kLanes, spread_avx2});
 #endif
-    v.push_back({"plain", row_plain, 1});
+    v.push_back({"plain", row_plain, 1, spread_plain});
     return v;
   }();
   return k;
@@ -180,24 +218,11 @@ const float* level_light() {
   return table.data();
 }
 
-// `out` (three lanes a pixel) from `line`'s pixels (four lanes each): out[x] = line[i] + weight[x] ×
-// step[i], step being the difference to the next pixel, for the pixels x of run i (runs[i] to
-// runs[i + 1]): each source pixel's values are loaded once for its run.
-void spread(const float* __restrict line, const float* __restrict step, const int* __restrict runs,
-            const float* __restrict weight, float* __restrict out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const F4 a = load4(line + i * kWide);
-    const F4 d = load4(step + i * kWide);
-    const auto end = static_cast<std::size_t>(runs[i + 1]);
-    for (auto x = static_cast<std::size_t>(runs[i]); x < end; ++x) store4(out + x * kLanes, a + weight[x] * d);
-  }
-}
-
-// The differences between neighbouring pixels of `count` pixels (the last one's to nothing after it).
+// The differences between neighbouring pixels of `count` pixels of eight lanes (the last one's to
+// nothing after it).
 void steps(const float* __restrict line, float* __restrict step, std::size_t count) {
-  for (std::size_t x = 0; x + 1 < count; ++x)
-    store4(step + x * kWide, load4(line + (x + 1) * kWide) - load4(line + x * kWide));
-  if (count > 0) store4(step + (count - 1) * kWide, F4{0, 0, 0, 0});
+  for (std::size_t i = 0; i + kCarried < count * kCarried; ++i) step[i] = line[i + kCarried] - line[i];
+  if (count > 0) std::fill(step + (count - 1) * kCarried, step + count * kCarried, 0.0f);
 }
 
 }  // namespace
@@ -220,30 +245,36 @@ void CrtScaler::prepare(const Key& key) {
   width_ = picture.w;
   lanes_ = (static_cast<std::size_t>(width_) * kLanes + kStep - 1) / kStep * kStep + kWide;
   const std::vector<ColumnTap> columns = column_taps(key.source.w, width_);
-  const std::vector<ColumnTap> glow_columns = glow_column_taps(width_);
   weight_.resize(static_cast<std::size_t>(width_));
-  glow_weight_.resize(weight_.size());
-  // Columns come in runs that start from the same source pixel (or glow cell).
-  const auto runs = [&](const std::vector<ColumnTap>& taps, int count, std::vector<int>& out) {
-    out.assign(static_cast<std::size_t>(count) + 1, width_);
-    for (int x = width_ - 1; x >= 0; --x) out[static_cast<std::size_t>(taps[static_cast<std::size_t>(x)].from)] = x;
-    for (int i = count - 1; i >= 0; --i)
-      out[static_cast<std::size_t>(i)] =
-          std::min(out[static_cast<std::size_t>(i)], out[static_cast<std::size_t>(i) + 1]);
-  };
-  runs(columns, key.source.w, runs_);
-  runs(glow_columns, kGlowColumns, glow_runs_);
+  from_.resize(weight_.size());
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    weight_[x] = static_cast<float>(columns[x].weight);
+    from_[x] = columns[x].from;
+  }
+  // For each source pixel, the columns whose light it is part of.
+  reach_.assign(static_cast<std::size_t>(key.source.w), Span{});
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    const Span here{static_cast<int>(x), static_cast<int>(x) + 1};
+    const auto i = static_cast<std::size_t>(columns[x].from);
+    reach_[i] = reach_[i].joined(here);
+    if (columns[x].weight > 0) reach_[i + 1] = reach_[i + 1].joined(here);
+  }
+  // The glow is taken at each source pixel and spread with the light; for each glow cell, the
+  // source pixels that read it.
+  glow_taps_ = glow_column_taps(key.source.w);
+  glow_reach_.assign(kGlowColumns, Span{});
+  for (std::size_t i = 0; i < glow_taps_.size(); ++i) {
+    const Span here{static_cast<int>(i), static_cast<int>(i) + 1};
+    const auto c = static_cast<std::size_t>(glow_taps_[i].from);
+    glow_reach_[c] = glow_reach_[c].joined(here);
+    if (glow_taps_[i].weight > 0) glow_reach_[c + 1] = glow_reach_[c + 1].joined(here);
+  }
+  // The mask's lanes for every pixel of a row.
   const auto g = static_cast<float>(kGlowShare);
   for (int phase = 0; phase < 2; ++phase) {
     mask_p_[phase].assign(lanes_, 0.0f);
     mask_q_[phase].assign(lanes_, 0.0f);
   }
-  for (int x = 0; x < width_; ++x) {
-    const auto c = static_cast<std::size_t>(x);
-    weight_[c] = static_cast<float>(columns[c].weight);
-    glow_weight_[c] = static_cast<float>(glow_columns[c].weight);
-  }
-  // The mask's lanes for every pixel of a row.
   for (std::size_t i = 0; i < lanes_; ++i) {
     const int channel = kLaneChannel[i % kLanes];
     for (int phase = 0; phase < 2; ++phase) {
@@ -253,83 +284,139 @@ void CrtScaler::prepare(const Key& key) {
     }
   }
   beam_ = beam_rows(key.rows);
-  looked_.assign(static_cast<std::size_t>(key.source.w) * kWide, 0.0f);
-  looked_step_.assign(looked_.size(), 0.0f);
+  for (Spread& s : spread_) {
+    s.light.assign(lanes_, 0.0f);
+    s.glow.assign(lanes_, 0.0f);
+    s.line.assign(static_cast<std::size_t>(key.source.w) * kCarried, 0.0f);
+    s.step.assign(s.line.size(), 0.0f);
+  }
   glow_line_.assign(static_cast<std::size_t>(kGlowColumns) * kWide, 0.0f);
-  glow_step_.assign(glow_line_.size(), 0.0f);
-  for (Spread& s : spread_) s.light.assign(lanes_, 0.0f);
-  glow_.light.assign(lanes_, 0.0f);
+  grid_.clear();
   made_.clear();
   key_ = key;
   prepared_ = true;
 }
 
-// Source row `row` in light across the picture's width; `keep` is a row still needed by this screen row.
-const float* CrtScaler::spread_row(const IndexedFrame& frame, int row, int keep) {
-  for (const Spread& s : spread_)
-    if (s.source == row) return s.light.data();
-  // Rows are asked for in order: the lowest one not still needed is done with.
+// Source row `row` in light, with its glow, across `columns` of the picture; `keep` is a row still
+// needed by this screen row.
+const CrtScaler::Spread& CrtScaler::spread_row(const IndexedFrame& frame, int row, int keep, Span columns) {
   Spread* slot = nullptr;
   for (Spread& s : spread_)
-    if ((keep < 0 || s.source != keep) && (slot == nullptr || s.source < slot->source)) slot = &s;
-  const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.width;
-  const auto width = static_cast<std::size_t>(frame.width);
-  for (std::size_t x = 0; x < width; ++x)
-    store4(&looked_[x * kWide], load4(&light_[kWide * static_cast<std::size_t>(src[x])]));
-  steps(looked_.data(), looked_step_.data(), width);
-  spread(looked_.data(), looked_step_.data(), runs_.data(), weight_.data(), slot->light.data(), width);
-  slot->source = row;
-  return slot->light.data();
+    if (s.source == row) slot = &s;
+  if (slot == nullptr) {
+    // Rows are asked for in order: the lowest one not still needed is done with.
+    for (Spread& s : spread_)
+      if ((keep < 0 || s.source != keep) && (slot == nullptr || s.source < slot->source)) slot = &s;
+    load_row(frame, row, *slot);
+  }
+  // The columns asked for that it does not hold yet, on either side of those it does.
+  const Span want = slot->valid.joined(columns);
+  const Spreader spread = kernels()[kernel_].spread;
+  const auto part = [&](int a, int b) {
+    if (a < b)
+      spread(slot->line.data(), slot->step.data(), from_.data(), weight_.data(), slot->light.data(), slot->glow.data(),
+             {a, b});
+  };
+  if (slot->valid.empty()) {
+    part(want.first, want.last);
+  } else {
+    part(want.first, slot->valid.first);
+    part(slot->valid.last, want.last);
+  }
+  slot->valid = want;
+  return *slot;
 }
 
-// The glow of line pair `pair` across the picture's width, its share taken.
-const float* CrtScaler::glow_row(int pair) {
-  if (glow_.source == pair) return glow_.light.data();
-  const ColumnTap down = glow_row_tap(pair);
+// A source row's pixels in light, each with the glow of the row's line pair at its place (its share
+// taken), and the steps between them.
+void CrtScaler::load_row(const IndexedFrame& frame, int row, Spread& slot) {
+  const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.width;
+  const ColumnTap down = glow_row_tap(pair_of(row));
   const F4 w = F4{1, 1, 1, 1} * static_cast<float>(down.weight);
   const auto share = static_cast<float>(kGlowShare);
   const std::size_t below = static_cast<std::size_t>(std::min(down.from + 1, kGlowRows - 1));
-  const float* a = &grid_[static_cast<std::size_t>(down.from) * kGlowColumns * kWide];
-  const float* b = &grid_[below * kGlowColumns * kWide];
+  const float* top = &grid_[static_cast<std::size_t>(down.from) * kGlowColumns * kWide];
+  const float* bottom = &grid_[below * kGlowColumns * kWide];
   for (std::size_t c = 0; c < static_cast<std::size_t>(kGlowColumns); ++c) {
-    const F4 top = load4(a + c * kWide);
-    store4(&glow_line_[c * kWide], share * (top + w * (load4(b + c * kWide) - top)));
+    const F4 t = load4(top + c * kWide);
+    store4(&glow_line_[c * kWide], share * (t + w * (load4(bottom + c * kWide) - t)));
   }
-  steps(glow_line_.data(), glow_step_.data(), kGlowColumns);
-  spread(glow_line_.data(), glow_step_.data(), glow_runs_.data(), glow_weight_.data(), glow_.light.data(),
-         kGlowColumns);
-  glow_.source = pair;
-  return glow_.light.data();
+  for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
+    float* out = &slot.line[x * kCarried];
+    store4(out, load4(&light_[kWide * static_cast<std::size_t>(src[x])]));
+    const ColumnTap across = glow_taps_[x];
+    const float* left = &glow_line_[static_cast<std::size_t>(across.from) * kWide];
+    const F4 l = load4(left);
+    store4(out + kWide, across.weight > 0 ? l + static_cast<float>(across.weight) * (load4(left + kWide) - l) : l);
+  }
+  steps(slot.line.data(), slot.step.data(), static_cast<std::size_t>(frame.width));
+  slot.source = row;
+  slot.valid = {};
 }
 
-void CrtScaler::draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* out, std::ptrdiff_t pitch) {
+// This frame's glow cells, and for each row of them the cells that differ from the last frame's.
+void CrtScaler::update_glow(const IndexedFrame& frame, bool all) {
+  std::vector<float> grid = glow_grid(frame, light_.data());
+  glow_changed_.assign(kGlowRows, Span{});
+  constexpr std::size_t kRow = static_cast<std::size_t>(kGlowColumns) * kWide;
+  for (std::size_t r = 0; r < static_cast<std::size_t>(kGlowRows); ++r) {
+    if (all || grid_.size() != grid.size()) {
+      glow_changed_[r] = {0, kGlowColumns};
+      continue;
+    }
+    const float* a = &grid[r * kRow];
+    const float* b = &grid_[r * kRow];
+    for (int c = 0; c < kGlowColumns; ++c)
+      if (std::memcmp(a + static_cast<std::size_t>(c) * kWide, b + static_cast<std::size_t>(c) * kWide,
+                      kWide * sizeof(float)) != 0)
+        glow_changed_[r] = glow_changed_[r].joined({c, c + 1});
+  }
+  grid_.swap(grid);
+}
+
+Span CrtScaler::reach(const std::vector<Span>& reach, Span source) {
+  if (source.empty()) return {};
+  return reach[static_cast<std::size_t>(source.first)].joined(reach[static_cast<std::size_t>(source.last - 1)]);
+}
+
+// The columns of the picture a source row's changes reach: its changed pixels and its glow's.
+Span CrtScaler::changed(const Damage& damage, int row) const {
+  const ColumnTap down = glow_row_tap(pair_of(row));
+  const Span cells = glow_changed_[static_cast<std::size_t>(down.from)].joined(
+      glow_changed_[static_cast<std::size_t>(std::min(down.from + 1, kGlowRows - 1))]);
+  return reach(reach_, damage.rows[static_cast<std::size_t>(row)].joined(reach(glow_reach_, cells)));
+}
+
+std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* out, std::ptrdiff_t pitch,
+                                  const Damage& damage) {
   if (frame.pixels == nullptr || frame.palette == nullptr || frame.width < kGlowColumns || frame.height < kGlowRows ||
       frame.height > kLines || kLines % frame.height != 0 || rows < 1)
-    return;
+    return {};
   const Key key{{frame.width, frame.height}, mask, rows};
   if (!prepared_ || !(key == key_)) prepare(key);
+  const bool all = damage.all || damage.rows.size() != static_cast<std::size_t>(frame.height);
   // This frame's colours in light, and its glow.
   light_.assign(256 * kWide, 0.0f);
   const float* levels = level_light();
   for (std::size_t i = 0; i < 256; ++i)
     for (std::size_t l = 0; l < kLanes; ++l) light_[i * kWide + l] = levels[(frame.palette[i] >> (8 * l)) & 0xFF];
-  grid_ = glow_grid(frame, light_.data());
+  update_glow(frame, all);
   for (Spread& s : spread_) s.source = -1;
-  glow_.source = -1;
   made_.clear();
+  scan_ = kLines / frame.height;
 
   const Kernel& k = kernels()[kernel_];
-  const std::size_t bytes = static_cast<std::size_t>(width_) * sizeof(uint32_t);
-  const auto width = static_cast<std::size_t>(width_);
-  const std::size_t whole = width / k.step * k.step;  // pixels the kernel draws straight into the row
-  const int scan = kLines / frame.height;             // lines a source row is scanned on
+  const int height = kLines * rows;
+  const std::vector<Span> painted = all ? std::vector<Span>{} : painted_rows(damage.painted, width_, height);
+  std::vector<Span> drawn(static_cast<std::size_t>(height));
+  const int scan = scan_;
   auto* line = reinterpret_cast<uint8_t*>(out);
-  for (int y = 0; y < kLines * rows; ++y, line += pitch) {
+  for (int y = 0; y < height; ++y, line += pitch) {
     const int at = y / rows;
     const auto j = static_cast<std::size_t>(y % rows);
     const RowBeam& beam = beam_[j];
     const int beside = at + beam.side;
-    Recipe recipe{at / scan, -1, static_cast<int>(j), mask == Mask::shadow ? y % 2 : 0, at / 2};
+    Recipe recipe{at / scan, -1, static_cast<int>(j), mask == Mask::shadow ? y % 2 : 0};
     float own_dark = static_cast<float>(beam.own_dark);
     float own_slope = static_cast<float>(beam.own_bright - beam.own_dark);
     float next_dark = 0;
@@ -346,38 +433,63 @@ void CrtScaler::draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* o
         recipe.next = beside / scan;
       }
     }
+    // What of this row changed: its lines' changed pixels, their glow's changed cells, the panels.
+    Span span{0, width_};
+    if (!all) {
+      span = changed(damage, recipe.own).joined(painted[static_cast<std::size_t>(y)]);
+      if (recipe.next >= 0) span = span.joined(changed(damage, recipe.next));
+      if (span.empty()) continue;
+    }
+    // The kernel's whole steps from the span's start, as far as the picture goes.
+    const auto step = static_cast<int>(k.step);
+    span.last = std::min(width_, span.first + (span.last - span.first + step - 1) / step * step);
+    drawn[static_cast<std::size_t>(y)] = span;
+    const std::size_t offset = static_cast<std::size_t>(span.first) * sizeof(uint32_t);
+    const std::size_t bytes = static_cast<std::size_t>(span.last - span.first) * sizeof(uint32_t);
     // A row made of the same as one of the last few is a copy of it (the double scan's twin lines).
-    const auto same = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.recipe == recipe; });
+    const auto same = std::find_if(made_.begin(), made_.end(), [&](const Made& m) {
+      return m.recipe == recipe && m.span.first <= span.first && m.span.last >= span.last;
+    });
     if (same != made_.end()) {
-      std::memcpy(line, same->row, bytes);
+      std::memcpy(line + offset, same->row + offset, bytes);
       continue;
     }
     RowInputs in{};
-    in.own = spread_row(frame, recipe.own, recipe.next);
-    in.next = recipe.next >= 0 ? spread_row(frame, recipe.next, recipe.own) : nullptr;
-    in.glow = glow_row(recipe.pair);
+    const Spread& own = spread_row(frame, recipe.own, recipe.next, span);
+    in.own = own.light.data();
+    in.glow = own.glow.data();
+    in.next = recipe.next >= 0 ? spread_row(frame, recipe.next, recipe.own, span).light.data() : nullptr;
     in.p = mask_p_[recipe.phase].data();
     in.q = mask_q_[recipe.phase].data();
     in.own_dark = own_dark;
     in.own_slope = own_slope;
     in.next_dark = next_dark;
     in.next_slope = next_slope;
+    const std::size_t skip = static_cast<std::size_t>(span.first) * kLanes;
+    in.own += skip;
+    in.next = in.next != nullptr ? in.next + skip : nullptr;
+    in.glow += skip;
+    in.p += skip;
+    in.q += skip;
     // Whole steps straight into the row, the last pixels through the tail.
-    if (whole > 0) k.run(in, line, whole);
-    if (whole < width) {
-      const std::size_t skip = whole * kLanes;
-      in.own += skip;
-      in.next = in.next != nullptr ? in.next + skip : nullptr;
-      in.glow += skip;
-      in.p += skip;
-      in.q += skip;
+    const auto pixels = static_cast<std::size_t>(span.last - span.first);
+    const std::size_t whole = pixels / k.step * k.step;
+    if (whole > 0) k.run(in, line + offset, whole);
+    if (whole < pixels) {
+      const std::size_t past = whole * kLanes;
+      in.own += past;
+      in.next = in.next != nullptr ? in.next + past : nullptr;
+      in.glow += past;
+      in.p += past;
+      in.q += past;
       tail_.resize(k.step * sizeof(uint32_t));
       k.run(in, tail_.data(), k.step);
-      std::memcpy(line + whole * sizeof(uint32_t), tail_.data(), (width - whole) * sizeof(uint32_t));
+      std::memcpy(line + offset + whole * sizeof(uint32_t), tail_.data(), (pixels - whole) * sizeof(uint32_t));
     }
     if (made_.size() == kMadeKept) made_.erase(made_.begin());
-    made_.push_back({recipe, line});
+    made_.push_back({recipe, span, line});
   }
+  return bands(drawn, kMostBands);
 }
 
 }  // namespace plat::crt

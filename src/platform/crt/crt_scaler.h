@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/damage.h"
 #include "look.h"
 
 namespace plat::crt {
@@ -22,8 +23,10 @@ class CrtScaler {
   // The row kernel it runs.
   const char* kernel() const;
   // `frame` (320 × 200 or 640 × 400, its palette XRGB8888) with the look at `rows` rows a line
-  // (1 or more) into picture_size(rows) pixels at `out`, rows `pitch` bytes apart.
-  void draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* out, std::ptrdiff_t pitch);
+  // (1 or more) into picture_size(rows) pixels at `out`, rows `pitch` bytes apart: all of it, or what
+  // `damage` says changed since the last draw into the same pixels. Returns the rectangles drawn.
+  std::vector<Rect> draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* out, std::ptrdiff_t pitch,
+                         const Damage& damage = {});
 
  private:
   struct Key {
@@ -32,9 +35,14 @@ class CrtScaler {
     int rows = 0;
     bool operator==(const Key&) const = default;
   };
+  // A source row's light and its glow across the picture.
   struct Spread {
-    int source = -1;  // the source row (or glow pair) it holds, -1 none
+    int source = -1;  // the source row it holds, -1 none
+    Span valid;       // the columns it holds
     std::vector<float> light;
+    std::vector<float> glow;
+    std::vector<float> line;  // its source pixels, each its light and glow, and the steps between them
+    std::vector<float> step;
   };
   // What a screen row is made of; two rows with the same recipe are the same pixels.
   struct Recipe {
@@ -42,38 +50,42 @@ class CrtScaler {
     int next = -1;  // -1: no second line
     int beam = -1;  // the row within its line, plus rows when its two lines show one source row
     int phase = -1;
-    int pair = -1;
     bool operator==(const Recipe&) const = default;
   };
   struct Made {
     Recipe recipe;
+    Span span;  // the columns drawn
     const uint8_t* row;
   };
   static constexpr std::size_t kMadeKept = 4;
   void prepare(const Key& key);
-  const float* spread_row(const IndexedFrame& frame, int row, int keep);
-  const float* glow_row(int pair);
+  const Spread& spread_row(const IndexedFrame& frame, int row, int keep, Span columns);
+  void load_row(const IndexedFrame& frame, int row, Spread& slot);
+  void update_glow(const IndexedFrame& frame, bool all);
+  static Span reach(const std::vector<Span>& reach, Span source);
+  Span changed(const Damage& damage, int row) const;
+  // The line pair whose glow a source row shows: both lines of a pair share one.
+  int pair_of(int row) const { return row * scan_ / 2; }
 
   std::size_t kernel_ = 0;
   Key key_{};
   bool prepared_ = false;
   int width_ = 0;               // the picture's width
   std::size_t lanes_ = 0;       // 4 a pixel, rounded up for whole vectors
-  std::vector<int> runs_;       // for each source pixel, the first column whose light starts from it
-  std::vector<float> weight_;   // for each column, the share of the next source pixel
-  std::vector<int> glow_runs_;  // the same for the glow's cells
-  std::vector<float> glow_weight_;
+  std::vector<int> from_;      // for each column, the source pixel its light starts from
+  std::vector<float> weight_;  // and the share of the next one
+  std::vector<Span> reach_;    // for each source pixel, the columns its light reaches
+  std::vector<ColumnTap> glow_taps_;  // for each source pixel, the glow cells it reads
+  std::vector<Span> glow_reach_;      // for each glow cell, the source pixels that read it
+  int scan_ = 2;                      // lines a source row is scanned on
   std::vector<RowBeam> beam_;
   std::vector<float> mask_p_[2];  // the mask's lanes for even and odd rows, the glow's share taken off
   std::vector<float> mask_q_[2];
-  std::vector<float> light_;   // the palette's light, 4 lanes an entry
-  std::vector<float> looked_;  // one source row's light, and the steps between its pixels
-  std::vector<float> looked_step_;
-  std::vector<float> grid_;       // this frame's glow cells
-  std::vector<float> glow_line_;  // one row of them, its steps
-  std::vector<float> glow_step_;
+  std::vector<float> light_;        // the palette's light, 4 lanes an entry
+  std::vector<float> grid_;         // the glow's cells of the last frame
+  std::vector<float> glow_line_;    // a line pair's row of them
+  std::vector<Span> glow_changed_;  // for each row of them, the cells this frame changed
   Spread spread_[3];
-  Spread glow_;
   std::vector<Made> made_;     // the last rows drawn
   std::vector<uint8_t> tail_;  // a row's last pixels, when they are no whole step of the kernel
 };

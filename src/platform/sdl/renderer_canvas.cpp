@@ -36,7 +36,8 @@ class RendererCanvas final : public Canvas {
   }
   bool begin() override { return true; }
   void fill_bars(Size out, const Rect& picture) override;
-  void draw_picture(const IndexedFrame& frame, Scaling scaling, const Rect& picture) override;
+  void draw_picture(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture,
+                    const std::vector<Rect>& covered) override;
   void draw_panel(std::size_t slot, const OverlayImage& image, const Rect& at) override;
   void present() override { SDL_RenderPresent(renderer_); }
   bool read(std::vector<uint32_t>& xrgb, Size size) override {
@@ -88,7 +89,9 @@ SDL_Texture* RendererCanvas::stage_for(Size size) {
   return stage_;
 }
 
-void RendererCanvas::draw_picture(const IndexedFrame& frame, Scaling scaling, const Rect& picture) {
+void RendererCanvas::draw_picture(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture,
+                                  const std::vector<Rect>&) {
+  const Scaling scaling = style.scaling;
   SDL_Texture* source = source_for(frame);
   if (source == nullptr) return;
   const SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};

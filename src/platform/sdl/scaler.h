@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../common/damage.h"
 #include "layout.h"
 
 namespace plat {
@@ -32,12 +33,15 @@ Size scaling_stage(Scaling scaling, Size source, Size dest);
 std::vector<uint32_t> smooth_image(const uint32_t* source, Size size, Size dest);
 
 // Draws frames scaled into 32-bit pixel rows in one pass of the output: each source row is looked up
-// in the palette once and spread by a column map, and each output row is a copy of such a row, a
-// copy of the row above, or at a seam a blend of two.
+// in the palette once and spread by a column map, and each output row is a copy of such a row or
+// at a seam a blend of two; only the parts that changed since the last draw, when told which.
 class Scaler {
  public:
-  // `frame` scaled by `scaling` into `dest.w` by `dest.h` pixels at `out`, rows `pitch` bytes apart.
-  void draw(const IndexedFrame& frame, Scaling scaling, Size dest, uint32_t* out, std::ptrdiff_t pitch);
+  // `frame` scaled by `scaling` into `dest.w` by `dest.h` pixels at `out`, rows `pitch` bytes apart:
+  // all of it, or what `damage` says changed since the last draw into the same pixels. Returns the
+  // rectangles drawn, at most a few.
+  std::vector<Rect> draw(const IndexedFrame& frame, Scaling scaling, Size dest, uint32_t* out, std::ptrdiff_t pitch,
+                         const Damage& damage = {});
 
  private:
   struct Key {
@@ -47,19 +51,22 @@ class Scaler {
     bool operator==(const Key&) const = default;
   };
   struct Row {
-    int source = -1;  // the source row it holds, -1 none
+    int source = -1;               // the source row it holds, -1 none
+    Span valid;                    // the output columns it holds
+    std::vector<uint32_t> looked;  // the source row through the palette
     std::vector<uint32_t> pixels;
   };
   void prepare(const Key& key);
-  const uint32_t* scaled_row(const IndexedFrame& frame, int row);
+  // Source row `row` across the output columns of `span`.
+  const uint32_t* scaled_row(const IndexedFrame& frame, int row, Span span);
+  Span reach(Span source) const;
 
   Key key_{};
   bool prepared_ = false;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
-  std::vector<int> seams_;        // the outputs of columns_ that blend
-  std::vector<uint32_t> looked_;  // one source row through the palette
-  Row held_[2];                   // the two source rows last scaled across
+  std::vector<Span> reach_;  // for each source column, the output columns that read it
+  Row held_[2];              // the two source rows last scaled across
 };
 
 }  // namespace plat

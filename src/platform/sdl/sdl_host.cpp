@@ -16,7 +16,7 @@ namespace plat {
 
 namespace {
 
-constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two looks at events and signals
+constexpr std::chrono::milliseconds kSlice{40};  // longest sleep between two looks at events and signals
 constexpr std::chrono::milliseconds kPausedSleep{10};
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
