@@ -173,7 +173,8 @@ __attribute__((target("avx2,fma"))) void spread_avx2(const float* line, const fl
   for (int x = columns.first; x + 1 < columns.last; ++x) {
     const auto c = static_cast<std::size_t>(x);
     const auto i = static_cast<std::size_t>(from[c]) * kCarried;
-    const __m256 v = _mm256_fmadd_ps(_mm256_broadcast_ss(weight + c), _mm256_loadu_ps(step + i), _mm256_loadu_ps(line + i));
+    const __m256 v =
+        _mm256_fmadd_ps(_mm256_broadcast_ss(weight + c), _mm256_loadu_ps(step + i), _mm256_loadu_ps(line + i));
     _mm_storeu_ps(light + c * kLanes, _mm256_castps256_ps128(v));
     _mm_storeu_ps(glow + c * kLanes, _mm256_extractf128_ps(v, 1));
   }
@@ -206,16 +207,6 @@ const std::vector<Kernel>& kernels() {
     return v;
   }();
   return k;
-}
-
-// The light of each 8-bit level.
-const float* level_light() {
-  static const std::vector<float> table = [] {
-    std::vector<float> t(256);
-    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(light(i));
-    return t;
-  }();
-  return table.data();
 }
 
 // The differences between neighbouring pixels of `count` pixels of eight lanes (the last one's to
@@ -396,10 +387,7 @@ std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, int rows
   if (!prepared_ || !(key == key_)) prepare(key);
   const bool all = damage.all || damage.rows.size() != static_cast<std::size_t>(frame.height);
   // This frame's colours in light, and its glow.
-  light_.assign(256 * kWide, 0.0f);
-  const float* levels = level_light();
-  for (std::size_t i = 0; i < 256; ++i)
-    for (std::size_t l = 0; l < kLanes; ++l) light_[i * kWide + l] = levels[(frame.palette[i] >> (8 * l)) & 0xFF];
+  light_ = palette_light(frame.palette);
   update_glow(frame, all);
   for (Spread& s : spread_) s.source = -1;
   made_.clear();

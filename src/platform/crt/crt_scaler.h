@@ -70,11 +70,11 @@ class CrtScaler {
   std::size_t kernel_ = 0;
   Key key_{};
   bool prepared_ = false;
-  int width_ = 0;               // the picture's width
-  std::size_t lanes_ = 0;       // 4 a pixel, rounded up for whole vectors
-  std::vector<int> from_;      // for each column, the source pixel its light starts from
-  std::vector<float> weight_;  // and the share of the next one
-  std::vector<Span> reach_;    // for each source pixel, the columns its light reaches
+  int width_ = 0;                     // the picture's width
+  std::size_t lanes_ = 0;             // 4 a pixel, rounded up for whole vectors
+  std::vector<int> from_;             // for each column, the source pixel its light starts from
+  std::vector<float> weight_;         // and the share of the next one
+  std::vector<Span> reach_;           // for each source pixel, the columns its light reaches
   std::vector<ColumnTap> glow_taps_;  // for each source pixel, the glow cells it reads
   std::vector<Span> glow_reach_;      // for each glow cell, the source pixels that read it
   int scan_ = 2;                      // lines a source row is scanned on

@@ -165,6 +165,23 @@ int level(double light) {
   return static_cast<int>(std::lround(std::pow(std::clamp(light, 0.0, 1.0), 1 / kGamma) * 255));
 }
 
+const std::array<float, 256>& level_lights() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(light(i));
+    return t;
+  }();
+  return table;
+}
+
+std::vector<float> palette_light(const uint32_t* palette) {
+  std::vector<float> out(256 * 4, 0.0f);
+  const std::array<float, 256>& levels = level_lights();
+  for (std::size_t i = 0; i < 256; ++i)
+    for (std::size_t l = 0; l < 3; ++l) out[i * 4 + l] = levels[(palette[i] >> (8 * l)) & 0xFF];
+  return out;
+}
+
 std::vector<float> glow_grid(const IndexedFrame& frame, const float* light) {
   constexpr std::size_t kCells = static_cast<std::size_t>(kGlowColumns) * kGlowRows;
   std::vector<float> cells(kCells * 4, 0.0f);

@@ -92,6 +92,10 @@ MaskLane mask_lane(Mask mask, int x, int y, int channel);
 // 8-bit level to light, and light (clamped to 0 to 1) to the nearest 8-bit level.
 double light(int level);
 int level(double light);
+// The light of each level, as floats.
+const std::array<float, 256>& level_lights();
+// Each of 256 XRGB8888 colours' light in 4 lanes: blue, green, red (the order of the bytes), 0.
+std::vector<float> palette_light(const uint32_t* palette);
 
 // The glow: the frame's light averaged into kGlowColumns × kGlowRows cells and spread by the
 // kernel (nothing comes in from beyond the picture), row by row. `light` holds 4 values for each
