@@ -22,10 +22,10 @@ constexpr std::size_t kWide = 4;
 constexpr std::size_t kStep = 24;
 constexpr std::size_t kMostBands = 8;  // the rectangles a draw reports at most
 
-// Light to levels: t = light^(1/4) (two square roots), then level / 255 = t^(4/2.2) as a polynomial
-// in t fitted by least squares over 0 to 1 with its sum held at 1. Within 0.17 of a level of the exact
-// power; every level comes back as itself.
-constexpr float kEncode[4] = {0.0398584906f * 255, 1.2049528302f * 255, -0.3551886792f * 255, 0.1103773585f * 255};
+// Light to levels: t = light^(1/4) (two square roots), then level / 255 = t^(4/2.2) as a cubic in t
+// through 0, fitted by least squares over 0 to 1 with its sum held at 1. Within 0.45 of a level of
+// the exact power; every level comes back as itself.
+constexpr float kEncode[3] = {0.0635107817f * 255, 1.0709231806f * 255, -0.1344339623f * 255};
 
 // A pixel's four lanes as one value (SSE, NEON or WebAssembly's SIMD, whichever the target has).
 using F4 = float __attribute__((vector_size(16)));
@@ -68,7 +68,7 @@ void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
       }
       const float o = std::clamp(std::min(u, most) * p[i] + (u * q[i] + glow[i]), 0.0f, 1.0f);
       const float t = std::sqrt(std::sqrt(o));
-      const float y = t * (kEncode[0] + t * (kEncode[1] + t * (kEncode[2] + t * kEncode[3])));
+      const float y = t * (kEncode[0] + t * (kEncode[1] + t * kEncode[2]));
       out[x * 4 + l] = static_cast<uint8_t>(std::clamp(std::lrint(y), 0L, 255L));
     }
     out[x * 4 + 3] = 0;
@@ -114,8 +114,7 @@ void spread_plain(const float* __restrict line, const float* __restrict step, co
 // little below 0 gives no number, which packs to 0, and light above 1 packs to 255.
 FLAMECUBE_AVX2 __m256i levels8(__m256 o) {
   const __m256 t = _mm256_rsqrt_ps(_mm256_rsqrt_ps(o));
-  __m256 y = _mm256_fmadd_ps(t, _mm256_set1_ps(kEncode[3]), _mm256_set1_ps(kEncode[2]));
-  y = _mm256_fmadd_ps(t, y, _mm256_set1_ps(kEncode[1]));
+  __m256 y = _mm256_fmadd_ps(t, _mm256_set1_ps(kEncode[2]), _mm256_set1_ps(kEncode[1]));
   y = _mm256_fmadd_ps(t, y, _mm256_set1_ps(kEncode[0]));
   return _mm256_cvtps_epi32(_mm256_mul_ps(t, y));
 }
