@@ -236,16 +236,19 @@ TEST(CrtScaler, DrawsWhatTheReferenceComputes) {
                         {&text, Mask::grille, 3},
                         {&text, Mask::shadow, 2}};
   for (const Case& c : cases) {
+    const std::vector<uint32_t> reference = crt_reference::draw(c.frame->view, c.mask, c.rows);
     const plat::Size size = picture_size(c.rows);
-    std::vector<uint32_t> fast(static_cast<std::size_t>(size.w) * size.h, 0xDEADBEEF);
-    CrtScaler scaler;
-    scaler.draw(c.frame->view, c.mask, c.rows, fast.data(), static_cast<std::ptrdiff_t>(size.w) * 4);
-    for (uint32_t& p : fast) p &= 0xFFFFFF;
-    const Difference d = compare(fast, crt_reference::draw(c.frame->view, c.mask, c.rows));
-    const std::string what = std::to_string(c.frame->view.width) + " wide, " + mask_name(c.mask) + ", " +
-                             std::to_string(c.rows) + " rows a line";
-    EXPECT_LE(d.largest, 2) << what;
-    EXPECT_LT(d.mean, 0.2) << what;
+    for (const std::string& kernel : kernel_names()) {
+      std::vector<uint32_t> fast(static_cast<std::size_t>(size.w) * size.h, 0xDEADBEEF);
+      CrtScaler scaler(kernel);
+      scaler.draw(c.frame->view, c.mask, size, fast.data(), static_cast<std::ptrdiff_t>(size.w) * 4);
+      for (uint32_t& p : fast) p &= 0xFFFFFF;
+      const Difference d = compare(fast, reference);
+      const std::string what = kernel + ": " + std::to_string(c.frame->view.width) + " wide, " + mask_name(c.mask) +
+                               ", " + std::to_string(c.rows) + " rows a line";
+      EXPECT_LE(d.largest, 2) << what;
+      EXPECT_LT(d.mean, 0.2) << what;
+    }
   }
 }
 

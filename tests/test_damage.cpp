@@ -75,7 +75,8 @@ TEST(Damage, ChangedRowsBecomeAFewBands) {
 // the result must be `b` drawn whole.
 using Draw = std::function<std::vector<Rect>(const plat::IndexedFrame&, uint32_t*, const Damage&)>;
 
-void expect_same_as_whole(const std::string& what, plat::Size size, const Draw& draw, Frame a, Frame b, Rect paint) {
+void expect_same_as_whole(const std::string& what, plat::Size size, const Draw& draw, const Frame& a, const Frame& b,
+                          Rect paint) {
   std::vector<uint32_t> whole(static_cast<std::size_t>(size.w) * size.h);
   {
     FrameMemory fresh;
@@ -133,7 +134,7 @@ TEST(Damage, DrawingWhatChangedGivesTheWholePicture) {
     const plat::Size size = plat::crt::picture_size(c.rows);
     plat::crt::CrtScaler crt;
     const Draw draw = [&](const plat::IndexedFrame& f, uint32_t* out, const Damage& d) {
-      return crt.draw(f, c.mask, c.rows, out, size.w * 4, d);
+      return crt.draw(f, c.mask, size, out, size.w * 4, d);
     };
     expect_same_as_whole("crt " + std::to_string(c.width) + " " + plat::crt::mask_name(c.mask), size, draw,
                          Frame(c.width, c.width * 5 / 8), changed(Frame(c.width, c.width * 5 / 8)),

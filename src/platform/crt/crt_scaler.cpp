@@ -48,7 +48,8 @@ struct RowInputs {
   float own_dark, own_slope, next_dark, next_slope;
 };
 
-// The fused pass over the lanes of `pixels` pixels, one lane at a time, into XRGB8888 pixels.
+// The fused pass over the lanes of `pixels` pixels, one lane at a time (a loop the compiler
+// vectorises), into levels three a pixel; then the levels into XRGB8888 pixels.
 template <bool kTwo>
 void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
   const float* __restrict own = in.own;
@@ -57,9 +58,12 @@ void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
   const float* __restrict p = in.p;
   const float* __restrict q = in.q;
   const auto most = static_cast<float>(1 / kMaskGain);
-  for (std::size_t x = 0; x < pixels; ++x) {
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      const std::size_t i = x * kLanes + l;
+  constexpr std::size_t kChunk = 8 * kStep;  // lanes at a time, so that the levels stay on the stack
+  uint8_t levels[kChunk];
+  for (std::size_t first = 0; first < pixels * kLanes; first += kChunk) {
+    const std::size_t n = std::min(kChunk, pixels * kLanes - first);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = first + k;
       const float v = own[i];
       float u = v * (in.own_dark + in.own_slope * v);
       if constexpr (kTwo) {
@@ -69,9 +73,15 @@ void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
       const float o = std::clamp(std::min(u, most) * p[i] + (u * q[i] + glow[i]), 0.0f, 1.0f);
       const float t = std::sqrt(std::sqrt(o));
       const float y = t * (kEncode[0] + t * (kEncode[1] + t * kEncode[2]));
-      out[x * 4 + l] = static_cast<uint8_t>(std::clamp(std::lrint(y), 0L, 255L));
+      levels[k] = static_cast<uint8_t>(static_cast<int>(y + 0.5f));  // NOLINT(bugprone-incorrect-roundings): y >= 0
     }
-    out[x * 4 + 3] = 0;
+    uint8_t* px = out + first / kLanes * 4;
+    for (std::size_t k = 0; k < n; k += kLanes, px += 4) {
+      px[0] = levels[k];
+      px[1] = levels[k + 1];
+      px[2] = levels[k + 2];
+      px[3] = 0;
+    }
   }
 }
 
@@ -231,8 +241,7 @@ CrtScaler::CrtScaler(const std::string& kernel) {
 const char* CrtScaler::kernel() const { return kernels()[kernel_].name; }
 
 void CrtScaler::prepare(const Key& key) {
-  const Size picture = picture_size(key.rows);
-  width_ = picture.w;
+  width_ = key.picture.w;
   lanes_ = (static_cast<std::size_t>(width_) * kLanes + kStep - 1) / kStep * kStep + kWide;
   const std::vector<ColumnTap> columns = column_taps(key.source.w, width_);
   weight_.resize(static_cast<std::size_t>(width_));
@@ -273,7 +282,7 @@ void CrtScaler::prepare(const Key& key) {
       mask_q_[phase][i] = static_cast<float>(m.q) * (1 - g);
     }
   }
-  beam_ = beam_rows(key.rows);
+  beam_ = beam_rows(key.picture.h / kLines);
   for (Spread& s : spread_) {
     s.light.assign(lanes_, 0.0f);
     s.glow.assign(lanes_, 0.0f);
@@ -356,10 +365,11 @@ void CrtScaler::update_glow(const IndexedFrame& frame, bool all) {
     }
     const float* a = &grid[r * kRow];
     const float* b = &grid_[r * kRow];
-    for (int c = 0; c < kGlowColumns; ++c)
-      if (std::memcmp(a + static_cast<std::size_t>(c) * kWide, b + static_cast<std::size_t>(c) * kWide,
-                      kWide * sizeof(float)) != 0)
+    for (int c = 0; c < kGlowColumns; ++c) {
+      const std::size_t at = static_cast<std::size_t>(c) * kWide;
+      if (a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2])
         glow_changed_[r] = glow_changed_[r].joined({c, c + 1});
+    }
   }
   grid_.swap(grid);
 }
@@ -377,12 +387,14 @@ Span CrtScaler::changed(const Damage& damage, int row) const {
   return reach(reach_, damage.rows[static_cast<std::size_t>(row)].joined(reach(glow_reach_, cells)));
 }
 
-std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* out, std::ptrdiff_t pitch,
-                                  const Damage& damage) {
+std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, Size picture, uint32_t* out,
+                                  std::ptrdiff_t pitch, const Damage& damage) {
   if (frame.pixels == nullptr || frame.palette == nullptr || frame.width < kGlowColumns || frame.height < kGlowRows ||
-      frame.height > kLines || kLines % frame.height != 0 || rows < 1)
+      frame.height > kLines || kLines % frame.height != 0 || picture.w < 1 || picture.h < kLines ||
+      picture.h % kLines != 0)
     return {};
-  const Key key{{frame.width, frame.height}, mask, rows};
+  const int rows = picture.h / kLines;
+  const Key key{{frame.width, frame.height}, mask, picture};
   if (!prepared_ || !(key == key_)) prepare(key);
   const bool all = damage.all || damage.rows.size() != static_cast<std::size_t>(frame.height);
   // This frame's colours in light, and its glow.

@@ -22,17 +22,18 @@ class CrtScaler {
   explicit CrtScaler(const std::string& kernel);
   // The row kernel it runs.
   const char* kernel() const;
-  // `frame` (320 × 200 or 640 × 400, its palette XRGB8888) with the look at `rows` rows a line
-  // (1 or more) into picture_size(rows) pixels at `out`, rows `pitch` bytes apart: all of it, or what
-  // `damage` says changed since the last draw into the same pixels. Returns the rectangles drawn.
-  std::vector<Rect> draw(const IndexedFrame& frame, Mask mask, int rows, uint32_t* out, std::ptrdiff_t pitch,
+  // `frame` (320 × 200 or 640 × 400, its palette XRGB8888) with the look into `picture` pixels at
+  // `out`, rows `pitch` bytes apart; the picture is a whole number of rows a line tall (400 × rows)
+  // and any width. All of it, or what `damage` says changed since the last draw into the same pixels.
+  // Returns the rectangles drawn.
+  std::vector<Rect> draw(const IndexedFrame& frame, Mask mask, Size picture, uint32_t* out, std::ptrdiff_t pitch,
                          const Damage& damage = {});
 
  private:
   struct Key {
     Size source;
     Mask mask = Mask::grille;
-    int rows = 0;
+    Size picture;
     bool operator==(const Key&) const = default;
   };
   // A source row's light and its glow across the picture.

@@ -149,7 +149,7 @@ void RendererCanvas::draw_crt(const IndexedFrame& frame, const PictureStyle& sty
   void* pixels = nullptr;
   int pitch = 0;
   if (crt_picture_ == nullptr || SDL_LockTexture(crt_picture_, nullptr, &pixels, &pitch) != 0) return;
-  crt_.draw(frame, style.mask, style.crt_rows, static_cast<uint32_t*>(pixels), pitch);
+  crt_.draw(frame, style.mask, size, static_cast<uint32_t*>(pixels), pitch);
   SDL_UnlockTexture(crt_picture_);
   const SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
   SDL_RenderCopy(renderer_, crt_picture_, nullptr, &dest);

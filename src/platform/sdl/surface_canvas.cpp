@@ -128,7 +128,7 @@ void SurfaceCanvas::draw_picture(const IndexedFrame& frame, const PictureStyle& 
                  static_cast<std::ptrdiff_t>(picture.x) * 4;
   auto* pixels = reinterpret_cast<uint32_t*>(origin);
   const std::vector<Rect> drawn =
-      style.crt_rows > 0 ? crt_.draw(mapped, style.mask, style.crt_rows, pixels, surface_->pitch, damage)
+      style.crt_rows > 0 ? crt_.draw(mapped, style.mask, {picture.w, picture.h}, pixels, surface_->pitch, damage)
                          : scaler_.draw(mapped, style.scaling, {picture.w, picture.h}, pixels, surface_->pitch, damage);
   SDL_UnlockSurface(surface_);
   for (const Rect& r : drawn) changed({r.x + picture.x, r.y + picture.y, r.w, r.h});
