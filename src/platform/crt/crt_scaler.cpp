@@ -98,17 +98,17 @@ void row_plain(const RowInputs& in, uint8_t* out, std::size_t pixels) {
 constexpr std::size_t kCarried = 2 * kWide;
 
 // Columns `columns` of `light` and `glow` (three lanes a pixel each) from `line`'s pixels: out[x] =
-// line[i] + weight[x] × step[i] with i = from[x], step being the difference to the next pixel. A
-// pixel's four lanes are stored at once and the next pixel's overwrite the fourth; the last column's
-// fourth lane is left out.
-void spread_plain(const float* __restrict line, const float* __restrict step, const int* __restrict from,
-                  const float* __restrict weight, float* __restrict light, float* __restrict glow, Span columns) {
+// line[i] + weight[x] × (line[i + 1] - line[i]) with i = from[x] (`line` has a dark pixel after its
+// last, which a weight of 0 reads). A pixel's four lanes are stored at once and the next pixel's
+// overwrite the fourth; the last column's fourth lane is left out.
+void spread_plain(const float* __restrict line, const int* __restrict from, const float* __restrict weight,
+                  float* __restrict light, float* __restrict glow, Span columns) {
   for (int x = columns.first; x < columns.last; ++x) {
     const auto c = static_cast<std::size_t>(x);
-    const auto i = static_cast<std::size_t>(from[c]) * kCarried;
+    const float* at = line + static_cast<std::size_t>(from[c]) * kCarried;
     const float w = weight[c];
-    const F4 l = load4(line + i) + w * load4(step + i);
-    const F4 g = load4(line + i + kWide) + w * load4(step + i + kWide);
+    const F4 l = load4(at) + w * (load4(at + kCarried) - load4(at));
+    const F4 g = load4(at + kWide) + w * (load4(at + kCarried + kWide) - load4(at + kWide));
     const std::size_t lanes = x + 1 < columns.last ? kWide : kLanes;
     std::memcpy(light + c * kLanes, &l, lanes * sizeof(float));
     std::memcpy(glow + c * kLanes, &g, lanes * sizeof(float));
@@ -177,17 +177,18 @@ __attribute__((target("avx2,fma"))) void row_avx2(const RowInputs& in, uint8_t* 
 }
 
 // The same, a column's light and glow in one 256-bit value.
-__attribute__((target("avx2,fma"))) void spread_avx2(const float* line, const float* step, const int* from,
-                                                     const float* weight, float* light, float* glow, Span columns) {
+__attribute__((target("avx2,fma"))) void spread_avx2(const float* line, const int* from, const float* weight,
+                                                     float* light, float* glow, Span columns) {
   for (int x = columns.first; x + 1 < columns.last; ++x) {
     const auto c = static_cast<std::size_t>(x);
-    const auto i = static_cast<std::size_t>(from[c]) * kCarried;
+    const float* at = line + static_cast<std::size_t>(from[c]) * kCarried;
+    const __m256 a = _mm256_loadu_ps(at);
     const __m256 v =
-        _mm256_fmadd_ps(_mm256_broadcast_ss(weight + c), _mm256_loadu_ps(step + i), _mm256_loadu_ps(line + i));
+        _mm256_fmadd_ps(_mm256_broadcast_ss(weight + c), _mm256_sub_ps(_mm256_loadu_ps(at + kCarried), a), a);
     _mm_storeu_ps(light + c * kLanes, _mm256_castps256_ps128(v));
     _mm_storeu_ps(glow + c * kLanes, _mm256_extractf128_ps(v, 1));
   }
-  if (!columns.empty()) spread_plain(line, step, from, weight, light, glow, {columns.last - 1, columns.last});
+  if (!columns.empty()) spread_plain(line, from, weight, light, glow, {columns.last - 1, columns.last});
 }
 
 #undef FLAMECUBE_AVX2
@@ -195,7 +196,7 @@ __attribute__((target("avx2,fma"))) void spread_avx2(const float* line, const fl
 #endif
 
 using RowKernel = void (*)(const RowInputs&, uint8_t*, std::size_t);
-using Spreader = void (*)(const float*, const float*, const int*, const float*, float*, float*, Span);
+using Spreader = void (*)(const float*, const int*, const float*, float*, float*, Span);
 
 struct Kernel {
   const char* name;
@@ -216,13 +217,6 @@ const std::vector<Kernel>& kernels() {
     return v;
   }();
   return k;
-}
-
-// The differences between neighbouring pixels of `count` pixels of eight lanes (the last one's to
-// nothing after it).
-void steps(const float* __restrict line, float* __restrict step, std::size_t count) {
-  for (std::size_t i = 0; i + kCarried < count * kCarried; ++i) step[i] = line[i + kCarried] - line[i];
-  if (count > 0) std::fill(step + (count - 1) * kCarried, step + count * kCarried, 0.0f);
 }
 
 }  // namespace
@@ -260,13 +254,17 @@ void CrtScaler::prepare(const Key& key) {
   }
   // The glow is taken at each source pixel and spread with the light; for each glow cell, the
   // source pixels that read it.
-  glow_taps_ = glow_column_taps(key.source.w);
+  const std::vector<ColumnTap> glow_taps = glow_column_taps(key.source.w);
   glow_reach_.assign(kGlowColumns, Span{});
-  for (std::size_t i = 0; i < glow_taps_.size(); ++i) {
+  glow_from_.resize(glow_taps.size());
+  glow_weight_.resize(glow_taps.size());
+  for (std::size_t i = 0; i < glow_taps.size(); ++i) {
     const Span here{static_cast<int>(i), static_cast<int>(i) + 1};
-    const auto c = static_cast<std::size_t>(glow_taps_[i].from);
+    const auto c = static_cast<std::size_t>(glow_taps[i].from);
     glow_reach_[c] = glow_reach_[c].joined(here);
-    if (glow_taps_[i].weight > 0) glow_reach_[c + 1] = glow_reach_[c + 1].joined(here);
+    if (glow_taps[i].weight > 0) glow_reach_[c + 1] = glow_reach_[c + 1].joined(here);
+    glow_from_[i] = glow_taps[i].from;
+    glow_weight_[i] = static_cast<float>(glow_taps[i].weight);
   }
   // The mask's lanes for every pixel of a row.
   const auto g = static_cast<float>(kGlowShare);
@@ -286,10 +284,9 @@ void CrtScaler::prepare(const Key& key) {
   for (Spread& s : spread_) {
     s.light.assign(lanes_, 0.0f);
     s.glow.assign(lanes_, 0.0f);
-    s.line.assign(static_cast<std::size_t>(key.source.w) * kCarried, 0.0f);
-    s.step.assign(s.line.size(), 0.0f);
+    s.line.assign(static_cast<std::size_t>(key.source.w + 1) * kCarried, 0.0f);
   }
-  glow_line_.assign(static_cast<std::size_t>(kGlowColumns) * kWide, 0.0f);
+  glow_line_.assign(static_cast<std::size_t>(kGlowColumns + 1) * kWide, 0.0f);
   grid_.clear();
   made_.clear();
   key_ = key;
@@ -312,9 +309,7 @@ const CrtScaler::Spread& CrtScaler::spread_row(const IndexedFrame& frame, int ro
   const Span want = slot->valid.joined(columns);
   const Spreader spread = kernels()[kernel_].spread;
   const auto part = [&](int a, int b) {
-    if (a < b)
-      spread(slot->line.data(), slot->step.data(), from_.data(), weight_.data(), slot->light.data(), slot->glow.data(),
-             {a, b});
+    if (a < b) spread(slot->line.data(), from_.data(), weight_.data(), slot->light.data(), slot->glow.data(), {a, b});
   };
   if (slot->valid.empty()) {
     part(want.first, want.last);
@@ -327,7 +322,7 @@ const CrtScaler::Spread& CrtScaler::spread_row(const IndexedFrame& frame, int ro
 }
 
 // A source row's pixels in light, each with the glow of the row's line pair at its place (its share
-// taken), and the steps between them.
+// taken).
 void CrtScaler::load_row(const IndexedFrame& frame, int row, Spread& slot) {
   const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.width;
   const ColumnTap down = glow_row_tap(pair_of(row));
@@ -340,15 +335,19 @@ void CrtScaler::load_row(const IndexedFrame& frame, int row, Spread& slot) {
     const F4 t = load4(top + c * kWide);
     store4(&glow_line_[c * kWide], share * (t + w * (load4(bottom + c * kWide) - t)));
   }
+  // (The glow's line has one dark cell more, read with no weight at the right edge.)
+  float* __restrict line = slot.line.data();
+  const float* __restrict light = light_.data();
+  const float* __restrict glow = glow_line_.data();
+  const int* __restrict cell = glow_from_.data();
+  const float* __restrict weight = glow_weight_.data();
   for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
-    float* out = &slot.line[x * kCarried];
-    store4(out, load4(&light_[kWide * static_cast<std::size_t>(src[x])]));
-    const ColumnTap across = glow_taps_[x];
-    const float* left = &glow_line_[static_cast<std::size_t>(across.from) * kWide];
+    float* out = line + x * kCarried;
+    store4(out, load4(light + kWide * static_cast<std::size_t>(src[x])));
+    const float* left = glow + static_cast<std::size_t>(cell[x]) * kWide;
     const F4 l = load4(left);
-    store4(out + kWide, across.weight > 0 ? l + static_cast<float>(across.weight) * (load4(left + kWide) - l) : l);
+    store4(out + kWide, l + weight[x] * (load4(left + kWide) - l));
   }
-  steps(slot.line.data(), slot.step.data(), static_cast<std::size_t>(frame.width));
   slot.source = row;
   slot.valid = {};
 }

@@ -42,8 +42,7 @@ class CrtScaler {
     Span valid;       // the columns it holds
     std::vector<float> light;
     std::vector<float> glow;
-    std::vector<float> line;  // its source pixels, each its light and glow, and the steps between them
-    std::vector<float> step;
+    std::vector<float> line;  // its source pixels, each its light and glow, and a dark one after them
   };
   // What a screen row is made of; two rows with the same recipe are the same pixels.
   struct Recipe {
@@ -71,14 +70,15 @@ class CrtScaler {
   std::size_t kernel_ = 0;
   Key key_{};
   bool prepared_ = false;
-  int width_ = 0;                     // the picture's width
-  std::size_t lanes_ = 0;             // 4 a pixel, rounded up for whole vectors
-  std::vector<int> from_;             // for each column, the source pixel its light starts from
-  std::vector<float> weight_;         // and the share of the next one
-  std::vector<Span> reach_;           // for each source pixel, the columns its light reaches
-  std::vector<ColumnTap> glow_taps_;  // for each source pixel, the glow cells it reads
-  std::vector<Span> glow_reach_;      // for each glow cell, the source pixels that read it
-  int scan_ = 2;                      // lines a source row is scanned on
+  int width_ = 0;                   // the picture's width
+  std::size_t lanes_ = 0;           // 4 a pixel, rounded up for whole vectors
+  std::vector<int> from_;           // for each column, the source pixel its light starts from
+  std::vector<float> weight_;       // and the share of the next one
+  std::vector<Span> reach_;         // for each source pixel, the columns its light reaches
+  std::vector<int> glow_from_;      // for each source pixel, the glow cell it reads from
+  std::vector<float> glow_weight_;  // and the share of the next one
+  std::vector<Span> glow_reach_;    // for each glow cell, the source pixels that read it
+  int scan_ = 2;                    // lines a source row is scanned on
   std::vector<RowBeam> beam_;
   std::vector<float> mask_p_[2];  // the mask's lanes for even and odd rows, the glow's share taken off
   std::vector<float> mask_q_[2];
