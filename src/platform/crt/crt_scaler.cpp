@@ -17,8 +17,9 @@ namespace {
 constexpr std::size_t kLanes = 3;
 constexpr int kLaneChannel[kLanes] = {2, 1, 0};
 constexpr std::size_t kWide = 4;
-// The vector kernel takes 24 lanes (8 pixels) a step; rows are allocated in whole steps and one
-// more pixel, since a pixel's four lanes are stored at once and the next pixel's overwrite the last.
+// The vector kernel takes 24 lanes (8 pixels) a step; rows have room for a step and a pixel more,
+// since a step may end past the picture and a pixel's four lanes are stored at once (the next
+// pixel's overwrite the last).
 constexpr std::size_t kStep = 24;
 constexpr std::size_t kMostBands = 8;  // the rectangles a draw reports at most
 
@@ -236,7 +237,8 @@ const char* CrtScaler::kernel() const { return kernels()[kernel_].name; }
 
 void CrtScaler::prepare(const Key& key) {
   width_ = key.picture.w;
-  lanes_ = (static_cast<std::size_t>(width_) * kLanes + kStep - 1) / kStep * kStep + kWide;
+  // A kernel step may start at any column, and its last one may run a step past the picture.
+  lanes_ = static_cast<std::size_t>(width_) * kLanes + kStep + kWide;
   const std::vector<ColumnTap> columns = column_taps(key.source.w, width_);
   weight_.resize(static_cast<std::size_t>(width_));
   from_.resize(weight_.size());

@@ -71,7 +71,7 @@ class CrtScaler {
   Key key_{};
   bool prepared_ = false;
   int width_ = 0;                   // the picture's width
-  std::size_t lanes_ = 0;           // 4 a pixel, rounded up for whole vectors
+  std::size_t lanes_ = 0;           // a row's lanes: 3 a pixel and a kernel step more
   std::vector<int> from_;           // for each column, the source pixel its light starts from
   std::vector<float> weight_;       // and the share of the next one
   std::vector<Span> reach_;         // for each source pixel, the columns its light reaches
