@@ -109,12 +109,13 @@ bool save_screenshot(const std::string& path, const Video& video, const TextScre
   if (video.mode() == kModeGraphics) {
     uint8_t palette[256 * 3];
     for (std::size_t i = 0; i < video.palette().size(); ++i) palette[i] = expand6(video.palette()[i]);
-    ok = write_indexed_png(path, {video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256}, across, down, error);
+    ok = write_indexed_png(path, {video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256}, across, down, error,
+                           Naming::made_up);
   } else {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
     text_to_indices(text, cursor_on, pixels.data());
     const IndexedImage image{pixels.data(), kTextPixelWidth, kTextPixelHeight, &kTextPalette[0][0], 16};
-    ok = write_indexed_png(path, image, across, down, error);
+    ok = write_indexed_png(path, image, across, down, error, Naming::made_up);
   }
   if (!ok) std::remove(path.c_str());  // the reserved name goes again
   return ok;
