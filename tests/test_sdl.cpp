@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -309,8 +310,39 @@ TEST_F(SdlHostTest, FramesFillTheWindowAtFourThirdsWithSharpPixels) {
   SDL_SetWindowSize(host->display().window(), 2000, 1200);
   host->pump();
   ASSERT_TRUE(host->snapshot(shown, size));
-  ASSERT_EQ(size, (plat::Size{2000, 1200}));
-  expect_frame_at_5_by_6(shown, size, 200);
+  ASSERT_EQ(size, (plat::Size{1600, 1200})) << "larger than the display and the first size";
+  SDL_SetWindowSize(host->display().window(), 1600, 1000);
+  host->pump();
+  ASSERT_TRUE(host->snapshot(shown, size));
+  ASSERT_EQ(size, (plat::Size{1600, 1000}));
+  EXPECT_EQ(host->display().picture_rect(), (plat::Rect{133, 0, 1333, 1000}));
+}
+
+long peak_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A window made huge (here by a call; a window manager or xdotool can do it from outside) is drawn at
+// no more than the displays' size, or its first size when that is larger: so is its memory.
+TEST_F(SdlHostTest, AHugeWindowIsDrawnNoLargerThanTheDisplayOrItsFirstSize) {
+  SDL_Rect display{};
+  open(1);
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+  paint_test_frame();
+  const long before = peak_kb();
+  SDL_SetWindowSize(host->display().window(), 20000, 20000);
+  host->pump();
+  host->frame_shown();
+  const plat::Size out = host->display().output_size();
+  EXPECT_LE(out.w, display.w);
+  EXPECT_LE(out.h, display.h);
+  EXPECT_LT((peak_kb() - before) / 1024, 300) << "MB more for a window of " << out.w << " by " << out.h;
+  std::vector<uint32_t> shown;
+  plat::Size size;
+  ASSERT_TRUE(host->snapshot(shown, size));
+  EXPECT_EQ(size, out);
 }
 
 // The credits exactly as the program leaves them, from a run with no scenes.

@@ -461,6 +461,21 @@ TEST_P(XvfbTest, ABadLineIsIgnoredAloneAndAForeignFileIsNeverReplaced) {
   EXPECT_EQ(fs::status(settings()).type(), fs::file_type::fifo);
 }
 
+// A window made far larger than the screen from outside comes back to the screen's size before it
+// is drawn at the larger one: the player's memory stays small.
+TEST_P(XvfbTest, AHugeWindowComesBackToTheScreensSizeAndItsMemoryStaysSmall) {
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2", "--no-config"})));
+  ASSERT_TRUE(wait_for_credits());
+  x_->xdotool({"windowsize", std::to_string(window_), "20000", "20000"});
+  EXPECT_TRUE(x_->wait_for_geometry(
+      window_, 5s, [](const ScreenRect& g) { return g.w > 640 && g.w <= kScreenW && g.h <= kScreenH; }))
+      << inside().w << "x" << inside().h;
+  key("q");
+  const testing_support::ChildResult r = finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(r.peak_kb / 1024, 300) << "MB at the most";
+}
+
 // How far two captures of the same window are apart: the largest difference of a colour component,
 // and how many pixels differ at all.
 struct Difference {
