@@ -117,7 +117,7 @@ Shot take_shot(const Video& video, const TextScreen& text, bool cursor_on) {
 
 std::string save_shot(const Shot& shot, std::string& error) {
   const std::string dir = shot.folder.empty() ? pictures_folder() : shot.folder;
-  const std::string path = reserve_screenshot_path(dir, shot.when, error);
+  std::string path = reserve_screenshot_path(dir, shot.when, error);
   if (path.empty()) return "";
   // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.
   const int across = shot.raw ? 1 : 5;
