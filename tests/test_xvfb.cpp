@@ -28,6 +28,19 @@ using Clock = std::chrono::steady_clock;
 using testing_support::ScreenRect;
 using testing_support::XServer;
 
+// AddressSanitizer's own memory would count in a player's peak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr int kScreenW = 1280;  // 16:9, so that fullscreen has bars on the left and right
 constexpr int kScreenH = 720;
 
@@ -473,7 +486,7 @@ TEST_P(XvfbTest, AHugeWindowComesBackToTheScreensSizeAndItsMemoryStaysSmall) {
   key("q");
   const testing_support::ChildResult r = finish();
   EXPECT_EQ(r.status, 0);
-  EXPECT_LT(r.peak_kb / 1024, 300) << "MB at the most";
+  if (!kAddressSanitizer) EXPECT_LT(r.peak_kb / 1024, 300) << "MB at the most";
 }
 
 // How far two captures of the same window are apart: the largest difference of a colour component,
