@@ -486,7 +486,9 @@ TEST_P(XvfbTest, AHugeWindowComesBackToTheScreensSizeAndItsMemoryStaysSmall) {
   key("q");
   const testing_support::ChildResult r = finish();
   EXPECT_EQ(r.status, 0);
-  if (!kAddressSanitizer) EXPECT_LT(r.peak_kb / 1024, 300) << "MB at the most";
+  if (!kAddressSanitizer) {
+    EXPECT_LT(r.peak_kb / 1024, 300) << "MB at the most";
+  }
 }
 
 // How far two captures of the same window are apart: the largest difference of a colour component,
