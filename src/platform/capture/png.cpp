@@ -146,11 +146,11 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
 }
 
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
-                   PixelShape shape) {
+                   PixelShape shape, Naming naming) {
   std::vector<png_bytep> rows = row_pointers(rgb, width, height, 3);
   const Shape pixels = shape == PixelShape::crt ? pixel_shape(1, 1) : Shape{1, 1};
   return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                    PNG_COLOR_TYPE_RGB, nullptr, 0, pixels, error);
+                    PNG_COLOR_TYPE_RGB, nullptr, 0, pixels, error, naming);
 }
 
 bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {

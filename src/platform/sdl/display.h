@@ -85,6 +85,8 @@ class Display {
   // The CRT look: asked for, and whether the last draw showed it (at how many rows a line).
   void set_crt(crt::Mode mode) { crt_ = mode; }
   crt::Mode crt() const { return crt_; }
+  void set_mask(crt::Mask mask) { mask_ = mask; }
+  crt::Mask mask() const { return mask_; }
   int crt_rows_shown() const { return crt_rows_; }
 
  private:

@@ -374,6 +374,8 @@ void SdlHost::screenshot() {
   shot.when = std::time(nullptr);
   shot.folder = options_.screenshot_dir;
   shot.raw = options_.screenshot_raw;
+  shot.crt = display_.crt_rows_shown() > 0;
+  shot.mask = display_.mask();
   if (saver_.save(std::move(shot))) return;
   say("screenshot skipped: " + std::to_string(ScreenshotSaver::kMostWaiting) + " are still being saved");
   notify("screenshot skipped");
