@@ -99,6 +99,12 @@ void Scaler::prepare(const Key& key) {
   const Size stage = scaling_stage(key.scaling, key.source, key.dest);
   columns_ = axis_taps(key.source.w, stage.w, key.dest.w);
   rows_ = axis_taps(key.source.h, stage.h, key.dest.h);
+  sources_.clear();
+  seams_.clear();
+  for (std::size_t x = 0; x < columns_.size(); ++x) {
+    sources_.push_back(columns_[x].from);
+    if (columns_[x].weight != 0) seams_.push_back(static_cast<int>(x));
+  }
   reach_.assign(static_cast<std::size_t>(key.source.w), Span{});
   for (std::size_t x = 0; x < columns_.size(); ++x) {
     const Tap t = columns_[x];
@@ -133,11 +139,15 @@ const uint32_t* Scaler::scaled_row(const IndexedFrame& frame, int row, Span span
   }
   // The columns asked for that it does not hold yet, on either side of those it does.
   const Span want = r->valid.joined(span);
+  // Each column's source pixel, then the blends at the seams among them.
   const auto fill = [&](int from, int to) {
-    for (int x = from; x < to; ++x) {
-      const Tap t = columns_[static_cast<std::size_t>(x)];
-      const uint32_t a = r->looked[t.from];
-      r->pixels[static_cast<std::size_t>(x)] = t.weight == 0 ? a : blend_pixel(a, r->looked[t.from + 1u], t.weight);
+    const uint32_t* __restrict looked = r->looked.data();
+    uint32_t* __restrict out = r->pixels.data();
+    const uint16_t* __restrict source = sources_.data();
+    for (int x = from; x < to; ++x) out[x] = looked[source[x]];
+    for (auto s = std::lower_bound(seams_.begin(), seams_.end(), from); s != seams_.end() && *s < to; ++s) {
+      const Tap t = columns_[static_cast<std::size_t>(*s)];
+      out[*s] = blend_pixel(looked[t.from], looked[t.from + 1u], t.weight);
     }
   };
   if (r->valid.empty()) {

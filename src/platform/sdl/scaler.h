@@ -65,7 +65,9 @@ class Scaler {
   bool prepared_ = false;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
-  std::vector<Span> reach_;  // for each source column, the output columns that read it
+  std::vector<uint16_t> sources_;  // for each output column, its source pixel
+  std::vector<int> seams_;         // the output columns that blend two, in order
+  std::vector<Span> reach_;        // for each source column, the output columns that read it
   Row held_[2];              // the two source rows last scaled across
 };
 
