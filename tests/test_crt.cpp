@@ -252,6 +252,27 @@ TEST(CrtScaler, DrawsWhatTheReferenceComputes) {
   }
 }
 
+TEST(CrtScaler, DrawsACanvassBytesAsWell) {
+  const Frame f = make_frame(320, 200, [](int x, int y) { return (x * 3 + y) % 128; });
+  const plat::Size size = picture_size(1);
+  for (const std::string& kernel : kernel_names()) {
+    std::vector<uint32_t> xrgb(static_cast<std::size_t>(size.w) * size.h);
+    std::vector<uint32_t> rgba(xrgb.size());
+    CrtScaler a(kernel);
+    CrtScaler b(kernel);
+    a.draw(f.view, Mask::shadow, size, xrgb.data(), size.w * 4);
+    b.draw(f.view, Mask::shadow, size, rgba.data(), size.w * 4, {}, PixelOrder::rgba);
+    int wrong = 0;
+    for (std::size_t i = 0; i < xrgb.size(); ++i) {
+      const uint32_t p = xrgb[i];
+      // Little-endian words: XRGB8888 is 0x00RRGGBB, RGBA bytes are 0xAABBGGRR.
+      const uint32_t want = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+      wrong += rgba[i] != want || (p >> 24) != 0;
+    }
+    EXPECT_EQ(wrong, 0) << kernel;
+  }
+}
+
 TEST(CrtScaler, KeepsTheLightOfAnEvenField) {
   // At 3 rows a line, level by level: the mean light as flat, the centre rows brighter than the edges.
   for (const int level : {60, 170, 230}) {

@@ -47,10 +47,11 @@ struct RowInputs {
   const float* p;
   const float* q;
   float own_dark, own_slope, next_dark, next_slope;
+  bool rgba;  // the pixels' bytes red, green, blue, 255 (a canvas's) instead of XRGB8888's
 };
 
 // The fused pass over the lanes of `pixels` pixels, one lane at a time (a loop the compiler
-// vectorises), into levels three a pixel; then the levels into XRGB8888 pixels.
+// vectorises), into levels three a pixel; then the levels into pixels.
 template <bool kTwo>
 void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
   const float* __restrict own = in.own;
@@ -77,11 +78,13 @@ void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
       levels[k] = static_cast<uint8_t>(static_cast<int>(y + 0.5f));  // NOLINT(bugprone-incorrect-roundings): y >= 0
     }
     uint8_t* px = out + first / kLanes * 4;
+    const std::size_t red = in.rgba ? 0 : 2;
+    const uint8_t fourth = in.rgba ? 0xFF : 0;
     for (std::size_t k = 0; k < n; k += kLanes, px += 4) {
-      px[0] = levels[k];
+      px[red] = levels[k + 2];
       px[1] = levels[k + 1];
-      px[2] = levels[k + 2];
-      px[3] = 0;
+      px[2 - red] = levels[k];
+      px[3] = fourth;
     }
   }
 }
@@ -130,8 +133,7 @@ FLAMECUBE_AVX2 __m256i levels8(__m256 o) {
   return _mm256_cvtps_epi32(_mm256_mul_ps(t, y));
 }
 
-// The fused pass, 8 pixels (24 lanes, three vectors) a step, into XRGB8888; `pixels` is a whole
-// number of steps.
+// The fused pass, 8 pixels (24 lanes, three vectors) a step; `pixels` is a whole number of steps.
 template <bool kTwo>
 FLAMECUBE_AVX2 void fuse_avx2(const RowInputs& in, uint8_t* out, std::size_t pixels) {
   const __m256 own_dark = _mm256_set1_ps(in.own_dark);
@@ -140,8 +142,10 @@ FLAMECUBE_AVX2 void fuse_avx2(const RowInputs& in, uint8_t* out, std::size_t pix
   const __m256 next_slope = _mm256_set1_ps(in.next_slope);
   const __m256 most = _mm256_set1_ps(static_cast<float>(1 / kMaskGain));
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // Four pixels' three bytes each to four XRGB8888 pixels.
-  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  // Four pixels' three bytes each to four pixels: XRGB8888's (the unused byte 0), or red first and 255.
+  const __m128i spread = in.rgba ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                                 : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i fourth = in.rgba ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_setzero_si128();
   const std::size_t lanes = pixels * kLanes;
   for (std::size_t i = 0; i < lanes; i += kStep, out += 32) {
     __m256i level[3];
@@ -164,8 +168,9 @@ FLAMECUBE_AVX2 void fuse_avx2(const RowInputs& in, uint8_t* out, std::size_t pix
     const __m256i bytes = _mm256_permutevar8x32_epi32(packed, order);
     const __m128i low = _mm256_castsi256_si128(bytes);
     const __m128i high = _mm256_extracti128_si256(bytes, 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(low, spread));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(_mm_alignr_epi8(high, low, 12), spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(low, spread), fourth));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(high, low, 12), spread), fourth));
   }
 }
 
@@ -389,7 +394,7 @@ Span CrtScaler::changed(const Damage& damage, int row) const {
 }
 
 std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, Size picture, uint32_t* out,
-                                  std::ptrdiff_t pitch, const Damage& damage) {
+                                  std::ptrdiff_t pitch, const Damage& damage, PixelOrder order) {
   if (frame.pixels == nullptr || frame.palette == nullptr || frame.width < kGlowColumns || frame.height < kGlowRows ||
       frame.height > kLines || kLines % frame.height != 0 || picture.w < 1 || picture.h < kLines ||
       picture.h % kLines != 0)
@@ -465,6 +470,7 @@ std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, Size pic
     in.own_slope = own_slope;
     in.next_dark = next_dark;
     in.next_slope = next_slope;
+    in.rgba = order == PixelOrder::rgba;
     const std::size_t skip = static_cast<std::size_t>(span.first) * kLanes;
     in.own += skip;
     in.next = in.next != nullptr ? in.next + skip : nullptr;

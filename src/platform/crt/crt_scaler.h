@@ -12,6 +12,10 @@
 
 namespace plat::crt {
 
+// The bytes of the pixels drawn: XRGB8888's (blue first, the unused byte 0), or a canvas's RGBA (red
+// first, then 255). The palette is XRGB8888 either way.
+enum class PixelOrder { xrgb, rgba };
+
 // Draws frames with the look. Each source row is spread across once (in light, at the picture's
 // width) and kept while its lines are drawn; each screen row is then one fused pass over those
 // spread rows, or a copy of the row before when the two are the same.
@@ -27,7 +31,7 @@ class CrtScaler {
   // and any width. All of it, or what `damage` says changed since the last draw into the same pixels.
   // Returns the rectangles drawn.
   std::vector<Rect> draw(const IndexedFrame& frame, Mask mask, Size picture, uint32_t* out, std::ptrdiff_t pitch,
-                         const Damage& damage = {});
+                         const Damage& damage = {}, PixelOrder order = PixelOrder::xrgb);
 
  private:
   struct Key {
