@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "../platform/io/atomic_file.h"
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
+#include "../platform/io/places.h"
 #include "../platform/io/say.h"
 
 namespace app {
@@ -70,14 +72,9 @@ const std::map<std::string, Reader>& readers() {
 }  // namespace
 
 std::string settings_path() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base = config != nullptr ? config : "";
-  if (base.empty() || base.front() != '/') {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return "";
-    base = std::string(home) + "/.config";
-  }
-  return base + "/flamecube/settings.conf";
+  const std::string base = plat::user_folder(plat::UserFolder::settings);
+  if (base.empty()) return "";
+  return plat::join_path(plat::join_path(base, "flamecube"), "settings.conf");
 }
 
 bool parse_settings(const std::string& text, Settings& out, std::string& error) {
@@ -130,7 +127,7 @@ std::string format_settings(const Settings& s) {
 Settings load_settings(const std::string& path) {
   Settings s;
   if (path.empty()) return s;
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(plat::file_path(path), std::ios::binary);
   if (!file) return s;  // none yet
   std::string text(kLargest + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -145,7 +142,7 @@ Settings load_settings(const std::string& path) {
 
 bool save_settings(const std::string& path, const Settings& settings, std::string& error) {
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::filesystem::create_directories(plat::file_path(path).parent_path(), ec);
   plat::AtomicFile file;
   if (!file.open(path, error)) return false;
   const std::string text = format_settings(settings);

@@ -1,0 +1,33 @@
+// files: names as paths, error texts, and the few file calls made outside AtomicFile, written once per system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace plat {
+
+// The program's strings are UTF-8 on every system: a name as a path, and a path as a name.
+std::filesystem::path file_path(const std::string& utf8);
+std::string path_text(const std::filesystem::path& path);
+
+// What went wrong, in the system's words: strerror's text, or on Windows the system's own message
+// for a failure errno has no name for (a file another program holds open, say).
+std::string error_text(int err);
+
+// Creates `path` empty, never over anything already there (a file, a link, a folder), so that
+// nothing else takes the name. false with errno set (EEXIST: the name is taken).
+bool create_new_file(const std::string& path);
+// Whether anything has the name `path`: a file, a folder, a link (itself, wherever it leads).
+bool name_taken(const std::string& path);
+// Removes the file `path`; errno is left as it was.
+void remove_file(const std::string& path);
+
+// An open descriptor's size in bytes (-1 with errno set); reading at `offset` without moving the
+// descriptor's position (the bytes read, 0 at the end, -1 with errno set); its data made durable.
+int64_t descriptor_size(int fd);
+int64_t read_at(int fd, void* data, std::size_t size, int64_t offset);
+bool sync_descriptor(int fd);
+
+}  // namespace plat
