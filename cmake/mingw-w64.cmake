@@ -7,13 +7,21 @@ set(CMAKE_CXX_COMPILER ${FLAMECUBE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${FLAMECUBE_MINGW_TRIPLE}-windres)
 set(CMAKE_AR ${FLAMECUBE_MINGW_TRIPLE}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${FLAMECUBE_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
+set(CMAKE_STRIP ${FLAMECUBE_MINGW_TRIPLE}-strip CACHE FILEPATH "")
 
-# Libraries and headers from the MinGW sysroot and the cross-built libraries' prefixes (a list in
-# FLAMECUBE_WINDOWS_PREFIXES, from the environment on first use); programs from the build machine.
-if(NOT DEFINED FLAMECUBE_WINDOWS_PREFIXES AND DEFINED ENV{FLAMECUBE_WINDOWS_PREFIXES})
-  string(REPLACE ":" ";" FLAMECUBE_WINDOWS_PREFIXES "$ENV{FLAMECUBE_WINDOWS_PREFIXES}")
+# Libraries and headers from the MinGW sysroot and the cross-built libraries' prefixes, which
+# scripts/windows-libs.sh lists in FLAMECUBE_WINDOWS_LIBS/prefixes (the folder from the environment
+# on first use); programs from the build machine.
+if(NOT FLAMECUBE_WINDOWS_LIBS AND DEFINED ENV{FLAMECUBE_WINDOWS_LIBS})
+  set(FLAMECUBE_WINDOWS_LIBS "$ENV{FLAMECUBE_WINDOWS_LIBS}")
 endif()
-set(FLAMECUBE_WINDOWS_PREFIXES "${FLAMECUBE_WINDOWS_PREFIXES}" CACHE STRING "prefixes of the cross-built libraries")
+set(FLAMECUBE_WINDOWS_LIBS "${FLAMECUBE_WINDOWS_LIBS}" CACHE PATH "what scripts/windows-libs.sh wrote: prefixes, versions, licences")
+# The compiler checks' projects read this file again: they get the same folder.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FLAMECUBE_WINDOWS_LIBS)
+set(FLAMECUBE_WINDOWS_PREFIXES "")
+if(EXISTS "${FLAMECUBE_WINDOWS_LIBS}/prefixes")
+  file(STRINGS "${FLAMECUBE_WINDOWS_LIBS}/prefixes" FLAMECUBE_WINDOWS_PREFIXES)
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${FLAMECUBE_MINGW_TRIPLE} ${FLAMECUBE_WINDOWS_PREFIXES})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

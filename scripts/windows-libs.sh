@@ -8,7 +8,8 @@
 # FLAMECUBE_WINDOWS_CACHE), named by its version and a key of its recipe, the compiler and the
 # keys of the libraries it is built on: a prefix already there is reused, any change builds anew.
 # zlib is Debian's MinGW package. OUT gets `prefixes` (one prefix a line, for the toolchain file),
-# `versions` (what was built, exactly) and `sources` (the source packages, for the sources archive).
+# `versions` (what was built, exactly), `sources` (the source packages, for the sources archive)
+# and `licences/` (each library's licence, and the MinGW runtime's, for the zip).
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -172,4 +173,19 @@ build adplug adplug libbinio
 build x264 x264
 build ffmpeg ffmpeg x264
 printf '%s\n' "${prefixes[@]}" >"$out/prefixes"
+
+# The licences: each library's own licence text as its source has it, and the copyright files of
+# the MinGW packages linked in (zlib; the C runtime and winpthreads; GCC's runtime libraries).
+rm -rf "$out/licences"
+mkdir -p "$out/licences"
+src="$cache/sources"
+cp "$src/libpng1.6/LICENSE" "$out/licences/libpng.txt"
+cp "$src/libsdl2/LICENSE.txt" "$out/licences/SDL2.txt"
+cp "$src/libbinio/COPYING" "$out/licences/libbinio.txt"
+cp "$src/adplug/COPYING" "$out/licences/AdPlug.txt"
+cp "$src/x264/COPYING" "$out/licences/x264.txt"
+cp "$src/ffmpeg/COPYING.GPLv2" "$out/licences/FFmpeg.txt"
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$out/licences/zlib.txt"
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$out/licences/mingw-w64-runtime.txt"
+cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$out/licences/gcc-runtime.txt"
 sed 's/^/built with /' <<<"$toolchain" >>"$out/versions"

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -75,6 +76,27 @@ struct Streams {
 
 }  // namespace
 
+bool windows_player() {
+  const char* exe = std::getenv("FLAMECUBE_WINDOWS_PLAYER");
+  return exe != nullptr && *exe != '\0';
+}
+
+std::string wine_prefix() {
+  // Named by the process, as the tests' folders are: one test a process under ctest.
+  const std::string prefix =
+      (std::filesystem::path(::testing::TempDir()) / ("flamecube_wine_" + std::to_string(getpid()))).string();
+  const char* tmpl = std::getenv("FLAMECUBE_WINE_TEMPLATE");
+  const std::string copy = std::string("'") + FLAMECUBE_SOURCE_DIR + "/tests/windows/wine_prefix.sh' '" +
+                           (tmpl != nullptr ? tmpl : "") + "' '" + prefix + "'";
+  EXPECT_EQ(std::system(copy.c_str()), 0) << copy;
+  return prefix;
+}
+
+std::vector<std::string> player_command() {
+  if (!windows_player()) return {FLAMECUBE_BINARY};
+  return {FLAMECUBE_WINE, std::getenv("FLAMECUBE_WINDOWS_PLAYER")};
+}
+
 std::vector<char*> exec_vector(std::vector<std::string>& strings) {
   std::vector<char*> p;
   p.reserve(strings.size() + 1);
@@ -90,9 +112,14 @@ Child::Child(const ChildRequest& request) {
                                .string();
   out_path_ = stem + ".out";
   err_path_ = stem + ".err";
-  std::vector<std::string> args{request.program.empty() ? std::string(FLAMECUBE_BINARY) : request.program};
+  std::vector<std::string> args = request.program.empty() ? player_command() : std::vector{request.program};
   args.insert(args.end(), request.args.begin(), request.args.end());
-  std::vector<std::string> env = child_environment(request);
+  ChildRequest with_wine = request;
+  if (request.program.empty() && windows_player()) {
+    with_wine.env.emplace_back("WINEPREFIX", wine_prefix());
+    with_wine.env.emplace_back("WINEDEBUG", "-all");
+  }
+  std::vector<std::string> env = child_environment(with_wine);
   std::vector<char*> argv = exec_vector(args);
   std::vector<char*> envp = exec_vector(env);
   // Output files are opened by absolute path, so a relative cwd cannot misplace them.

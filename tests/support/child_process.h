@@ -32,6 +32,20 @@ struct ChildRequest {
   std::optional<std::pair<uid_t, gid_t>> user;
 };
 
+// The Windows program under Wine stands in for the Linux player when FLAMECUBE_WINDOWS_PLAYER
+// names it (the suite's Windows run, ctest label windows): each test then runs it in a Wine prefix
+// of its own in its temporary folder, a copy of the one FLAMECUBE_WINE_TEMPLATE names.
+bool windows_player();
+// The test's own Wine prefix, made on first use.
+std::string wine_prefix();
+// How the player is started: the Linux binary, or Wine and the Windows program.
+std::vector<std::string> player_command();
+
+// A case that only POSIX has (a FIFO, a signal, /dev/fd, a link in a shared folder) is skipped
+// for the Windows program, with its reason.
+#define SKIP_FOR_WINDOWS(reason) \
+  if (::testing_support::windows_player()) GTEST_SKIP() << "POSIX only: " << (reason)
+
 // Pointers to each string's characters and then a null pointer: an argv or envp for exec.
 std::vector<char*> exec_vector(std::vector<std::string>& strings);
 
