@@ -53,15 +53,17 @@ include(CPack)
 # The in-process suite as a Windows program, run under Wine by ctest (the toolchain's emulator),
 # the whole binary as one test in a Wine prefix of its own. The process tests run the Windows
 # program from the Linux suite instead (FLAMECUBE_WINDOWS_PLAYER there), and these files start the
-# player, another program or a shell, or need the X server or libebur128.
+# player, another program or a shell, or need the X server or libebur128; chipcapture's and
+# settings' files are POSIX's (umask, links, XDG): tests/windows/ has the Windows file cases.
 # GoogleTest from Debian's source of it (googletest), compiled for Windows with the tests.
 set(gtest_root /usr/src/googletest/googletest)
 add_library(flamecube_gtest STATIC ${gtest_root}/src/gtest-all.cc ${gtest_root}/src/gtest_main.cc)
 target_include_directories(flamecube_gtest SYSTEM PUBLIC ${gtest_root}/include PRIVATE ${gtest_root})
 target_link_libraries(flamecube_gtest PUBLIC Threads::Threads)
-file(GLOB windows_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-foreach(posix_only archive faults layering outputs sdl timedemo whole_run_outputs xvfb run_audio capture
-        support/child_process support/xserver support/adplug_playback)
+file(GLOB windows_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/support/*.cpp
+     ${PROJECT_SOURCE_DIR}/tests/windows/*.cpp)
+foreach(posix_only archive faults layering outputs sdl timedemo whole_run_outputs xvfb run_audio capture song_asset
+        chipcapture settings windows support/child_process support/xserver)
   list(REMOVE_ITEM windows_test_sources ${PROJECT_SOURCE_DIR}/tests/test_${posix_only}.cpp
        ${PROJECT_SOURCE_DIR}/tests/${posix_only}.cpp)
 endforeach()
@@ -72,3 +74,8 @@ target_link_libraries(flamecube_tests PRIVATE flamecube_app flamecube_gtest)
 target_compile_definitions(flamecube_tests PRIVATE FLAMECUBE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                            FLAMECUBE_BINARY="$<TARGET_FILE:flamecube>" FLAMECUBE_MKSONG="")
 flamecube_warnings(flamecube_tests)
+
+# The tests' helper that sends a console control event to the Windows program.
+add_executable(ctrl_event ${PROJECT_SOURCE_DIR}/tests/windows/helpers/ctrl_event.cpp)
+target_link_options(ctrl_event PRIVATE -municode)
+flamecube_warnings(ctrl_event)

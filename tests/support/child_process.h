@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.h"
+
 namespace testing_support {
 
 struct ChildRequest {
@@ -101,11 +103,5 @@ ChildResult run_child(const ChildRequest& request);
 
 // One line per sanitizer report found in `err`; empty when there is none.
 std::string sanitizer_reports(const std::string& err);
-
-// A fresh, empty folder under the test's temporary folder.
-std::string fresh_folder(const std::string& name);
-
-// The names in `dir`, sorted.
-std::vector<std::string> folder_names(const std::string& dir);
 
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "../stop.h"
+#include "console_events.h"
 
 namespace plat {
 
@@ -13,7 +14,11 @@ std::atomic<bool> g_seen{false};            // one event asks politely; the next
 std::atomic<bool> g_interrupt_waits{false};
 HANDLE g_main_thread = nullptr;  // the thread whose waiting read a stop cancels while the run starts up
 
-int status_of(DWORD event) {
+}  // namespace
+
+namespace win {
+
+int status_of_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
       return kStatusInterrupted;
@@ -26,10 +31,9 @@ int status_of(DWORD event) {
   }
 }
 
-// Runs on a thread of its own that the system starts for each event.
 BOOL WINAPI on_console_event(DWORD event) {
   if (g_seen.exchange(true)) return FALSE;  // the default: the process ends at once
-  request_stop(status_of(event));
+  request_stop(status_of_console_event(event));
   if (g_interrupt_waits.load() && g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // For a closing console or session the process ends when this returns: it waits instead, while
@@ -39,7 +43,7 @@ BOOL WINAPI on_console_event(DWORD event) {
   return TRUE;
 }
 
-}  // namespace
+}  // namespace win
 
 void watch_stop_signals(bool interrupt_waits) {
   g_interrupt_waits.store(interrupt_waits);
@@ -47,7 +51,7 @@ void watch_stop_signals(bool interrupt_waits) {
   if (g_main_thread != nullptr) return;  // installed once: a handler added twice would run twice
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
-  SetConsoleCtrlHandler(&on_console_event, TRUE);
+  SetConsoleCtrlHandler(&win::on_console_event, TRUE);
 }
 
 }  // namespace plat

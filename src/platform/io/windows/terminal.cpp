@@ -41,9 +41,9 @@ void reopen(FILE* stream, DWORD which, const char* device, const char* mode) {
 
 void prepare_standard_streams() {
   // A program of the window subsystem gets no console; started from one (cmd, PowerShell), it
-  // writes its lines there, and what the shell redirected stays redirected.
-  const bool missing = !usable(STD_INPUT_HANDLE) || !usable(STD_OUTPUT_HANDLE) || !usable(STD_ERROR_HANDLE);
-  const bool console = missing && AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+  // joins it, so that Ctrl+C and Ctrl+Break there reach it and its lines appear there; what the
+  // shell redirected stays redirected.
+  const bool console = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
   reopen(stdin, STD_INPUT_HANDLE, console ? "CONIN$" : "NUL", "r");
   reopen(stdout, STD_OUTPUT_HANDLE, console ? "CONOUT$" : "NUL", "w");
   reopen(stderr, STD_ERROR_HANDLE, console ? "CONOUT$" : "NUL", "w");
