@@ -77,24 +77,26 @@ struct Streams {
 }  // namespace
 
 bool windows_player() {
-  const char* exe = std::getenv("FLAMECUBE_WINDOWS_PLAYER");
-  return exe != nullptr && *exe != '\0';
+  static const bool asked = [] {
+    const std::string command = read_file("/proc/self/cmdline");
+    return *FLAMECUBE_WINDOWS_PLAYER != '\0' && command.find(std::string("\0--windows-player\0", 18)) != std::string::npos;
+  }();
+  return asked;
 }
 
 std::string wine_prefix() {
   // Named by the process, as the tests' folders are: one test a process under ctest.
   const std::string prefix =
       (std::filesystem::path(::testing::TempDir()) / ("flamecube_wine_" + std::to_string(getpid()))).string();
-  const char* tmpl = std::getenv("FLAMECUBE_WINE_TEMPLATE");
   const std::string copy = std::string("'") + FLAMECUBE_SOURCE_DIR + "/tests/windows/wine_prefix.sh' '" +
-                           (tmpl != nullptr ? tmpl : "") + "' '" + prefix + "'";
+                           FLAMECUBE_WINE_TEMPLATE + "' '" + prefix + "'";
   EXPECT_EQ(std::system(copy.c_str()), 0) << copy;
   return prefix;
 }
 
 std::vector<std::string> player_command() {
   if (!windows_player()) return {FLAMECUBE_BINARY};
-  return {FLAMECUBE_WINE, std::getenv("FLAMECUBE_WINDOWS_PLAYER")};
+  return {FLAMECUBE_WINE, FLAMECUBE_WINDOWS_PLAYER};
 }
 
 std::vector<char*> exec_vector(std::vector<std::string>& strings) {

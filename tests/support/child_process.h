@@ -34,9 +34,9 @@ struct ChildRequest {
   std::optional<std::pair<uid_t, gid_t>> user;
 };
 
-// The Windows program under Wine stands in for the Linux player when FLAMECUBE_WINDOWS_PLAYER
-// names it (the suite's Windows run, ctest label windows): each test then runs it in a Wine prefix
-// of its own in its temporary folder, a copy of the one FLAMECUBE_WINE_TEMPLATE names.
+// The Windows program under Wine stands in for the Linux player when the suite is started with
+// --windows-player (ctest's Windows run, label windows; the build names the program): each test
+// then runs it in a Wine prefix of its own in its temporary folder, a copy of the build's template.
 bool windows_player();
 // The test's own Wine prefix, made on first use.
 std::string wine_prefix();
