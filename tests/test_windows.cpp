@@ -142,6 +142,19 @@ TEST(WindowsNames, CaseDevicesStreamsAndUtf8AsWindowsHasThem) {
   EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{name});
 }
 
+TEST(WindowsStandardOutput, TheSongAndTheFrameLogGoThroughAsTheirBytes) {
+  NEEDS_WINDOWS_PLAYER();
+  const std::string dir = fresh_folder("windows_stdout");
+  // Standard output is binary: a text stream would turn each line end into CR LF.
+  const ChildResult song = windows_run(dir, {"--export-song", "-"});
+  ASSERT_EQ(song.status, 0) << song.err;
+  EXPECT_EQ(song.out, linux_run(dir, {"--export-song", "-"}).out);
+  const std::vector<std::string> run = {"--headless", "--seed", "1234", "--frame-log", "-"};
+  const ChildResult log = windows_run(dir, run);
+  ASSERT_EQ(log.status, 0) << log.err;
+  EXPECT_EQ(log.out, linux_run(dir, run).out);
+}
+
 class WindowsStop : public ::testing::TestWithParam<std::pair<std::string, int>> {};
 
 TEST_P(WindowsStop, TheConsolesEventEndsTheRunWithItsStatusAndLeavesNoFile) {

@@ -16,6 +16,8 @@ std::string path_text(const std::filesystem::path& path) { return path.string();
 
 std::string error_text(int err) { return std::strerror(err); }
 
+int write_error(int err) { return err; }
+
 bool create_new_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;

@@ -16,6 +16,10 @@ std::string path_text(const std::filesystem::path& path);
 // for a failure errno has no name for (a file another program holds open, say).
 std::string error_text(int err);
 
+// errno for a write that failed as the system tells it: on Windows the C runtime says "Invalid
+// argument" for a reader that went away, which is a broken pipe.
+int write_error(int err);
+
 // Creates `path` empty, never over anything already there (a file, a link, a folder), so that
 // nothing else takes the name. false with errno set (EEXIST: the name is taken).
 bool create_new_file(const std::string& path);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files.h"
+
 namespace plat {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 int g_stdout_error = 0;  // the first failed write to standard output
 
 void note_stdout_error(int err) {
-  if (g_stdout_error == 0) g_stdout_error = err != 0 ? err : EIO;
+  if (g_stdout_error == 0) g_stdout_error = err != 0 ? write_error(err) : EIO;
 }
 
 }  // namespace

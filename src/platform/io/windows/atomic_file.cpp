@@ -150,7 +150,7 @@ bool AtomicFile::write(const void* data, std::size_t size) {
 }
 
 void AtomicFile::note_error(int err) {
-  if (error_ == 0) error_ = err != 0 ? err : EIO;
+  if (error_ == 0) error_ = err != 0 ? write_error(err) : EIO;
 }
 
 void AtomicFile::close_file() {

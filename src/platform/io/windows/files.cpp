@@ -33,6 +33,13 @@ std::string error_text(int err) {
   return message.empty() ? "Windows error " + std::to_string(code) : win::narrow(message);
 }
 
+int write_error(int err) {
+  const DWORD code = GetLastError();
+  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED) return EPIPE;
+  if ((err == EINVAL || err == EIO || err == 0) && code != ERROR_SUCCESS) return win::errno_of(code);
+  return err;
+}
+
 bool create_new_file(const std::string& path) {
   const HANDLE h = CreateFileW(win::widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

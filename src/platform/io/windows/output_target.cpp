@@ -236,6 +236,10 @@ bool resolve_output(const std::string& name, OutputTarget& t, std::string& error
 bool same_file(const OutputTarget& a, const OutputTarget& b) {
   const bool a_new = a.kind == OutputTarget::Kind::create;
   const bool b_new = b.kind == OutputTarget::Kind::create;
+  // One descriptor is one stream, whatever it leads to (a pipe or the console has no index).
+  if (a.kind == OutputTarget::Kind::descriptor && b.kind == OutputTarget::Kind::descriptor &&
+      a.descriptor == b.descriptor)
+    return true;
   if (a.character_device && b.character_device) return false;
   // Devices have no index: one device is one name, whatever its case ("CON" and "con").
   if (a.kind == OutputTarget::Kind::in_place && b.kind == OutputTarget::Kind::in_place) return same_name(a.path, b.path);

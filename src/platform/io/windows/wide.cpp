@@ -45,6 +45,7 @@ int errno_of(DWORD code) {
       return ENOMEM;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return EPIPE;
     case ERROR_DIRECTORY:
       return ENOTDIR;
