@@ -64,18 +64,18 @@ recipe_libbinio() {
 recipe_adplug() {
   local src="$1" prefix="$2" idle=(ACLOCAL=: AUTOMAKE=: AUTOCONF=: AUTOHEADER=: MAKEINFO=:)
   "$src/configure" --host="$triple" --prefix="$prefix" --disable-shared --enable-static CC="$cc" CXX="$cxx" \
-    CXXFLAGS="-O2" >configure.log
-  make -j"$jobs" "${idle[@]}" src/libadplug.la >make.log
-  make "${idle[@]}" install-libLTLIBRARIES install-pkgincludeHEADERS install-pkgconfigDATA >install.log
+    CXXFLAGS="-O2" >configure.log 2>&1
+  make -j"$jobs" "${idle[@]}" src/libadplug.la >make.log 2>&1
+  make "${idle[@]}" install-libLTLIBRARIES install-pkgincludeHEADERS install-pkgconfigDATA >install.log 2>&1
 }
 
 recipe_libpng1_6() {
   local src="$1" prefix="$2"
   cmake -S "$src" -B . -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=OFF >configure.log
-  cmake --build . -j"$jobs" >make.log
-  cmake --install . >install.log
+    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=OFF >configure.log 2>&1
+  cmake --build . -j"$jobs" >make.log 2>&1
+  cmake --install . >install.log 2>&1
 }
 
 # SDL's window, renderer, events, audio and timers; not its game controllers, haptics or sensors.
@@ -83,9 +83,9 @@ recipe_libsdl2() {
   local src="$1" prefix="$2"
   cmake -S "$src" -B . -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_JOYSTICK=OFF \
-    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF >configure.log
-  cmake --build . -j"$jobs" >make.log
-  cmake --install . >install.log
+    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF >configure.log 2>&1
+  cmake --build . -j"$jobs" >make.log 2>&1
+  cmake --install . >install.log 2>&1
   # The program has its own main and chooses its own subsystem: not SDL's WinMain nor -mwindows.
   sed -i -e 's/ -lSDL2main//g' -e 's/ -mwindows//g' -e 's/ -Dmain=SDL_main//g' "$DESTDIR$prefix/lib/pkgconfig/sdl2.pc"
 }
@@ -95,9 +95,9 @@ recipe_x264() {
   local src="$1" prefix="$2"
   "$src/configure" --host="$triple" --cross-prefix="$triple-" --prefix="$prefix" --enable-static --disable-cli \
     --bit-depth=8 --chroma-format=all \
-    --disable-opencl --disable-gpac --disable-lavf --disable-swscale --disable-ffms --disable-lsmash >configure.log
-  make -j"$jobs" >make.log
-  make install >install.log
+    --disable-opencl --disable-gpac --disable-lavf --disable-swscale --disable-ffms --disable-lsmash >configure.log 2>&1
+  make -j"$jobs" >make.log 2>&1
+  make install >install.log 2>&1
 }
 
 # FFmpeg with what flamecube writes (H.264 through x264 and AAC in MP4, FFV1 and FLAC in Matroska),
@@ -111,9 +111,9 @@ recipe_ffmpeg() {
     --disable-postproc --enable-swscale --enable-swresample \
     --enable-encoder=libx264,aac,ffv1,flac --enable-muxer=mp4,matroska \
     --enable-decoder=h264,aac,ffv1,flac --enable-demuxer=mov,matroska --enable-parser=h264,aac,flac \
-    --enable-protocol=file >configure.log
-  make -j"$jobs" >make.log
-  make install >install.log
+    --enable-protocol=file >configure.log 2>&1
+  make -j"$jobs" >make.log 2>&1
+  make install >install.log 2>&1
 }
 
 # --- building with the cache ---

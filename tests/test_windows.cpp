@@ -54,14 +54,15 @@ TEST(WindowsWholeRun, TheFrameLogIsTheRecordedOne) {
   const std::string dir = fresh_folder("windows_frames");
   const ChildResult r = windows_run(dir, {"--headless", "--seed", "1234", "--frame-log", "run.log"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_bytes(dir + "/run.log"), read_bytes(std::string(FLAMECUBE_SOURCE_DIR) + "/tests/data/run_seed1234.framelog"));
+  EXPECT_EQ(read_bytes(dir + "/run.log"),
+            read_bytes(std::string(FLAMECUBE_SOURCE_DIR) + "/tests/data/run_seed1234.framelog"));
 }
 
 TEST(WindowsWholeRun, TheSoundTheChipCapturesAndTheLosslessVideoAreTheLinuxProgramsOwn) {
   NEEDS_WINDOWS_PLAYER();
-  const std::vector<std::string> args = {"--headless", "--seed",    "1234",    "--scancode", "wait:1:1", "--wav",
-                                         "run.wav",    "--dro",     "run.dro", "--vgm",      "run.vgm",  "--opl-log",
-                                         "run.opl",    "--frame-log", "run.log", "--video",  "run.mkv"};
+  const std::vector<std::string> args = {"--headless", "--seed",      "1234",    "--scancode", "wait:1:1", "--wav",
+                                         "run.wav",    "--dro",       "run.dro", "--vgm",      "run.vgm",  "--opl-log",
+                                         "run.opl",    "--frame-log", "run.log", "--video",    "run.mkv"};
   const std::string win = fresh_folder("windows_captures");
   const std::string lin = fresh_folder("linux_captures");
   const ChildResult w = windows_run(win, args);
@@ -81,8 +82,8 @@ TEST(WindowsWholeRun, TheSoundTheChipCapturesAndTheLosslessVideoAreTheLinuxProgr
 TEST(WindowsWholeRun, ThePngFramesAndTheMp4AreTheLinuxProgramsOwn) {
   NEEDS_WINDOWS_PLAYER();
   // A small MP4, so that the run stays short: the encoder and the scaler are the same at any size.
-  const std::vector<std::string> args = {"--headless", "--seed",       "1234",    "--png-dir", "frames",
-                                         "--video",    "run.mp4",      "--video-size", "320x240"};
+  const std::vector<std::string> args = {"--headless", "--seed",  "1234",         "--png-dir", "frames",
+                                         "--video",    "run.mp4", "--video-size", "320x240"};
   const std::string win = fresh_folder("windows_pictures");
   const std::string lin = fresh_folder("linux_pictures");
   fs::create_directory(win + "/frames");
@@ -136,7 +137,9 @@ TEST(WindowsNames, CaseDevicesStreamsAndUtf8AsWindowsHasThem) {
   }
   // A UTF-8 name on the command line is the file's name.
   const std::string dir = fresh_folder("windows_utf8");
-  const std::string name = "gr\xc3\xbc\xc3\x9f" "e-\xe6\x97\xa5\xe6\x9c\xac.log";
+  const std::string name =
+      "gr\xc3\xbc\xc3\x9f"
+      "e-\xe6\x97\xa5\xe6\x9c\xac.log";
   const ChildResult r = windows_run(dir, {"--headless", "--scene", "none", "--frame-log", name});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{name});
@@ -167,8 +170,17 @@ TEST_P(WindowsStop, TheConsolesEventEndsTheRunWithItsStatusAndLeavesNoFile) {
   request.cwd = dir;
   // The helper, a console program, starts the player on its console and sends the event once
   // the video's temporary file is there.
-  request.args = {(fs::path(exe).parent_path() / "ctrl_event.exe").string(), event, ".", exe, "--headless", "--seed",
-                  "1", "--video", "run.mkv", "--wav", "run.wav"};
+  request.args = {(fs::path(exe).parent_path() / "ctrl_event.exe").string(),
+                  event,
+                  ".",
+                  exe,
+                  "--headless",
+                  "--seed",
+                  "1",
+                  "--video",
+                  "run.mkv",
+                  "--wav",
+                  "run.wav"};
   request.env = {{"WINEPREFIX", testing_support::wine_prefix()}, {"WINEDEBUG", "-all"}};
   const ChildResult r = run_child(request);
   if (r.status == 4) GTEST_SKIP() << "this Wine cannot send " << event << ": " << r.err;

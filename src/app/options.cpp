@@ -196,7 +196,8 @@ const std::vector<OptionEntry>& entries() {
        flag(&Options::pause_on_focus_loss)},
       {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
       {{"--no-config", "", "window",
-        "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf; on Windows\n%APPDATA%\\flamecube\\settings.conf)"},
+        "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf; on "
+        "Windows\n%APPDATA%\\flamecube\\settings.conf)"},
        off(&Options::config)},
       {{"--video", "FILE.mp4|.mkv", "capture",
         "the whole run as video: FILE.mp4 is H.264 and AAC;\n"

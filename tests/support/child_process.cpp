@@ -79,7 +79,8 @@ struct Streams {
 bool windows_player() {
   static const bool asked = [] {
     const std::string command = read_file("/proc/self/cmdline");
-    return *FLAMECUBE_WINDOWS_PLAYER != '\0' && command.find(std::string("\0--windows-player\0", 18)) != std::string::npos;
+    return *FLAMECUBE_WINDOWS_PLAYER != '\0' &&
+           command.find(std::string("\0--windows-player\0", 18)) != std::string::npos;
   }();
   return asked;
 }

@@ -44,9 +44,9 @@ TEST(WindowsNames, FolderAndNameWithEitherSeparatorAndDrives) {
     const char* leaf;
   };
   const Case cases[] = {
-      {"out.wav", ".", "out.wav"},          {"a\\out.wav", "a", "out.wav"},   {"a/out.wav", "a", "out.wav"},
-      {"a/b\\out.wav", "a/b", "out.wav"},   {"C:\\out.wav", "C:\\", "out.wav"}, {"C:out.wav", "C:", "out.wav"},
-      {"\\out.wav", "\\", "out.wav"},       {"C:\\a\\out.wav", "C:\\a", "out.wav"},
+      {"out.wav", ".", "out.wav"},        {"a\\out.wav", "a", "out.wav"},         {"a/out.wav", "a", "out.wav"},
+      {"a/b\\out.wav", "a/b", "out.wav"}, {"C:\\out.wav", "C:\\", "out.wav"},     {"C:out.wav", "C:", "out.wav"},
+      {"\\out.wav", "\\", "out.wav"},     {"C:\\a\\out.wav", "C:\\a", "out.wav"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plat::folder_of(c.path), c.folder) << c.path;
@@ -56,8 +56,8 @@ TEST(WindowsNames, FolderAndNameWithEitherSeparatorAndDrives) {
 
 TEST(WindowsNames, DeviceNamesAreWrittenInPlaceInAnyFolderAndCase) {
   const std::string dir = folder("devices");
-  for (const std::string& name : std::vector<std::string>{"NUL", "nul", "nul.txt", in(dir, "NUL.wav"), "CON", "con.log",
-                                                          "\\\\.\\NUL"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"NUL", "nul", "nul.txt", in(dir, "NUL.wav"), "CON", "con.log", "\\\\.\\NUL"}) {
     plat::OutputTarget t;
     std::string error;
     ASSERT_TRUE(plat::resolve_output(name, t, error)) << name << ": " << error;
@@ -76,9 +76,9 @@ TEST(WindowsNames, NamesWindowsWouldNotMakeAreRefusedWithTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {in(dir, "a:b"), "stream"},        {"ab:c.log", "stream"},          {in(dir, "what?.log"), "'?'"},
-      {in(dir, "star*.log"), "'*'"},     {in(dir, "a<b.log"), "'<'"},    {in(dir, "pipe|.log"), "'|'"},
-      {in(dir, "dot."), "trailing"},     {in(dir, "space "), "trailing"}, {in(dir, "tab\t.log"), "control"},
+      {in(dir, "a:b"), "stream"},    {"ab:c.log", "stream"},          {in(dir, "what?.log"), "'?'"},
+      {in(dir, "star*.log"), "'*'"}, {in(dir, "a<b.log"), "'<'"},     {in(dir, "pipe|.log"), "'|'"},
+      {in(dir, "dot."), "trailing"}, {in(dir, "space "), "trailing"}, {in(dir, "tab\t.log"), "control"},
   };
   for (const Case& c : cases) {
     plat::OutputTarget t;
@@ -164,7 +164,9 @@ TEST(WindowsFiles, AReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
 
 TEST(WindowsFiles, Utf8NamesAreTheFilesOwnNames) {
   const std::string dir = folder("utf8");
-  const std::string name = "gr\xc3\xbc\xc3\x9f" "e-\xe6\x97\xa5\xe6\x9c\xac.log";  // "grüße-日本.log"
+  const std::string name =
+      "gr\xc3\xbc\xc3\x9f"
+      "e-\xe6\x97\xa5\xe6\x9c\xac.log";  // "grüße-日本.log"
   write(in(dir, name), "hello");
   WIN32_FIND_DATAW found{};
   const HANDLE h = FindFirstFileW(plat::win::widen(in(dir, "*.log")).c_str(), &found);

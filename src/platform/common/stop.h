@@ -9,7 +9,7 @@ struct Exit {
 };
 
 constexpr int kStatusWindowClosed = 0;
-constexpr int kStatusHangUp = 129;       // SIGHUP (the terminal closed), as a shell reports it; Windows: the console closed
+constexpr int kStatusHangUp = 129;  // SIGHUP (the terminal closed), as a shell reports it; Windows: the console closed
 constexpr int kStatusInterrupted = 130;  // SIGINT (Ctrl+C); Windows: Ctrl+C
 constexpr int kStatusTerminated = 143;   // SIGTERM; Windows: the user logs off or the system shuts down
 constexpr int kStatusBreak = 149;        // Windows: Ctrl+Break (128 and 21, its signal number there)

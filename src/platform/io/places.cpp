@@ -55,7 +55,9 @@ std::string configured_pictures() {
 
 }  // namespace
 
-std::string user_folder(UserFolder which) { return which == UserFolder::settings ? config_home() : configured_pictures(); }
+std::string user_folder(UserFolder which) {
+  return which == UserFolder::settings ? config_home() : configured_pictures();
+}
 
 std::string join_path(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

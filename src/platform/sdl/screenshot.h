@@ -8,7 +8,8 @@
 
 namespace plat {
 
-// The folder F12 saves into: the user's pictures folder (io/places.h: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
+// The folder F12 saves into: the user's pictures folder (io/places.h: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line
+// of
 // ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs; on Windows the Pictures known folder), else the
 // current folder. A named folder that does not exist yet is made.
 std::string pictures_folder();

@@ -10,7 +10,7 @@ namespace plat {
 
 namespace {
 
-std::atomic<bool> g_seen{false};            // one event asks politely; the next ends the process
+std::atomic<bool> g_seen{false};  // one event asks politely; the next ends the process
 std::atomic<bool> g_interrupt_waits{false};
 HANDLE g_main_thread = nullptr;  // the thread whose waiting read a stop cancels while the run starts up
 

@@ -120,10 +120,10 @@ bool AtomicFile::open_in_place(std::string& error) {
     // A device, the console or a pipe's server end; the console's buffer wants read access too.
     const HANDLE h = CreateFileW(win::widen(target_.path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    const HANDLE w = h != INVALID_HANDLE_VALUE ? h
-                                               : CreateFileW(win::widen(target_.path).c_str(), GENERIC_WRITE,
-                                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                                             0, nullptr);
+    const HANDLE w = h != INVALID_HANDLE_VALUE
+                         ? h
+                         : CreateFileW(win::widen(target_.path).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (w == INVALID_HANDLE_VALUE) win::fail();
     fd = w != INVALID_HANDLE_VALUE ? win::descriptor_of(w, _O_WRONLY | _O_BINARY) : -1;
   }
@@ -172,8 +172,8 @@ bool AtomicFile::commit() {
   if (error_ == 0 && !temp_.empty()) {
     // The attributes the file will have: a replaced file's own, a new file's plain; never hidden
     // unless the replaced file was.
-    const DWORD attributes = target_.kind == OutputTarget::Kind::replace && target_.mode != 0 ? target_.mode
-                                                                                               : FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes =
+        target_.kind == OutputTarget::Kind::replace && target_.mode != 0 ? target_.mode : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileAttributesW(win::widen(temp_).c_str(), attributes)) note_error(win::errno_of(GetLastError()));
     if (error_ == 0 && move_into_place(temp_, target_))
       temp_.clear();

@@ -11,9 +11,7 @@
 
 namespace plat {
 
-std::filesystem::path file_path(const std::string& utf8) {
-  return std::filesystem::path(win::widen(utf8));
-}
+std::filesystem::path file_path(const std::string& utf8) { return std::filesystem::path(win::widen(utf8)); }
 
 std::string path_text(const std::filesystem::path& path) { return win::narrow(path.wstring()); }
 
@@ -27,8 +25,8 @@ std::string error_text(int err) {
   std::wstring message = n > 0 ? std::wstring(text, n) : L"";
   if (text != nullptr) LocalFree(text);
   // One line, as every message of the program is: no trailing full stop or line break.
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
-                              message.back() == L' '))
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' || message.back() == L' '))
     message.pop_back();
   return message.empty() ? "Windows error " + std::to_string(code) : win::narrow(message);
 }

@@ -22,7 +22,8 @@ bool fail(std::string& error, const std::string& name, int err) {
 
 // "C:" at the start: a drive, whose current folder a name without a separator after it is in.
 bool drive_prefix(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
 // The device a name stands for in every folder: NUL, CON, AUX, PRN, COM1 to COM9, LPT1 to LPT9,
@@ -242,7 +243,8 @@ bool same_file(const OutputTarget& a, const OutputTarget& b) {
     return true;
   if (a.character_device && b.character_device) return false;
   // Devices have no index: one device is one name, whatever its case ("CON" and "con").
-  if (a.kind == OutputTarget::Kind::in_place && b.kind == OutputTarget::Kind::in_place) return same_name(a.path, b.path);
+  if (a.kind == OutputTarget::Kind::in_place && b.kind == OutputTarget::Kind::in_place)
+    return same_name(a.path, b.path);
   if (a_new != b_new || a.device != b.device || a.inode != b.inode) return false;
   if (a.kind == OutputTarget::Kind::descriptor && a.device == 0 && a.inode == 0) return false;  // a pipe or console
   if (a_new) return same_name(a.leaf, b.leaf);
