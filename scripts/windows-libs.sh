@@ -155,7 +155,13 @@ build() {
   fi
   prefixes+=("$prefix")
   PKG_CONFIG_LIBDIR="$PKG_CONFIG_LIBDIR:$prefix/lib/pkgconfig"
-  echo "$name $version (Debian source package $source)" >>"$out/versions"
+  local installed
+  installed="$(cat "$cache/sources/$source.installed" 2>/dev/null || echo "$version")"
+  if [ "$installed" = "$version" ]; then
+    echo "$name $version (Debian source package $source)" >>"$out/versions"
+  else
+    echo "$name $version (Debian source package $source; the installed $installed is gone from the archive)" >>"$out/versions"
+  fi
   echo "$source" >>"$out/sources"
 }
 

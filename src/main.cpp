@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   plat::prepare_standard_streams();
   std::vector<std::string> args = plat::program_arguments(argc, argv);
   std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   app::Options options;

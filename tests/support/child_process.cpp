@@ -87,7 +87,7 @@ bool windows_player() {
 
 std::string wine_prefix() {
   // Named by the process, as the tests' folders are: one test a process under ctest.
-  const std::string prefix =
+  std::string prefix =
       (std::filesystem::path(::testing::TempDir()) / ("flamecube_wine_" + std::to_string(getpid()))).string();
   const std::string copy = std::string("'") + FLAMECUBE_SOURCE_DIR + "/tests/windows/wine_prefix.sh' '" +
                            FLAMECUBE_WINE_TEMPLATE + "' '" + prefix + "'";
