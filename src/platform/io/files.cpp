@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace plat {
 
@@ -34,6 +35,48 @@ void remove_file(const std::string& path) {
   const int err = errno;
   ::unlink(path.c_str());
   errno = err;
+}
+
+FoundFile examine_file(const std::string& path, std::size_t limit) {
+  FoundFile f;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    f.exists = errno != ENOENT;
+    f.why = std::strerror(errno);
+    return f;
+  }
+  f.exists = true;
+  f.link = S_ISLNK(st.st_mode);
+  f.others = st.st_uid != ::geteuid();
+  f.read_only = (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+  // Opened without waiting, so that a FIFO or a device there is never read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened {};
+  if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    const int err = errno;
+    f.exists = fd >= 0 || err != ENOENT;  // a link to nothing holds nothing
+    f.why = fd < 0 ? std::strerror(err) : "not a regular file";
+    if (fd >= 0) ::close(fd);
+    return f;
+  }
+  std::string text(limit, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      f.why = std::strerror(errno);
+      ::close(fd);
+      return f;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  f.text = std::move(text);
+  f.regular = true;
+  return f;
 }
 
 int64_t descriptor_size(int fd) {

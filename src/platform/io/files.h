@@ -28,6 +28,19 @@ bool name_taken(const std::string& path);
 // Removes the file `path`; errno is left as it was.
 void remove_file(const std::string& path);
 
+// What lies at a name the program reads and may later replace (its settings file), looked at
+// without following a link and without waiting on a FIFO or device.
+struct FoundFile {
+  bool exists = false;     // anything has the name (a link to nothing too)
+  bool link = false;       // the name itself is a link
+  bool regular = false;    // what it names is a regular file, read into `text`
+  bool others = false;     // another user's file
+  bool read_only = false;  // one this user may not write
+  std::string text;        // its first `limit` bytes
+  std::string why;         // why it is not a regular file that could be read, when it exists
+};
+FoundFile examine_file(const std::string& path, std::size_t limit);
+
 // An open descriptor's size in bytes (-1 with errno set); reading at `offset` without moving the
 // descriptor's position (the bytes read, 0 at the end, -1 with errno set); its data made durable.
 int64_t descriptor_size(int fd);

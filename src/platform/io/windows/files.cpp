@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "wide.h"
 
@@ -55,6 +56,55 @@ void remove_file(const std::string& path) {
   const int err = errno;
   DeleteFileW(win::widen(path).c_str());
   errno = err;
+}
+
+// On Windows a link is a reparse point; a user's own settings are in the user's own profile, so
+// whose the file is stays unasked; read-only is the file's attribute.
+FoundFile examine_file(const std::string& path, std::size_t limit) {
+  FoundFile f;
+  const std::wstring wide = win::widen(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    f.exists = code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
+    f.why = error_text(win::errno_of(code));
+    return f;
+  }
+  f.exists = true;
+  f.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  f.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    f.why = "not a regular file";
+    return f;
+  }
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    f.why = error_text(win::errno_of(GetLastError()));
+    return f;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    f.why = "not a regular file";
+    return f;
+  }
+  std::string text(limit, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    DWORD n = 0;
+    if (!ReadFile(h, text.data() + got, static_cast<DWORD>(text.size() - got), &n, nullptr)) {
+      f.why = error_text(win::errno_of(GetLastError()));
+      CloseHandle(h);
+      return f;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  CloseHandle(h);
+  text.resize(got);
+  f.text = std::move(text);
+  f.regular = true;
+  return f;
 }
 
 int64_t descriptor_size(int fd) {

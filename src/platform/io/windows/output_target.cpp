@@ -234,6 +234,49 @@ bool resolve_output(const std::string& name, OutputTarget& t, std::string& error
   return true;
 }
 
+bool resolve_made_up(const std::string& name, OutputTarget& t, std::string& error) {
+  t = OutputTarget{};
+  t.name = name;
+  if (const std::string why = unusable_name(name); !why.empty()) {
+    error = "cannot write " + name + ": " + why;
+    return false;
+  }
+  if (device_of(leaf_of(name)) != Device::none) {
+    error = "refusing to write " + name + ": not a regular file";
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(win::widen(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return resolve_new(name, t, error);
+    return fail(error, name, win::errno_of(code));
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    error = "refusing to write " + name + " through a link";
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail(error, name, EISDIR);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    error = "cannot write " + name + ": the file is read-only";
+    return false;
+  }
+  const HANDLE h = open_for_identity(name);
+  if (h == INVALID_HANDLE_VALUE) return win::fail() || fail(error, name, errno);
+  const bool disk = GetFileType(h) == FILE_TYPE_DISK && identify(h, t);
+  CloseHandle(h);
+  if (!disk) {
+    error = "refusing to write " + name + ": not a regular file";
+    return false;
+  }
+  if (const int err = folder_problem(folder_of(name)); err != 0) return fail(error, name, err);
+  t.kind = OutputTarget::Kind::replace;
+  t.path = name;
+  t.mode = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  t.leaf = leaf_of(name);
+  return true;
+}
+
 bool same_file(const OutputTarget& a, const OutputTarget& b) {
   const bool a_new = a.kind == OutputTarget::Kind::create;
   const bool b_new = b.kind == OutputTarget::Kind::create;
