@@ -92,7 +92,8 @@ TEST(Options, TheExitStatusTableListsEveryStatusAndHelpShowsIt) {
                                              "2",
                                              std::to_string(plat::kStatusHangUp),
                                              std::to_string(plat::kStatusInterrupted),
-                                             std::to_string(plat::kStatusTerminated)};
+                                             std::to_string(plat::kStatusTerminated),
+                                             std::to_string(plat::kStatusBreak)};
   EXPECT_EQ(listed, returned);
   const std::string help = app::usage_text();
   EXPECT_NE(help.find("exit status:\n  0 "), std::string::npos);

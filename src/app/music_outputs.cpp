@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "../demo/musik2.h"
 #include "../platform/common/stop.h"
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
 #include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
@@ -60,7 +60,7 @@ int read_song(const Options& o, std::vector<uint8_t>& bytes) {
   if (!plat::read_file_head(o.song, demo::kSongBytes, bytes, open_failed)) {
     if (plat::stop_requested()) return plat::stop_status();
     plat::say(std::string(open_failed ? "cannot open song file " : "cannot read song file ") + o.song + ": " +
-              std::strerror(errno));
+              plat::error_text(errno));
     return 2;
   }
   if (bytes.size() < static_cast<std::size_t>(demo::kSongBytes)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -18,8 +19,8 @@ namespace app {
 
 namespace {
 
-bool parse_int(const std::string& s, long lo, long hi, long& out) {
-  long v = 0;
+bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
+  int64_t v = 0;
   const char* end = s.data() + s.size();
   auto [ptr, ec] = std::from_chars(s.data(), end, v);
   if (ec != std::errc{} || ptr != end || s.empty() || v < lo || v > hi) return false;
@@ -33,20 +34,20 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
   if (b == std::string::npos) return false;
   key.stage = s.substr(0, a);
   if (!plat::is_stage_name(key.stage)) return false;
-  long at = 0;
-  long code = 0;
-  if (!parse_int(s.substr(a + 1, b - a - 1), 0, 0xFFFFFFFFL, at)) return false;
+  int64_t at = 0;
+  int64_t code = 0;
+  if (!parse_int(s.substr(a + 1, b - a - 1), 0, INT64_C(0xFFFFFFFF), at)) return false;
   if (!parse_int(s.substr(b + 1), 0, 255, code)) return false;
   key.at = static_cast<uint32_t>(at);
   key.code = static_cast<uint8_t>(code);
   return true;
 }
 
-constexpr long kMinVideoSide = 16;
+constexpr int64_t kMinVideoSide = 16;
 // The largest video: a frame H.264's level 5.1 allows, within which the encoder's bounded threads
 // and look-ahead keep the export under 1 GB (1.5 GB at 4:4:4).
-constexpr long kMaxVideoWidth = 3840;
-constexpr long kMaxVideoHeight = 2400;
+constexpr int64_t kMaxVideoWidth = 3840;
+constexpr int64_t kMaxVideoHeight = 2400;
 
 std::string video_sizes() {
   return "WxH, even, " + std::to_string(kMinVideoSide) + "x" + std::to_string(kMinVideoSide) + " to " +
@@ -56,8 +57,8 @@ std::string video_sizes() {
 bool parse_size(const std::string& s, int& w, int& h) {
   const auto x = s.find('x');
   if (x == std::string::npos) return false;
-  long lw = 0;
-  long lh = 0;
+  int64_t lw = 0;
+  int64_t lh = 0;
   if (!parse_int(s.substr(0, x), kMinVideoSide, kMaxVideoWidth, lw) ||
       !parse_int(s.substr(x + 1), kMinVideoSide, kMaxVideoHeight, lh))
     return false;
@@ -100,12 +101,12 @@ OptionRule text(std::string Options::*field) {
           "a name"};
 }
 
-std::string range(long lo, long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+std::string range(int64_t lo, int64_t hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
 
-OptionRule number(int Options::*field, long lo, long hi) {
+OptionRule number(int Options::*field, int64_t lo, int64_t hi) {
   return {true,
           [field, lo, hi](Options& o, const std::string& v) {
-            long n = 0;
+            int64_t n = 0;
             if (!parse_int(v, lo, hi, n)) return false;
             o.*field = static_cast<int>(n);
             return true;
@@ -140,7 +141,7 @@ const std::vector<OptionEntry>& entries() {
       {{"--seed", "N", "run", "seed the fire's generator with N (0 to 65535) instead of the time"},
        {true,
         [](Options& o, const std::string& v) {
-          long n = 0;
+          int64_t n = 0;
           if (!parse_int(v, 0, 65535, n)) return false;
           o.seeded = true;
           o.seed = static_cast<uint16_t>(n);
@@ -195,7 +196,8 @@ const std::vector<OptionEntry>& entries() {
        flag(&Options::pause_on_focus_loss)},
       {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
       {{"--no-config", "", "window",
-        "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf)"},
+        "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf; on "
+        "Windows\n%APPDATA%\\flamecube\\settings.conf)"},
        off(&Options::config)},
       {{"--video", "FILE.mp4|.mkv", "capture",
         "the whole run as video: FILE.mp4 is H.264 and AAC;\n"
@@ -233,7 +235,7 @@ const std::vector<OptionEntry>& entries() {
 // "-" is standard output and "-5" a number; anything else that starts with '-' is taken for an option.
 bool looks_like_option(const std::string& value) {
   if (value.size() < 2 || value[0] != '-') return false;
-  long n = 0;
+  int64_t n = 0;
   return !parse_int(value, LONG_MIN, LONG_MAX, n);
 }
 

@@ -1,14 +1,11 @@
 // output_checks: resolves each output once at start-up and refuses what could not be written or would clash.
 #include "output_checks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 
@@ -53,7 +50,7 @@ bool check_extension(const NamedOutput& out, const plat::OutputTarget& target, s
 bool check_folder(const std::string& dir, std::string& error) {
   const int err = plat::folder_problem(dir);
   if (err == 0) return true;
-  error = "cannot write PNG frames into " + dir + ": " + std::strerror(err);
+  error = "cannot write PNG frames into " + dir + ": " + plat::error_text(err);
   return false;
 }
 
@@ -111,8 +108,7 @@ bool fall_back_to_video(Options& o) {
   const std::string first = std::string(kFallbackVideo) + ".mp4";
   for (int n = 1; n <= kFallbackNames && o.video.empty(); ++n) {
     const std::string name = n == 1 ? first : std::string(kFallbackVideo) + "-" + std::to_string(n) + ".mp4";
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) o.video = name;
+    if (!plat::name_taken(name)) o.video = name;
   }
   o.video_made_up = !o.video.empty();
   if (o.video.empty()) {

@@ -65,4 +65,8 @@ class AudioDevice {
 // steps sound about equally large).
 double volume_gain(int level);
 
+// Before the device opens: the system's sound library says nothing of its own (SDL reports what
+// goes wrong; on Linux, ALSA's own lines for a machine with no sound card would bury that one line).
+void quiet_sound_system();
+
 }  // namespace plat

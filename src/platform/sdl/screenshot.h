@@ -12,8 +12,9 @@
 
 namespace plat {
 
-// The folder F12 saves into: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
-// ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs (what `xdg-user-dir PICTURES` reads), else the
+// The folder F12 saves into: the user's pictures folder (io/places.h: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line
+// of
+// ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs; on Windows the Pictures known folder), else the
 // current folder. A named folder that does not exist yet is made.
 std::string pictures_folder();
 

@@ -20,9 +20,14 @@ constexpr std::chrono::milliseconds kSlice{40};  // longest sleep between two lo
 constexpr std::chrono::milliseconds kPausedSleep{10};
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
+// Windows always has its desktop.
 bool desktop_announced() {
+#ifdef _WIN32
+  return true;
+#else
   return SDL_getenv("SDL_VIDEODRIVER") != nullptr || SDL_getenv("DISPLAY") != nullptr ||
          SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+#endif
 }
 
 // SDL falls back to its invisible drivers when nothing else works; they count only when asked for.
