@@ -69,6 +69,8 @@ TEST(Options, RejectsWithOneLineNamingTheProblem) {
       {{"--video-size", "3842x2400"}, "bad value for --video-size: 3842x2400 (expected WxH, even, 16x16 to 3840x2400)"},
       {{"--video-size", "3840x2402"}, "bad value for --video-size: 3840x2402 (expected WxH, even, 16x16 to 3840x2400)"},
       {{"--video-chroma", "422"}, "bad value for --video-chroma: 422 (expected 420 or 444)"},
+      {{"--crt", "yes"}, "bad value for --crt: yes (expected auto, on or off)"},
+      {{"--crt-mask", "slot"}, "bad value for --crt-mask: slot (expected grille or shadow)"},
       {{"--opl-core", "fm"}, "bad value for --opl-core: fm (expected nuked, woody, mame or ken)"},
       {{"--waveforms", "yes"}, "bad value for --waveforms: yes (expected on or off)"},
       {{"--frame-log", ""}, "bad value for --frame-log:  (expected a name)"},

@@ -12,7 +12,8 @@ const std::vector<HelpRow>& window_keys() {
       {"+, -", "volume up and down in steps of 10 %"},
       {"R", "restart from the beginning (the same seed, if one was given)"},
       {"F11, Alt+Enter", "toggle fullscreen"},
-      {"F12", "save a screenshot in the pictures folder"},
+      {"F12", "save a screenshot in the pictures folder (what the window shows)"},
+      {"C", "the CRT look: auto, on, off"},
       {"Tab", "show the scene, frame, frame rate and song step"},
       {"Q, Ctrl+Q", "quit, as closing the window does"},
   };

@@ -68,7 +68,7 @@ class Scaler {
   std::vector<uint16_t> sources_;  // for each output column, its source pixel
   std::vector<int> seams_;         // the output columns that blend two, in order
   std::vector<Span> reach_;        // for each source column, the output columns that read it
-  Row held_[2];              // the two source rows last scaled across
+  Row held_[2];                    // the two source rows last scaled across
 };
 
 }  // namespace plat

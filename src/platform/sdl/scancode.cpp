@@ -172,6 +172,8 @@ PlayerKey player_key(const SDL_Keysym& key) {
       return PlayerKey::mute;
     case SDLK_r:
       return PlayerKey::restart;
+    case SDLK_c:
+      return PlayerKey::crt;
     case SDLK_PLUS:
     case SDLK_EQUALS:
       return PlayerKey::volume_up;

@@ -26,10 +26,11 @@ enum class PlayerKey {
   mute,
   volume_up,
   volume_down,
-  restart
+  restart,
+  crt
 };
 // F11 or Alt+Enter: fullscreen; F12: screenshot; Tab: overlay; F1 or H: help; P: pause; Q or Ctrl+Q:
-// quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart. Letters by the symbol the
+// quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart; C: the CRT look. Letters by the symbol the
 // keyboard layout gives them, and only without Ctrl, Alt or the system key (Ctrl+Q aside).
 PlayerKey player_key(const SDL_Keysym& key);
 

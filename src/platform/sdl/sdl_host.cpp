@@ -98,7 +98,9 @@ void SdlHost::close() {
   sdl_ = false;
 }
 
-WindowState SdlHost::state() const { return {display_.windowed_place(), display_.fullscreen(), volume_, muted_}; }
+WindowState SdlHost::state() const {
+  return {display_.windowed_place(), display_.fullscreen(), volume_, muted_, display_.crt()};
+}
 
 void SdlHost::mode_set(uint8_t mode) {
   mode_ = mode;
@@ -257,10 +259,24 @@ void SdlHost::perform(PlayerKey action) {
       restart_ = true;
       if (paused_) set_paused(false);
       break;
+    case PlayerKey::crt:
+      cycle_crt();
+      break;
     case PlayerKey::none:
       break;
   }
   redraw_ = true;
+}
+
+// C: auto, on, off, and the corner says what the window shows now.
+void SdlHost::cycle_crt() {
+  const crt::Mode next = display_.crt() == crt::Mode::automatic ? crt::Mode::on
+                         : display_.crt() == crt::Mode::on      ? crt::Mode::off
+                                                                : crt::Mode::automatic;
+  display_.set_crt(next);
+  const bool shown = crt::shown(next, crt::rows_per_line(display_.output_size()));
+  notify(std::string("CRT look ") + crt::mode_name(next) +
+         (next == crt::Mode::automatic ? (shown ? " (on at this size)" : " (off at this size)") : ""));
 }
 
 void SdlHost::set_paused(bool paused) {

@@ -43,6 +43,7 @@ struct WindowState {
   bool fullscreen = false;
   int volume = 100;
   bool muted = false;
+  crt::Mode crt = crt::Mode::automatic;
 };
 
 // Shows each frame at its deadline in the window, the text screen while the final wait idles, and
@@ -103,6 +104,7 @@ class SdlHost : public Host {
   void perform(PlayerKey action);
   void window_event(const SDL_WindowEvent& event);
   void set_paused(bool paused);
+  void cycle_crt();
   void change_volume(int step);
   void notify(const std::string& notice);
   void honour_requests();
