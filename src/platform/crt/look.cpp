@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace plat::crt {
@@ -183,49 +184,49 @@ std::vector<float> palette_light(const uint32_t* palette) {
 }
 
 std::vector<float> glow_grid(const IndexedFrame& frame, const float* light) {
+  using F4 = float __attribute__((vector_size(16)));  // a cell's four values at once
+  const auto load = [](const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
   constexpr std::size_t kCells = static_cast<std::size_t>(kGlowColumns) * kGlowRows;
-  std::vector<float> cells(kCells * 4, 0.0f);
-  if (frame.pixels == nullptr || frame.width < kGlowColumns || frame.height < kGlowRows) return cells;
+  std::vector<F4> cells(kCells, F4{0, 0, 0, 0});
+  std::vector<float> out(kCells * 4, 0.0f);
+  if (frame.pixels == nullptr || frame.width < kGlowColumns || frame.height < kGlowRows) return out;
   const int across = frame.width / kGlowColumns;
   const int down = frame.height / kGlowRows;
   for (int y = 0; y < kGlowRows * down; ++y) {
     const uint8_t* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.width;
-    float* cell = &cells[static_cast<std::size_t>(y / down) * kGlowColumns * 4];
-    for (int c = 0; c < kGlowColumns; ++c, cell += 4) {
-      float sum[4] = {0, 0, 0, 0};
-      for (int x = c * across; x < (c + 1) * across; ++x) {
-        const float* l = light + 4 * static_cast<std::size_t>(row[x]);
-        for (int i = 0; i < 4; ++i) sum[i] += l[i];
-      }
-      for (int i = 0; i < 4; ++i) cell[i] += sum[i];
+    F4* cell = &cells[static_cast<std::size_t>(y / down) * kGlowColumns];
+    for (int c = 0; c < kGlowColumns; ++c) {
+      F4 sum{0, 0, 0, 0};
+      for (int x = c * across; x < (c + 1) * across; ++x) sum += load(light + 4 * static_cast<std::size_t>(row[x]));
+      cell[c] += sum;
     }
   }
-  const float mean = 1.0f / static_cast<float>(across * down);
-  for (float& c : cells) c *= mean;
-  // The kernel across, then down; outside the picture there is no light.
-  const auto spread = [&](int count, int other, auto at) {
-    std::vector<float> line(static_cast<std::size_t>(count) * 4);
-    constexpr int kReach = static_cast<int>(kGlowKernel.size()) / 2;
+  // The kernel across, then down (its weights over 64 and the mean of a cell's pixels in one
+  // factor); outside the picture there is no light.
+  const float scale = 1.0f / (64.0f * static_cast<float>(across * down));  // the second pass
+  constexpr int kReach = static_cast<int>(kGlowKernel.size()) / 2;
+  const auto spread = [&](int count, int other, std::size_t along, std::size_t apart, float factor) {
+    std::vector<F4> line(static_cast<std::size_t>(count));
     for (int o = 0; o < other; ++o) {
-      for (int i = 0; i < count; ++i)
-        for (int c = 0; c < 4; ++c) line[static_cast<std::size_t>(4 * i + c)] = at(o, i)[c];
+      F4* first = &cells[static_cast<std::size_t>(o) * apart];
+      for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(i) * along];
       for (int i = 0; i < count; ++i) {
-        float sum[4] = {0, 0, 0, 0};
-        for (int t = -kReach; t <= kReach; ++t) {
-          const int j = i + t;
-          if (j < 0 || j >= count) continue;
-          const auto w = static_cast<float>(kGlowKernel[static_cast<std::size_t>(t + kReach)]);
-          for (int c = 0; c < 4; ++c) sum[c] += w * line[static_cast<std::size_t>(4 * j + c)];
-        }
-        for (int c = 0; c < 4; ++c) at(o, i)[c] = sum[c] / 64.0f;
+        F4 sum{0, 0, 0, 0};
+        for (int t = std::max(-kReach, -i); t <= std::min(kReach, count - 1 - i); ++t)
+          sum += static_cast<float>(kGlowKernel[static_cast<std::size_t>(t + kReach)]) *
+                 line[static_cast<std::size_t>(i + t)];
+        first[static_cast<std::size_t>(i) * along] = sum * factor;
       }
     }
   };
-  spread(kGlowColumns, kGlowRows,
-         [&](int row, int col) { return &cells[4 * (static_cast<std::size_t>(row) * kGlowColumns + col)]; });
-  spread(kGlowRows, kGlowColumns,
-         [&](int col, int row) { return &cells[4 * (static_cast<std::size_t>(row) * kGlowColumns + col)]; });
-  return cells;
+  spread(kGlowColumns, kGlowRows, 1, kGlowColumns, 1.0f / 64);
+  spread(kGlowRows, kGlowColumns, kGlowColumns, 1, scale);
+  std::memcpy(out.data(), cells.data(), out.size() * sizeof(float));
+  return out;
 }
 
 ColumnTap glow_row_tap(int pair) { return linear_tap(pair, kGlowRows, kLines / 2); }
