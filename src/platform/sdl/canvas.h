@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "layout.h"
-#include "overlay.h"
+#include "../player/overlay.h"
 #include "scaler.h"
 
 namespace plat {

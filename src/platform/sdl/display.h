@@ -11,7 +11,7 @@
 
 #include "canvas.h"
 #include "layout.h"
-#include "overlay.h"
+#include "../player/overlay.h"
 
 namespace plat {
 

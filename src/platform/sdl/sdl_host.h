@@ -17,8 +17,8 @@
 #include "../machine/machine.h"
 #include "audio.h"
 #include "display.h"
-#include "overlay.h"
-#include "pacer.h"
+#include "../player/overlay.h"
+#include "../player/pacer.h"
 #include "pixels.h"
 #include "scancode.h"
 
