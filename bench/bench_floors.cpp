@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/setup/options.h"
 #include "app/run.h"
 #include "demo/dbuffer.h"
 #include "demo/render.h"

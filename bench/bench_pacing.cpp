@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/options.h"
+#include "app/setup/options.h"
 #include "app/run.h"
 #include "platform/common/stop.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/music_outputs.h"
-#include "app/options.h"
+#include "app/setup/options.h"
 #include "demo/musik2.h"
 #include "fuzz_support.h"
 

@@ -2,8 +2,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/options.h"
+#include "app/setup/options.h"
 #include "app/run.h"
+#include "app/version.h"
 #include "platform/io/say.h"
 #include "platform/io/std_streams.h"
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/help.h"
-#include "app/options.h"
+#include "app/setup/help.h"
+#include "app/setup/options.h"
 #include "platform/common/stop.h"
 
 namespace {

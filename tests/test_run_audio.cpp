@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/setup/options.h"
 #include "app/run.h"
 #include "measure.h"
 #include "platform/audio/engine.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/options.h"
+#include "app/setup/options.h"
 #include "app/run.h"
 #include "app/window.h"
 #include "demo/scenes.h"

@@ -7,7 +7,7 @@
 #include "../platform/audio/engine.h"
 #include "../platform/common/pc.h"
 #include "chip_captures.h"
-#include "options.h"
+#include "setup/options.h"
 #include "png_frames.h"
 #include "video_capture.h"
 

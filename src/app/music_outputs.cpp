@@ -11,8 +11,9 @@
 #include "../platform/io/output_target.h"
 #include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
-#include "chip_audio.h"
+#include "setup/chip_audio.h"
 #include "output_checks.h"
+#include "setup/run_setup.h"
 
 namespace app {
 
@@ -97,9 +98,8 @@ bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
     // Ticks since installation: 0 for the set-up, frozen at removal for the release.
     machine_.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
       link->call([&](plat::AtomicFile& file) {
-        char line[32];
-        const int n = std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
-        file.write(line, static_cast<std::size_t>(n));
+        const std::string line = opl_log_line(w);
+        file.write(line.data(), line.size());
       });
     });
   }

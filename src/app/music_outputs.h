@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "../platform/audio/engine.h"
-#include "../platform/audio/timerthread.h"
+#include "../platform/threads/timerthread.h"
 #include "../platform/capture/wav.h"
 #include "../platform/io/atomic_file.h"
 #include "../platform/machine/machine.h"
 #include "listener_link.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

@@ -1,19 +1,20 @@
-// headless_run: a whole headless run inside the module, its frame log, register log and audio kept
-// in memory, for the exactness tests and the benchmarks under node and in the page.
+// headless_run: the test module's entry: a whole headless run inside the module, its frame log,
+// register log and audio kept in memory, for the exactness tests and the benchmarks.
 #include <emscripten/emscripten.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../demo/scenes.h"
-#include "../audio/engine.h"
-#include "../common/framelog.h"
-#include "../common/pc.h"
-#include "../headless/headless.h"
-#include "run_setup.h"
+#include "../../platform/audio/engine.h"
+#include "../../platform/common/framelog.h"
+#include "../../platform/common/pc.h"
+#include "../../platform/headless/headless.h"
+#include "../setup/chip_audio.h"
+#include "../setup/options.h"
+#include "../setup/run_setup.h"
 
 namespace {
 
@@ -32,37 +33,38 @@ Outputs& outputs() {
 
 extern "C" {
 
-// As `flamecube --headless --fps FPS --scene SCENE --seed SEED --opl-core CORE` with a frame log,
-// a register log and (when `audio`) the WAV's samples; `escape_tick` >= 0 adds
-// `--scancode wait:ESCAPE_TICK:1`. Returns the exit status, or 2 for a choice it does not know.
-EMSCRIPTEN_KEEPALIVE int fc_headless(const char* scene, int seed, const char* core, int fps, int escape_tick,
-                                     int audio) {
-  plat::WebRunChoice choice;
-  if (!plat::parse_run_choice(scene, seed, core, choice) || fps <= 0) return 2;
+// As `flamecube --headless ARGS` (options split at spaces, e.g. "--seed 1234 --opl-core woody")
+// with a frame log, a register log and (when `audio`) the WAV's samples. Returns the exit status:
+// 2 for options the command line would refuse.
+EMSCRIPTEN_KEEPALIVE int fc_headless(const char* args, int audio) {
+  std::vector<std::string> words = {"flamecube"};
+  std::istringstream in(args != nullptr ? args : "");
+  for (std::string w; in >> w;) words.push_back(w);
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  app::Options o;
+  if (!app::parse_options(static_cast<int>(argv.size()), argv.data(), o).empty()) return 2;
+
   Outputs& out = outputs();
   out = Outputs{};
-  plat::begin_run(choice);
   plat::Pc& pc = plat::pc();
+  pc.reset();
   plat::Machine& m = pc.machine;
-  if (escape_tick >= 0) pc.run.add_key({plat::kStageWait, static_cast<uint32_t>(escape_tick), 1});
+  for (const plat::ScriptedKey& key : o.scancodes) pc.run.add_key(key);
   pc.hooks.on_frame = [&out](const plat::Machine& machine, const plat::RunState& run) {
     out.frame_log += plat::frame_log_line(machine.video, run);
   };
 
   std::unique_ptr<plat::AudioEngine> engine;
   if (audio != 0) {
-    engine = std::make_unique<plat::AudioEngine>(choice.core, /*waveforms=*/true, m.timer);
+    engine = app::make_chip_audio(o, m);
     engine->set_sink([&out](const int16_t* f, std::size_t n) { out.pcm.insert(out.pcm.end(), f, f + 2 * n); });
-    engine->listen(m.opl);
     engine->drive_from_timer();
   }
-  m.opl.add_listener([&out](const plat::OplWrite& w) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
-    out.opl_log += line;
-  });
-  plat::HeadlessHost host(fps, m.timer);
+  m.opl.add_listener([&out](const plat::OplWrite& w) { out.opl_log += app::opl_log_line(w); });
+  plat::HeadlessHost host(o.fps, m.timer);
   pc.host = &host;
+  app::configure_demo(o, {});
   demo::main();
   if (engine != nullptr) engine->finish();
   engine.reset();

@@ -16,11 +16,6 @@ void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-double volume_gain(int level) {
-  const double v = std::clamp(level, 0, 100) / 100.0;
-  return v * v;
-}
-
 AudioDevice::~AudioDevice() { close(); }
 
 bool AudioDevice::open(AudioEngine& engine, double gain, std::string& error) {

@@ -61,8 +61,4 @@ class AudioDevice {
   Fader fader_{AudioEngine::kRate, 1.0f};  // the callback's own
 };
 
-// The volume steps of + and -: level 0 to 100 as the gain it plays at (a square law, so that equal
-// steps sound about equally large).
-double volume_gain(int level);
-
 }  // namespace plat

@@ -15,6 +15,7 @@
 #include "../capture/png.h"
 #include "../common/rgb.h"
 #include "../platform.h"
+#include "../common/screen_shape.h"
 
 namespace plat {
 
@@ -103,8 +104,8 @@ std::string clean_path(const std::string& path) {
 bool save_screenshot(const std::string& path, const Video& video, const TextScreen& text, bool cursor_on, bool raw,
                      std::string& error) {
   // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.
-  const int across = raw ? 1 : 5;
-  const int down = raw ? 1 : 6;
+  const int across = raw ? 1 : kPixelShapeWidth;
+  const int down = raw ? 1 : kPixelShapeHeight;
   bool ok = false;
   if (video.mode() == kModeGraphics) {
     uint8_t palette[256 * 3];

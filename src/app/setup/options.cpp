@@ -6,13 +6,11 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <optional>
 
-#include "../platform/audio/opl2.h"
-#include "../platform/capture/versions.h"
+#include "../../platform/audio/opl2.h"
 #include "help.h"
-#ifdef FLAMECUBE_HAVE_SDL
-#include "../platform/sdl/version.h"
-#endif
+#include "run_setup.h"
 
 namespace app {
 
@@ -48,9 +46,10 @@ constexpr long kMinVideoSide = 16;
 constexpr long kMaxVideoWidth = 3840;
 constexpr long kMaxVideoHeight = 2400;
 
-std::string video_sizes() {
-  return "WxH, even, " + std::to_string(kMinVideoSide) + "x" + std::to_string(kMinVideoSide) + " to " +
-         std::to_string(kMaxVideoWidth) + "x" + std::to_string(kMaxVideoHeight);
+std::string size_text(long w, long h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+std::string even_sizes() {
+  return "even, " + size_text(kMinVideoSide, kMinVideoSide) + " to " + size_text(kMaxVideoWidth, kMaxVideoHeight);
 }
 
 bool parse_size(const std::string& s, int& w, int& h) {
@@ -69,10 +68,13 @@ bool parse_size(const std::string& s, int& w, int& h) {
 
 using Setter = std::function<bool(Options&, const std::string&)>;
 
+using Shower = std::function<std::string(const Options&)>;
+
 struct OptionRule {
   bool takes_value;
   Setter set;
   std::string allowed = "";  // what a bad value's message says is allowed
+  Shower shown = nullptr;    // the option's value as written: the help's "{default}"
 };
 
 struct OptionEntry {
@@ -110,7 +112,7 @@ OptionRule number(int Options::*field, long lo, long hi) {
             o.*field = static_cast<int>(n);
             return true;
           },
-          range(lo, hi)};
+          range(lo, hi), [field](const Options& o) { return std::to_string(o.*field); }};
 }
 
 // "a, b or c"
@@ -129,15 +131,30 @@ OptionRule choice(std::string Options::*field, const std::vector<std::string>& a
             o.*field = v;
             return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
           },
-          one_of(allowed)};
+          one_of(allowed), [field](const Options& o) { return o.*field; }};
+}
+
+// Help text with "{default}" (the value of a default Options) and "{allowed}" (the rule's values)
+// filled in, so that neither is written twice.
+std::string filled(std::string help, const OptionRule& rule) {
+  const auto fill = [&help](const std::string& key, const std::string& value) {
+    for (auto at = help.find(key); at != std::string::npos; at = help.find(key, at + value.size()))
+      help.replace(at, key.size(), value);
+  };
+  if (rule.shown) fill("{default}", rule.shown(Options{}));
+  fill("{allowed}", rule.allowed);
+  fill("{video}", size_text(plat::kDefaultVideoWidth, plat::kDefaultVideoHeight));
+  return help;
 }
 
 // The option table: the parser, --help and the manual page all read it, in this order.
 const std::vector<OptionEntry>& entries() {
-  static const std::vector<OptionEntry> rows = {
+  static const std::vector<OptionEntry> rows = [] {
+    std::vector<OptionEntry> table = {
       {{"--headless", "", "run", "no window and no audio device; a virtual clock"}, flag(&Options::headless)},
-      {{"--fps", "N", "run", "frames per second (default 35; 0 unpaced in a window)"}, number(&Options::fps, 0, 1000)},
-      {{"--seed", "N", "run", "seed the fire's generator with N (0 to 65535) instead of the time"},
+      {{"--fps", "N", "run", "frames per second (default {default}; 0 unpaced in a window)", "fps"},
+       number(&Options::fps, 0, 1000)},
+      {{"--seed", "N", "run", "seed the fire's generator with N ({allowed}) instead of the time", "seed"},
        {true,
         [](Options& o, const std::string& v) {
           long n = 0;
@@ -147,8 +164,7 @@ const std::vector<OptionEntry>& entries() {
           return true;
         },
         "0 to 65535"}},
-      {{"--scene", "S", "run", "all, picture, object or none (default all)"},
-       choice(&Options::scene, {"all", "picture", "object", "none"})},
+      {{"--scene", "S", "run", "{allowed} (default {default})", "scene"}, choice(&Options::scene, scene_names())},
       {{"--frame-log", "FILE", "run", "one line per frame: scene, frame, screen CRC, palette CRC"},
        text(&Options::frame_log)},
       {{"--scancode", "S:N:CODE", "run",
@@ -162,21 +178,21 @@ const std::vector<OptionEntry>& entries() {
         },
         "S:N:CODE, S picture, object or wait, CODE 0 to 255"}},
       {{"--timedemo", "", "run", "headless and unpaced; prints the speed"}, flag(&Options::timedemo)},
-      {{"--opl-core", "C", "music", "nuked, woody, mame or ken (default nuked)"},
+      {{"--opl-core", "C", "music", "{allowed} (default {default})", "core"},
        choice(&Options::opl_core, plat::opl_core_names())},
-      {{"--waveforms", "on|off", "music", "enable the chip's waveform selection (default on)"},
+      {{"--waveforms", "on|off", "music", "enable the chip's waveform selection (default {default})"},
        {true,
         [](Options& o, const std::string& v) {
           o.waveforms = v == "on";
           return v == "on" || v == "off";
         },
-        "on or off"}},
+        "on or off", [](const Options& o) { return std::string(o.waveforms ? "on" : "off"); }}},
       {{"--song", "FILE", "music", "play a song file instead of the built-in song (read once)"}, text(&Options::song)},
       {{"--export-song", "FILE", "music", "write the built-in song and exit (alone: with no other output)"},
        text(&Options::export_song)},
       {{"--opl-log", "FILE", "music", "every chip register write: tick, register, value"}, text(&Options::opl_log)},
       {{"--wav", "FILE", "music", "the run's audio as a WAV file"}, text(&Options::wav)},
-      {{"--mute", "", "music", "play no sound, keep the timing"}, flag(&Options::mute)},
+      {{"--mute", "", "music", "play no sound, keep the timing", "mute"}, flag(&Options::mute)},
       {{"--scale", "N", "window", "window size N times 320 by 240"}, number(&Options::scale, 1, 16)},
       {{"--fullscreen", "", "window", "start in fullscreen (Alt+Enter or F11 toggles)"}, flag(&Options::fullscreen)},
       {{"--vsync", "", "window", "present on the display's refresh"}, flag(&Options::vsync)},
@@ -189,7 +205,7 @@ const std::vector<OptionEntry>& entries() {
         "cpu or gpu"},
        choice(&Options::renderer, {"auto", "cpu", "gpu"})},
       {{"--screenshot-raw", "", "window",
-        "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at 1600x1200)"},
+        "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at {video})"},
        flag(&Options::screenshot_raw)},
       {{"--pause-on-focus-loss", "", "window", "pause while the window is not in front"},
        flag(&Options::pause_on_focus_loss)},
@@ -203,8 +219,8 @@ const std::vector<OptionEntry>& entries() {
         "stored as 5:6) and FLAC"},
        text(&Options::video)},
       {{"--video-size", "WxH", "capture",
-        "MP4 size, even, 16x16 to 3840x2400 (default\n"
-        "1600x1200); memory is bounded by at most 4 encoder\n"
+        "MP4 size, {allowed} (default\n"
+        "{video}); memory is bounded by at most 4 encoder\n"
         "threads (2 above 8 million samples a frame) and 8\n"
         "frames of look-ahead: about 280 MB at the default\n"
         "size, 850 MB at the largest"},
@@ -213,7 +229,7 @@ const std::vector<OptionEntry>& entries() {
           o.video_size_given = true;
           return parse_size(v, o.video_width, o.video_height);
         },
-        video_sizes()}},
+        "WxH, " + even_sizes()}},
       {{"--video-chroma", "420|444", "capture",
         "MP4 colour resolution, 420 (default) or 444: 444\n"
         "keeps the red edges sharp and needs about 1.6 times\n"
@@ -226,7 +242,10 @@ const std::vector<OptionEntry>& entries() {
       {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
       {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
       {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
-  };
+    };
+    for (OptionEntry& e : table) e.doc.help = filled(e.doc.help, e.rule);
+    return table;
+  }();
   return rows;
 }
 
@@ -242,6 +261,19 @@ const OptionRule* find_rule(const std::string& name) {
     if (name == e.doc.name) return &e.rule;
   }
   return nullptr;
+}
+
+std::string bad_value(const std::string& name, const std::string& value, const OptionRule& rule) {
+  return "bad value for " + name + ": " + value + (rule.allowed.empty() ? "" : " (expected " + rule.allowed + ")");
+}
+
+// A flag's value in an address: on, off, or neither (nullopt).
+std::optional<bool> address_flag(const std::string& v) {
+  for (const char* on : {"", "1", "true", "on", "yes"})
+    if (v == on) return true;
+  for (const char* off : {"0", "false", "off", "no"})
+    if (v == off) return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -264,15 +296,6 @@ std::string help_line(const std::string& head, const std::string& help) {
     text.insert(nl + 1, kHelpColumn, ' ');
   }
   return out + text + "\n";
-}
-
-std::string version_text() {
-  std::string out = std::string("flamecube ") + FLAMECUBE_VERSION + "\n";
-#ifdef FLAMECUBE_HAVE_SDL
-  out += "SDL " + plat::sdl_version() + "\n";
-#endif
-  for (const plat::LibraryVersion& lib : plat::library_versions()) out += lib.name + " " + lib.version + "\n";
-  return out;
 }
 
 std::string usage_text() {
@@ -320,12 +343,53 @@ std::string parse_options(int argc, const char* const* argv, Options& out) {
     } else if (!rule->takes_value && inline_value) {
       return "option " + name + " takes no value";
     }
-    if (!rule->set(out, value)) {
-      return "bad value for " + name + ": " + value +
-             (rule->allowed.empty() ? "" : " (expected " + rule->allowed + ")");
-    }
+    if (!rule->set(out, value)) return bad_value(name, value, *rule);
   }
   return "";
+}
+
+std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& search) {
+  const auto decoded = [](const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      unsigned byte = 0;
+      if (s[i] == '%' && i + 2 < s.size() && std::from_chars(&s[i + 1], &s[i + 3], byte, 16).ptr == &s[i + 3]) {
+        out += static_cast<char>(byte);
+        i += 2;
+      } else {
+        out += s[i] == '+' ? ' ' : s[i];
+      }
+    }
+    return out;
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const std::string q = !search.empty() && search[0] == '?' ? search.substr(1) : search;
+  for (std::size_t start = 0; start <= q.size();) {
+    std::size_t end = q.find('&', start);
+    if (end == std::string::npos) end = q.size();
+    const std::string part = q.substr(start, end - start);
+    if (!part.empty()) {
+      const std::size_t eq = part.find('=');
+      pairs.emplace_back(decoded(part.substr(0, eq)), eq == std::string::npos ? "" : decoded(part.substr(eq + 1)));
+    }
+    start = end + 1;
+  }
+  return pairs;
+}
+
+std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query,
+                                       Options& out) {
+  std::vector<std::string> errors;
+  for (const auto& [key, value] : query) {
+    for (const OptionEntry& e : entries()) {
+      if (key.empty() || key != e.doc.address) continue;
+      OptionRule rule = e.rule;
+      if (!rule.takes_value) rule.allowed = "on or off";
+      const std::optional<bool> on = rule.takes_value ? std::optional<bool>(true) : address_flag(value);
+      if (!on || (*on && !rule.set(out, value))) errors.push_back(bad_value(key, value, rule));
+    }
+  }
+  return errors;
 }
 
 }  // namespace app
