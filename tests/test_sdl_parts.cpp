@@ -11,6 +11,7 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/layout.h"
+#include "platform/player/controls.h"
 #include "platform/player/overlay.h"
 #include "platform/player/pacer.h"
 #include "platform/sdl/pixels.h"

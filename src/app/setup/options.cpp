@@ -77,9 +77,19 @@ struct OptionRule {
   Shower shown = nullptr;    // the option's value as written: the help's "{default}"
 };
 
+// A row of the table as written: its help may hold "{default}", "{allowed}" and "{video}".
+struct OptionRow {
+  const char* name;
+  const char* value;
+  const char* group;
+  const char* help;
+  const char* address = "";
+};
+
 struct OptionEntry {
-  OptionDoc doc;
+  OptionRow row;
   OptionRule rule;
+  OptionDoc doc = {};  // the row with its help filled in
 };
 
 OptionRule flag(bool Options::*field) {
@@ -243,7 +253,8 @@ const std::vector<OptionEntry>& entries() {
       {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
       {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
     };
-    for (OptionEntry& e : table) e.doc.help = filled(e.doc.help, e.rule);
+    for (OptionEntry& e : table)
+      e.doc = {e.row.name, e.row.value, e.row.group, filled(e.row.help, e.rule), e.row.address};
     return table;
   }();
   return rows;
