@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -16,8 +16,8 @@ namespace app {
 
 namespace {
 
-bool parse_int(const std::string& s, long lo, long hi, long& out) {
-  long v = 0;
+bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
+  int64_t v = 0;
   const char* end = s.data() + s.size();
   auto [ptr, ec] = std::from_chars(s.data(), end, v);
   if (ec != std::errc{} || ptr != end || s.empty() || v < lo || v > hi) return false;
@@ -31,22 +31,22 @@ bool parse_scancode(const std::string& s, plat::ScriptedKey& key) {
   if (b == std::string::npos) return false;
   key.stage = s.substr(0, a);
   if (!plat::is_stage_name(key.stage)) return false;
-  long at = 0;
-  long code = 0;
-  if (!parse_int(s.substr(a + 1, b - a - 1), 0, 0xFFFFFFFFL, at)) return false;
+  int64_t at = 0;
+  int64_t code = 0;
+  if (!parse_int(s.substr(a + 1, b - a - 1), 0, 0xFFFFFFFF, at)) return false;
   if (!parse_int(s.substr(b + 1), 0, 255, code)) return false;
   key.at = static_cast<uint32_t>(at);
   key.code = static_cast<uint8_t>(code);
   return true;
 }
 
-constexpr long kMinVideoSide = 16;
+constexpr int64_t kMinVideoSide = 16;
 // The largest video: a frame H.264's level 5.1 allows, within which the encoder's bounded threads
 // and look-ahead keep the export under 1 GB (1.5 GB at 4:4:4).
-constexpr long kMaxVideoWidth = 3840;
-constexpr long kMaxVideoHeight = 2400;
+constexpr int64_t kMaxVideoWidth = 3840;
+constexpr int64_t kMaxVideoHeight = 2400;
 
-std::string size_text(long w, long h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string size_text(int64_t w, int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 std::string even_sizes() {
   return "even, " + size_text(kMinVideoSide, kMinVideoSide) + " to " + size_text(kMaxVideoWidth, kMaxVideoHeight);
@@ -55,8 +55,8 @@ std::string even_sizes() {
 bool parse_size(const std::string& s, int& w, int& h) {
   const auto x = s.find('x');
   if (x == std::string::npos) return false;
-  long lw = 0;
-  long lh = 0;
+  int64_t lw = 0;
+  int64_t lh = 0;
   if (!parse_int(s.substr(0, x), kMinVideoSide, kMaxVideoWidth, lw) ||
       !parse_int(s.substr(x + 1), kMinVideoSide, kMaxVideoHeight, lh))
     return false;
@@ -112,12 +112,12 @@ OptionRule text(std::string Options::*field) {
           "a name"};
 }
 
-std::string range(long lo, long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+std::string range(int64_t lo, int64_t hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
 
-OptionRule number(int Options::*field, long lo, long hi) {
+OptionRule number(int Options::*field, int64_t lo, int64_t hi) {
   return {true,
           [field, lo, hi](Options& o, const std::string& v) {
-            long n = 0;
+            int64_t n = 0;
             if (!parse_int(v, lo, hi, n)) return false;
             o.*field = static_cast<int>(n);
             return true;
@@ -167,7 +167,7 @@ const std::vector<OptionEntry>& entries() {
       {{"--seed", "N", "run", "seed the fire's generator with N ({allowed}) instead of the time", "seed"},
        {true,
         [](Options& o, const std::string& v) {
-          long n = 0;
+          int64_t n = 0;
           if (!parse_int(v, 0, 65535, n)) return false;
           o.seeded = true;
           o.seed = static_cast<uint16_t>(n);
@@ -263,8 +263,8 @@ const std::vector<OptionEntry>& entries() {
 // "-" is standard output and "-5" a number; anything else that starts with '-' is taken for an option.
 bool looks_like_option(const std::string& value) {
   if (value.size() < 2 || value[0] != '-') return false;
-  long n = 0;
-  return !parse_int(value, LONG_MIN, LONG_MAX, n);
+  int64_t n = 0;
+  return !parse_int(value, INT64_MIN, INT64_MAX, n);
 }
 
 const OptionRule* find_rule(const std::string& name) {

@@ -2,6 +2,7 @@
 // register log and audio kept in memory, for the exactness tests and the benchmarks.
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,7 +44,10 @@ EMSCRIPTEN_KEEPALIVE int fc_headless(const char* args, int audio) {
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   app::Options o;
-  if (!app::parse_options(static_cast<int>(argv.size()), argv.data(), o).empty()) return 2;
+  if (const std::string error = app::parse_options(static_cast<int>(argv.size()), argv.data(), o); !error.empty()) {
+    std::fprintf(stderr, "flamecube: %s\n", error.c_str());
+    return 2;
+  }
 
   Outputs& out = outputs();
   out = Outputs{};
