@@ -195,16 +195,36 @@ std::vector<double> seeded_moments(unsigned seed, std::size_t count) {
 
 const std::vector<std::string> kEveryOutput = {"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm", "run.wav"};
 
-// An undisturbed run with every output: it completes every file. The size of its frame log
-// measures the moments.
-std::uintmax_t whole_run(const ChildRequest& request, const std::string& dir) {
+// The undisturbed run with every output, which completes every file: the tests that stop a run
+// compare with it, and the size of its frame log measures their moments. EveryOutput.BaselineRun
+// makes it once for them all (a ctest fixture); a test run alone makes it when it is missing.
+std::string baseline_dir() { return (fs::path(::testing::TempDir()) / "flamecube_every_output_baseline").string(); }
+
+void make_baseline() {
+  const std::string dir = baseline_dir();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ChildRequest request;
+  request.args = run_with_outputs(dir);
   const ChildResult whole = run_child(request);
   EXPECT_TRUE(whole.exited && whole.status == 0) << describe(whole);
   EXPECT_EQ(folder_names(dir), kEveryOutput);
+}
+
+// The baseline's folder, made first if it is not complete.
+std::string baseline() {
   std::error_code ec;
-  const std::uintmax_t bytes = fs::file_size(dir + "/run.log", ec);
+  if (!fs::is_directory(baseline_dir(), ec) || folder_names(baseline_dir()) != kEveryOutput) make_baseline();
+  return baseline_dir();
+}
+
+std::uintmax_t baseline_log_bytes() {
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(baseline() + "/run.log", ec);
   return ec ? 0 : bytes;
 }
+
+TEST(EveryOutput, BaselineRun) { make_baseline(); }
 
 // Waits for a moment of the run measured by its own progress, not by the clock (which a loaded
 // machine stretches): until its frame log, still under its temporary name, holds `bytes`. false
@@ -239,7 +259,7 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   const std::string dir = fresh_folder("stop" + std::to_string(sig));
   ChildRequest request;
   request.args = run_with_outputs(dir);
-  const std::uintmax_t log_bytes = whole_run(request, dir);
+  const std::uintmax_t log_bytes = baseline_log_bytes();
 
   const std::vector<double> moments = stop_moments(sig);
   int delivered = 0;
@@ -282,11 +302,9 @@ class BrokenPipe : public ::testing::TestWithParam<bool> {};
 TEST_P(BrokenPipe, EveryFileIsCompletedAtAnyMoment) {
   const bool reader_leaves = GetParam();
   const std::string dir = fresh_folder(reader_leaves ? "reader_leaves" : "sigpipe");
-  const std::string whole_dir = dir + "/whole";
+  const std::string whole_dir = baseline();
+  const std::uintmax_t log_bytes = baseline_log_bytes();
   ChildRequest request;
-  request.args = run_with_outputs(whole_dir);
-  fs::create_directories(whole_dir);
-  const std::uintmax_t log_bytes = whole_run(request, whole_dir);
   const std::string run_dir = dir + "/run";
   fs::create_directories(run_dir);
   request.args = run_with_outputs(run_dir);

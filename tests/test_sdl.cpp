@@ -508,7 +508,8 @@ TEST_F(SdlHostTest, BothWaysOfDrawingShowTheSamePictureInEveryScaling) {
           for (int s = 0; s < 24; s += 8)
             largest = std::max(largest, std::abs(static_cast<int>(shown[0][i] >> s & 0xFF) -
                                                  static_cast<int>(shown[1][i] >> s & 0xFF)));
-        EXPECT_LE(largest, scaling == plat::Scaling::integer ? 0 : 8)
+        // Integer scaling is exact, but for the help screen shrunk to fit the smallest window.
+        EXPECT_LE(largest, scaling == plat::Scaling::integer && size.w != 320 ? 0 : 8)
             << plat::scaling_name(scaling) << (text ? " text " : " graphics ") << size.w << "x" << size.h;
       }
 }
