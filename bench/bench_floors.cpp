@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setup/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
 #include "demo/dbuffer.h"
 #include "demo/render.h"
 #include "demo/scenes.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/setup/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
 #include "platform/common/stop.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/setup/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
 #include "app/version.h"
 #include "platform/io/say.h"
 #include "platform/io/std_streams.h"

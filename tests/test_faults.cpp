@@ -87,40 +87,50 @@ TEST(DeviceFaults, WithoutAnAudioDeviceTheRunGoesOnSilentlyInTheWindow) {
   fs::remove_all(dir);
 }
 
-TEST(DeviceFaults, WithoutADisplayTheRunGoesOnHeadless) {
-  const std::string dir = fresh_folder("nodisplay");
-  const std::string log = dir + "/frames.log";
-  ChildRequest request;
-  request.args = recorded_run(log);
-  request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
-  request.cwd = dir;
-  const ChildResult r = run_child(request);
-  ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
-  const std::vector<std::string> err = split_lines(r.err);
-  ASSERT_EQ(err.size(), 1u) << r.err;
-  EXPECT_EQ(err[0].rfind("flamecube: no display (", 0), 0u) << err[0];
-  EXPECT_NE(err[0].find("running headless"), std::string::npos) << err[0];
-  EXPECT_EQ(read_file(log), read_file(kReference));
-  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frames.log"});  // a frame log asked for: no video instead
-  fs::remove_all(dir);
-}
-
-TEST(DeviceFaults, WithoutADisplayAnEarlierVideoIsKept) {
-  const std::string dir = fresh_folder("fallback");
-  { std::ofstream(dir + "/flamecube.mp4") << "an earlier run"; }
-  ChildRequest request;
-  request.args = {"--scene", "none", "--video-size", "160x120"};
-  request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
-  request.cwd = dir;
-  const ChildResult r = run_child(request);
-  ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
-  const std::vector<std::string> err = split_lines(r.err);
-  ASSERT_GE(err.size(), 2u) << r.err;
-  EXPECT_EQ(err[1], "flamecube: rendering the run to flamecube-2.mp4 instead (flamecube.mp4 exists)");
-  EXPECT_EQ(read_file(dir + "/flamecube.mp4"), "an earlier run");
-  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"flamecube-2.mp4", "flamecube.mp4"}));
-  EXPECT_GT(fs::file_size(dir + "/flamecube-2.mp4"), 1000u);
-  fs::remove_all(dir);
+// Without a display the run goes on headless: into the outputs asked for, or, with none, into a
+// video beside an earlier one, which is kept.
+TEST(DeviceFaults, WithoutADisplay) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // "LOG" the frame log's path
+    const char* earlier;            // a file there before the run, or ""
+    const char* second_line;        // the line after "no display (...)", or "" for none
+    std::vector<std::string> files;
+  } cases[] = {
+      {"frame log", {"--seed", "1234", "--scancode", "wait:1:1", "--frame-log", "LOG"}, "", "", {"frames.log"}},
+      {"video instead",
+       {"--scene", "none", "--video-size", "160x120"},
+       "flamecube.mp4",
+       "flamecube: rendering the run to flamecube-2.mp4 instead (flamecube.mp4 exists)",
+       {"flamecube-2.mp4", "flamecube.mp4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = fresh_folder("nodisplay");
+    const std::string log = dir + "/frames.log";
+    if (*c.earlier != '\0') std::ofstream(dir + "/" + c.earlier) << "an earlier run";
+    ChildRequest request;
+    for (const std::string& a : c.args) request.args.push_back(a == "LOG" ? log : a);
+    request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
+    request.cwd = dir;
+    const ChildResult r = run_child(request);
+    ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
+    const std::vector<std::string> err = split_lines(r.err);
+    ASSERT_GE(err.size(), 1u) << r.err;
+    EXPECT_EQ(err[0].rfind("flamecube: no display (", 0), 0u) << err[0];
+    EXPECT_NE(err[0].find("running headless"), std::string::npos) << err[0];
+    if (*c.second_line == '\0') {
+      EXPECT_EQ(err.size(), 1u) << r.err;
+      EXPECT_EQ(read_file(log), read_file(kReference));
+    } else {
+      ASSERT_GE(err.size(), 2u) << r.err;
+      EXPECT_EQ(err[1], c.second_line);
+      EXPECT_EQ(read_file(dir + "/" + c.earlier), "an earlier run");
+      EXPECT_GT(fs::file_size(dir + "/" + c.files[0]), 1000u);
+    }
+    EXPECT_EQ(folder_names(dir), c.files);  // a frame log asked for: no video instead
+    fs::remove_all(dir);
+  }
 }
 
 // ---- A full disk while an output is written ----

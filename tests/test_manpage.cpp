@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/setup/help.h"
 #include "app/manpage.h"
-#include "app/version.h"
+#include "app/setup/help.h"
 #include "app/setup/options.h"
+#include "app/version.h"
 #include "support/files.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "../demo/render.h"
 #include "../demo/scenes.h"
-#include "../platform/common/screen_shape.h"
 #include "../platform/common/rgb.h"
+#include "../platform/common/screen_shape.h"
 
 namespace app {
 
@@ -25,7 +25,7 @@ constexpr double kEmblemSpan = 0.86;
 constexpr double kCorner = 0.14;
 // A picture pixel's height over its width on the CRT.
 constexpr double kPixelAspect = static_cast<double>(plat::kPixelShapeHeight) / plat::kPixelShapeWidth;
-constexpr int kEdgeSamples = 4;       // samples per pixel along each axis for the tile's corners
+constexpr int kEdgeSamples = 4;  // samples per pixel along each axis for the tile's corners
 
 // The picture scene's palette entry as 8-bit RGB.
 void picture_colour(uint8_t index, uint8_t* rgb) {

@@ -11,8 +11,8 @@
 #include "../platform/io/output_target.h"
 #include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
-#include "setup/chip_audio.h"
 #include "output_checks.h"
+#include "setup/chip_audio.h"
 #include "setup/run_setup.h"
 
 namespace app {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "../platform/audio/engine.h"
-#include "../platform/threads/timerthread.h"
 #include "../platform/capture/wav.h"
 #include "../platform/io/atomic_file.h"
 #include "../platform/machine/machine.h"
+#include "../platform/threads/timerthread.h"
 #include "listener_link.h"
 #include "setup/options.h"
 

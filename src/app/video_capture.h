@@ -9,12 +9,12 @@
 #include "../platform/audio/engine.h"
 #include "../platform/capture/videoexport.h"
 #include "../platform/common/hooks.h"
+#include "../platform/common/screen_shape.h"
 #include "listener_link.h"
-#include "setup/options.h"
 #include "progress.h"
 #include "relay_host.h"
+#include "setup/options.h"
 #include "text_recording.h"
-#include "../platform/common/screen_shape.h"
 
 namespace app {
 

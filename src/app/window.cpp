@@ -5,10 +5,10 @@
 #include <string>
 
 #include "../platform/io/say.h"
-#include "setup/help.h"
 #include "icon.h"
-#include "setup/run_setup.h"
 #include "settings.h"
+#include "setup/help.h"
+#include "setup/run_setup.h"
 #if FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/sdl_host.h"
 #endif

@@ -161,97 +161,98 @@ std::string filled(std::string help, const OptionRule& rule) {
 const std::vector<OptionEntry>& entries() {
   static const std::vector<OptionEntry> rows = [] {
     std::vector<OptionEntry> table = {
-      {{"--headless", "", "run", "no window and no audio device; a virtual clock"}, flag(&Options::headless)},
-      {{"--fps", "N", "run", "frames per second (default {default}; 0 unpaced in a window)", "fps"},
-       number(&Options::fps, 0, 1000)},
-      {{"--seed", "N", "run", "seed the fire's generator with N ({allowed}) instead of the time", "seed"},
-       {true,
-        [](Options& o, const std::string& v) {
-          int64_t n = 0;
-          if (!parse_int(v, 0, 65535, n)) return false;
-          o.seeded = true;
-          o.seed = static_cast<uint16_t>(n);
-          return true;
-        },
-        "0 to 65535"}},
-      {{"--scene", "S", "run", "{allowed} (default {default})", "scene"}, choice(&Options::scene, scene_names())},
-      {{"--frame-log", "FILE", "run", "one line per frame: scene, frame, screen CRC, palette CRC"},
-       text(&Options::frame_log)},
-      {{"--scancode", "S:N:CODE", "run",
-        "from frame N of scene S (picture, object; or tick N of 'wait')\nthe keyboard port reads CODE"},
-       {true,
-        [](Options& o, const std::string& v) {
-          plat::ScriptedKey key;
-          if (!parse_scancode(v, key)) return false;
-          o.scancodes.push_back(key);
-          return true;
-        },
-        "S:N:CODE, S picture, object or wait, CODE 0 to 255"}},
-      {{"--timedemo", "", "run", "headless and unpaced; prints the speed"}, flag(&Options::timedemo)},
-      {{"--opl-core", "C", "music", "{allowed} (default {default})", "core"},
-       choice(&Options::opl_core, plat::opl_core_names())},
-      {{"--waveforms", "on|off", "music", "enable the chip's waveform selection (default {default})"},
-       {true,
-        [](Options& o, const std::string& v) {
-          o.waveforms = v == "on";
-          return v == "on" || v == "off";
-        },
-        "on or off", [](const Options& o) { return std::string(o.waveforms ? "on" : "off"); }}},
-      {{"--song", "FILE", "music", "play a song file instead of the built-in song (read once)"}, text(&Options::song)},
-      {{"--export-song", "FILE", "music", "write the built-in song and exit (alone: with no other output)"},
-       text(&Options::export_song)},
-      {{"--opl-log", "FILE", "music", "every chip register write: tick, register, value"}, text(&Options::opl_log)},
-      {{"--wav", "FILE", "music", "the run's audio as a WAV file"}, text(&Options::wav)},
-      {{"--mute", "", "music", "play no sound, keep the timing", "mute"}, flag(&Options::mute)},
-      {{"--scale", "N", "window", "window size N times 320 by 240"}, number(&Options::scale, 1, 16)},
-      {{"--fullscreen", "", "window", "start in fullscreen (Alt+Enter or F11 toggles)"}, flag(&Options::fullscreen)},
-      {{"--vsync", "", "window", "present on the display's refresh"}, flag(&Options::vsync)},
-      {{"--scaling", "S", "window",
-        "sharp (whole multiples, then smooth to fit; the default), integer\n(exact pixels, black bars) or smooth; "
-        "remembered"},
-       choice(&Options::scaling, {"sharp", "integer", "smooth"})},
-      {{"--renderer", "R", "window",
-        "who scales the picture: auto (the processor when OpenGL runs in\nsoftware, else the GPU; the default), "
-        "cpu or gpu"},
-       choice(&Options::renderer, {"auto", "cpu", "gpu"})},
-      {{"--screenshot-raw", "", "window",
-        "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at {video})"},
-       flag(&Options::screenshot_raw)},
-      {{"--pause-on-focus-loss", "", "window", "pause while the window is not in front"},
-       flag(&Options::pause_on_focus_loss)},
-      {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
-      {{"--no-config", "", "window",
-        "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf)"},
-       off(&Options::config)},
-      {{"--video", "FILE.mp4|.mkv", "capture",
-        "the whole run as video: FILE.mp4 is H.264 and AAC;\n"
-        "FILE.mkv is lossless: FFV1 RGB at 640x400 (pixels\n"
-        "stored as 5:6) and FLAC"},
-       text(&Options::video)},
-      {{"--video-size", "WxH", "capture",
-        "MP4 size, {allowed} (default\n"
-        "{video}); memory is bounded by at most 4 encoder\n"
-        "threads (2 above 8 million samples a frame) and 8\n"
-        "frames of look-ahead: about 280 MB at the default\n"
-        "size, 850 MB at the largest"},
-       {true,
-        [](Options& o, const std::string& v) {
-          o.video_size_given = true;
-          return parse_size(v, o.video_width, o.video_height);
-        },
-        "WxH, " + even_sizes()}},
-      {{"--video-chroma", "420|444", "capture",
-        "MP4 colour resolution, 420 (default) or 444: 444\n"
-        "keeps the red edges sharp and needs about 1.6 times\n"
-        "the memory (1.5 GB at the largest size); some\n"
-        "players cannot play it"},
-       choice(&Options::video_chroma, {"420", "444"})},
-      {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
-      {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
-      {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
-      {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
-      {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
-      {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
+        {{"--headless", "", "run", "no window and no audio device; a virtual clock"}, flag(&Options::headless)},
+        {{"--fps", "N", "run", "frames per second (default {default}; 0 unpaced in a window)", "fps"},
+         number(&Options::fps, 0, 1000)},
+        {{"--seed", "N", "run", "seed the fire's generator with N ({allowed}) instead of the time", "seed"},
+         {true,
+          [](Options& o, const std::string& v) {
+            int64_t n = 0;
+            if (!parse_int(v, 0, 65535, n)) return false;
+            o.seeded = true;
+            o.seed = static_cast<uint16_t>(n);
+            return true;
+          },
+          "0 to 65535"}},
+        {{"--scene", "S", "run", "{allowed} (default {default})", "scene"}, choice(&Options::scene, scene_names())},
+        {{"--frame-log", "FILE", "run", "one line per frame: scene, frame, screen CRC, palette CRC"},
+         text(&Options::frame_log)},
+        {{"--scancode", "S:N:CODE", "run",
+          "from frame N of scene S (picture, object; or tick N of 'wait')\nthe keyboard port reads CODE"},
+         {true,
+          [](Options& o, const std::string& v) {
+            plat::ScriptedKey key;
+            if (!parse_scancode(v, key)) return false;
+            o.scancodes.push_back(key);
+            return true;
+          },
+          "S:N:CODE, S picture, object or wait, CODE 0 to 255"}},
+        {{"--timedemo", "", "run", "headless and unpaced; prints the speed"}, flag(&Options::timedemo)},
+        {{"--opl-core", "C", "music", "{allowed} (default {default})", "core"},
+         choice(&Options::opl_core, plat::opl_core_names())},
+        {{"--waveforms", "on|off", "music", "enable the chip's waveform selection (default {default})"},
+         {true,
+          [](Options& o, const std::string& v) {
+            o.waveforms = v == "on";
+            return v == "on" || v == "off";
+          },
+          "on or off", [](const Options& o) { return std::string(o.waveforms ? "on" : "off"); }}},
+        {{"--song", "FILE", "music", "play a song file instead of the built-in song (read once)"},
+         text(&Options::song)},
+        {{"--export-song", "FILE", "music", "write the built-in song and exit (alone: with no other output)"},
+         text(&Options::export_song)},
+        {{"--opl-log", "FILE", "music", "every chip register write: tick, register, value"}, text(&Options::opl_log)},
+        {{"--wav", "FILE", "music", "the run's audio as a WAV file"}, text(&Options::wav)},
+        {{"--mute", "", "music", "play no sound, keep the timing", "mute"}, flag(&Options::mute)},
+        {{"--scale", "N", "window", "window size N times 320 by 240"}, number(&Options::scale, 1, 16)},
+        {{"--fullscreen", "", "window", "start in fullscreen (Alt+Enter or F11 toggles)"}, flag(&Options::fullscreen)},
+        {{"--vsync", "", "window", "present on the display's refresh"}, flag(&Options::vsync)},
+        {{"--scaling", "S", "window",
+          "sharp (whole multiples, then smooth to fit; the default), integer\n(exact pixels, black bars) or smooth; "
+          "remembered"},
+         choice(&Options::scaling, {"sharp", "integer", "smooth"})},
+        {{"--renderer", "R", "window",
+          "who scales the picture: auto (the processor when OpenGL runs in\nsoftware, else the GPU; the default), "
+          "cpu or gpu"},
+         choice(&Options::renderer, {"auto", "cpu", "gpu"})},
+        {{"--screenshot-raw", "", "window",
+          "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at {video})"},
+         flag(&Options::screenshot_raw)},
+        {{"--pause-on-focus-loss", "", "window", "pause while the window is not in front"},
+         flag(&Options::pause_on_focus_loss)},
+        {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
+        {{"--no-config", "", "window",
+          "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf)"},
+         off(&Options::config)},
+        {{"--video", "FILE.mp4|.mkv", "capture",
+          "the whole run as video: FILE.mp4 is H.264 and AAC;\n"
+          "FILE.mkv is lossless: FFV1 RGB at 640x400 (pixels\n"
+          "stored as 5:6) and FLAC"},
+         text(&Options::video)},
+        {{"--video-size", "WxH", "capture",
+          "MP4 size, {allowed} (default\n"
+          "{video}); memory is bounded by at most 4 encoder\n"
+          "threads (2 above 8 million samples a frame) and 8\n"
+          "frames of look-ahead: about 280 MB at the default\n"
+          "size, 850 MB at the largest"},
+         {true,
+          [](Options& o, const std::string& v) {
+            o.video_size_given = true;
+            return parse_size(v, o.video_width, o.video_height);
+          },
+          "WxH, " + even_sizes()}},
+        {{"--video-chroma", "420|444", "capture",
+          "MP4 colour resolution, 420 (default) or 444: 444\n"
+          "keeps the red edges sharp and needs about 1.6 times\n"
+          "the memory (1.5 GB at the largest size); some\n"
+          "players cannot play it"},
+         choice(&Options::video_chroma, {"420", "444"})},
+        {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
+        {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
+        {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
+        {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
+        {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
+        {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
     };
     for (OptionEntry& e : table)
       e.doc = {e.row.name, e.row.value, e.row.group, filled(e.row.help, e.rule), e.row.address};
@@ -388,8 +389,7 @@ std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& 
   return pairs;
 }
 
-std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query,
-                                       Options& out) {
+std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query, Options& out) {
   std::vector<std::string> errors;
   for (const auto& [key, value] : query) {
     for (const OptionEntry& e : entries()) {

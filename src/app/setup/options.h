@@ -69,8 +69,7 @@ struct OptionDoc {
 // The page's address as key and value pairs (?seed=1&core=woody&mute): each key of the table's
 // address column sets its option, a flag's key takes no value or on, 1, true, yes (off, 0, false,
 // no leave it off); other keys are left alone. One line for each bad value, in the parser's words.
-std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query,
-                                       Options& out);
+std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query, Options& out);
 // An address's query ("?seed=1&mute", the leading '?' optional) as its key and value pairs, decoded
 // as browsers encode forms ('+' a space, %XX a byte).
 std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& search);

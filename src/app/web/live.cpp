@@ -108,8 +108,7 @@ EMSCRIPTEN_KEEPALIVE int fc_tail_finished() { return live().engine == nullptr ||
 EMSCRIPTEN_KEEPALIVE int fc_key(const char* key, const char* code, int down, int repeat, int modifiers) {
   Live& l = live();
   if (l.host == nullptr) return 0;
-  const auto answer =
-      l.host->key(key_press(key, modifiers), code != nullptr ? code : "", down != 0, repeat != 0);
+  const auto answer = l.host->key(key_press(key, modifiers), code != nullptr ? code : "", down != 0, repeat != 0);
   return answer == plat::WebHost::KeyAnswer::port ? 0 : answer == plat::WebHost::KeyAnswer::player ? 1 : 2;
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../common/rgb.h"
-#include "../io/atomic_file.h"
 #include "../common/screen_shape.h"
+#include "../io/atomic_file.h"
 
 namespace plat {
 

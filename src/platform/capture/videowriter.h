@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "avio_output.h"
 #include "../common/screen_shape.h"
+#include "avio_output.h"
 
 struct AVFormatContext;
 struct AVCodecContext;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "../common/host.h"
-#include "../machine/timer.h"
 #include "../common/screen_shape.h"
+#include "../machine/timer.h"
 
 namespace plat {
 

@@ -13,10 +13,7 @@ double volume_gain(int level) {
 }
 
 Controls::Controls(const Settings& settings, Clock::time_point opened)
-    : settings_(settings),
-      opened_(opened),
-      volume_(std::clamp(settings.volume, 0, 100)),
-      muted_(settings.muted) {}
+    : settings_(settings), opened_(opened), volume_(std::clamp(settings.volume, 0, 100)), muted_(settings.muted) {}
 
 Controls::Changes Controls::perform(PlayerKey key, Clock::time_point now) {
   Changes c;

@@ -56,8 +56,7 @@ class Controls {
   bool muted() const { return muted_; }
   double gain() const { return muted_ ? 0.0 : volume_gain(volume_); }
   // The status panel's lines now, given where the run is (`song_step` < 0: no song plays).
-  std::vector<std::string> status(Clock::time_point now, const std::string& stage, uint32_t frame,
-                                  int song_step) const;
+  std::vector<std::string> status(Clock::time_point now, const std::string& stage, uint32_t frame, int song_step) const;
 
  private:
   double measured_fps(Clock::time_point now) const;

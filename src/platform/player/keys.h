@@ -7,7 +7,19 @@
 namespace plat {
 
 // The keys the player keeps for itself; they never reach the data port.
-enum class PlayerKey { none, fullscreen, screenshot, pause, overlay, help, quit, mute, volume_up, volume_down, restart };
+enum class PlayerKey {
+  none,
+  fullscreen,
+  screenshot,
+  pause,
+  overlay,
+  help,
+  quit,
+  mute,
+  volume_up,
+  volume_down,
+  restart
+};
 
 // A key press as a host reports it: the symbol the keyboard layout gives the key, named as the
 // browser names them ("p", "+", "F1", "Tab", "Enter"; a letter lower-case), whether it lies on the

@@ -23,7 +23,6 @@ constexpr uint32_t kHelpGround = 0xD0000000;    // about 80 %
 // margin of 4 pixels around them, on `ground`; no lines, no image.
 OverlayImage render_panel(const std::vector<std::string>& lines, uint32_t ground = kStatusGround);
 
-
 // The help screen's lines: `title`, then the keys in two aligned columns.
 std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys,
                                     const std::string& title = "flamecube: keys in the window");

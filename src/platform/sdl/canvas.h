@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
 #include "../player/overlay.h"
+#include "layout.h"
 #include "scaler.h"
 
 namespace plat {

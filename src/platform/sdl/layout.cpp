@@ -1,8 +1,9 @@
 // layout: window sizes, the letterbox, the integer fit, the stage and the panels' places.
 #include "layout.h"
-#include "../common/screen_shape.h"
 
 #include <algorithm>
+
+#include "../common/screen_shape.h"
 
 namespace plat {
 

@@ -14,8 +14,8 @@
 
 #include "../capture/png.h"
 #include "../common/rgb.h"
-#include "../platform.h"
 #include "../common/screen_shape.h"
+#include "../platform.h"
 
 namespace plat {
 

@@ -13,16 +13,16 @@
 
 #include "../common/host.h"
 #include "../common/run_state.h"
+#include "../common/screen_shape.h"
 #include "../machine/machine.h"
-#include "audio.h"
-#include "display.h"
 #include "../player/controls.h"
 #include "../player/overlay.h"
 #include "../player/pacer.h"
 #include "../player/text_watch.h"
+#include "audio.h"
+#include "display.h"
 #include "pixels.h"
 #include "scancode.h"
-#include "../common/screen_shape.h"
 
 namespace plat {
 
