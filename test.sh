@@ -37,7 +37,9 @@ step_done "build"
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-ctest --test-dir "$FLAMECUBE_ROOT/build-asan" -j"$jobs" --output-on-failure
+# The layering tests only run the configure, which has no code of ours to sanitize: the Release
+# suite runs them.
+ctest --test-dir "$FLAMECUBE_ROOT/build-asan" -j"$jobs" --output-on-failure -E '^(Platform)?Layering'
 unset ASAN_OPTIONS UBSAN_OPTIONS
 step_done "tests"
 

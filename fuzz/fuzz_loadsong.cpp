@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/music_outputs.h"
+#include "app/setup/run_setup.h"
 #include "app/setup/options.h"
 #include "demo/musik2.h"
 #include "fuzz_support.h"

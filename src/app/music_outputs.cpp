@@ -9,7 +9,6 @@
 #include "../demo/musik2.h"
 #include "../platform/common/stop.h"
 #include "../platform/io/output_target.h"
-#include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
 #include "output_checks.h"
 #include "setup/chip_audio.h"
@@ -50,24 +49,6 @@ int export_song(const Options& o) {
   if (!file.write(demo::tune, sizeof demo::tune) || !file.commit()) {
     plat::say(plat::cannot_write(o.export_song, errno));
     return 1;
-  }
-  return 0;
-}
-
-int read_song(const Options& o, std::vector<uint8_t>& bytes) {
-  if (o.song.empty()) return 0;
-  bool open_failed = false;
-  // The first 3619 bytes, once: the rest of a longer file is never read.
-  if (!plat::read_file_head(o.song, demo::kSongBytes, bytes, open_failed)) {
-    if (plat::stop_requested()) return plat::stop_status();
-    plat::say(std::string(open_failed ? "cannot open song file " : "cannot read song file ") + o.song + ": " +
-              std::strerror(errno));
-    return 2;
-  }
-  if (bytes.size() < static_cast<std::size_t>(demo::kSongBytes)) {
-    plat::say("song file " + o.song + " holds " + std::to_string(bytes.size()) + " bytes; a song has " +
-              std::to_string(demo::kSongBytes));
-    return 2;
   }
   return 0;
 }

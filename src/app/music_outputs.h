@@ -23,10 +23,6 @@ namespace app {
 // on stderr.
 int export_song(const Options& o);
 
-// --song FILE, read once into `bytes` before anything is shown (a FIFO, /dev/stdin or "-" is read
-// as it comes): 0 when it holds a song; 2 after one line on stderr when it cannot be read or is
-// too short; the stop status when a stop signal came while it was read.
-int read_song(const Options& o, std::vector<uint8_t>& bytes);
 
 // The chip, the audio engine, --opl-log, --wav and --mute around one run. Use, in order:
 //   open() after Pc::reset(); one of drive_headless(), engine()->render() from an audio device's

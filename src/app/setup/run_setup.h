@@ -18,6 +18,11 @@ const std::vector<std::string>& scene_names();
 // seed, and `song` (empty: the built-in one), which must outlive the run.
 void configure_demo(const Options& o, const std::vector<uint8_t>& song);
 
+// --song FILE, read once into `bytes` before anything is shown (a FIFO, /dev/stdin or "-" is read
+// as it comes): 0 when it holds a song; 2 after one line on stderr when it cannot be read or is
+// too short; the stop status when a stop signal came while it was read.
+int read_song(const Options& o, std::vector<uint8_t>& bytes);
+
 // One line of --opl-log: ticks since the handler's installation, register, value ("12 b0 2a\n").
 std::string opl_log_line(const plat::OplWrite& w);
 
