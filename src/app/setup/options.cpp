@@ -77,7 +77,8 @@ struct OptionRule {
   Shower shown = nullptr;    // the option's value as written: the help's "{default}"
 };
 
-// A row of the table as written: its help may hold "{default}", "{allowed}" and "{video}".
+// A row of the table as written: its help may hold "{default}", "{allowed}", "{video}" (the
+// default video size) and "{sizes}" (the video sizes allowed).
 struct OptionRow {
   const char* name;
   const char* value;
@@ -154,6 +155,7 @@ std::string filled(std::string help, const OptionRule& rule) {
   if (rule.shown) fill("{default}", rule.shown(Options{}));
   fill("{allowed}", rule.allowed);
   fill("{video}", size_text(plat::kDefaultVideoWidth, plat::kDefaultVideoHeight));
+  fill("{sizes}", even_sizes());
   return help;
 }
 
@@ -230,7 +232,7 @@ const std::vector<OptionEntry>& entries() {
           "stored as 5:6) and FLAC"},
          text(&Options::video)},
         {{"--video-size", "WxH", "capture",
-          "MP4 size, {allowed} (default\n"
+          "MP4 size, {sizes} (default\n"
           "{video}); memory is bounded by at most 4 encoder\n"
           "threads (2 above 8 million samples a frame) and 8\n"
           "frames of look-ahead: about 280 MB at the default\n"
