@@ -23,7 +23,6 @@ namespace app {
 // on stderr.
 int export_song(const Options& o);
 
-
 // The chip, the audio engine, --opl-log, --wav and --mute around one run. Use, in order:
 //   open() after Pc::reset(); one of drive_headless(), engine()->render() from an audio device's
 //   callback, drive_without_device(); the program; finish_tail(); stop any audio device; close().
