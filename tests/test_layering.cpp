@@ -103,7 +103,7 @@ const IncludeCase kRefused[] = {
     {"HeadlessDotted", "rtl.cpp", "#include \"./../platform/./headless/headless.h\""},
     {"IoThroughBoundaryFolder", "rtl.cpp", "#include \"../platform/../platform/io/say.h\""},
     {"AngleBrackets", "rtl.cpp", "#include <platform/common/stop.h>"},
-    {"ThePlayer", "rtl.cpp", "#include \"../app/options.h\""},
+    {"ThePlayer", "rtl.cpp", "#include \"../app/setup/options.h\""},
     // Host libraries.
     {"Sdl", "rtl.cpp", "#include <SDL.h>"},
     {"Sdl2Folder", "rtl.cpp", "#include <SDL2/SDL.h>"},
