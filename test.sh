@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# test.sh: the same set-up as run.sh, then the whole suite twice: as built, and under ASan + UBSan;
-# then whole window runs under ThreadSanitizer, the fuzz targets for a bounded number of runs, and
-# the web build's tests. Each step's time is printed after it.
+# test.sh: the same set-up as run.sh, then the whole suite twice: as built (with the Windows program's
+# tests under Wine), and under ASan + UBSan; then whole window runs under ThreadSanitizer, the fuzz
+# targets for a bounded number of runs, and the web build's tests. Each step's time is printed after it.
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
-flamecube_install_packages build test install web xtest || exit 1
+flamecube_install_packages build test install web xtest windows || exit 1
 jobs="$(nproc)"
 started="$SECONDS"
 step_start="$SECONDS"
 step_done() { echo "   ($1: $((SECONDS - step_start)) s)"; step_start="$SECONDS"; }
 
+# The Windows program and its in-process suite (MinGW-w64; the libraries from the cache or built),
+# tested under Wine by the Release suite (ctest label windows).
+echo "== build (Windows)"
+flamecube_build_windows
+step_done "build (Windows)"
 echo "== build (Release)"
-flamecube_build build -DCMAKE_BUILD_TYPE=Release
+flamecube_build build -DCMAKE_BUILD_TYPE=Release -DFLAMECUBE_WINDOWS_BUILD="$FLAMECUBE_ROOT/build-windows"
 step_done "build"
 # The lint reads the sources while the suite runs: neither waits for the other.
 lint_log="$(mktemp)"

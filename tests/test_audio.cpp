@@ -21,7 +21,6 @@
 #include "platform/audio/engine.h"
 #include "platform/capture/wav.h"
 #include "platform/threads/timerthread.h"
-#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 

@@ -144,6 +144,7 @@ struct FullDisk {
 class OutputBecomesUnwritable : public ::testing::TestWithParam<FullDisk> {};
 
 TEST_P(OutputBecomesUnwritable, FailsClearlyAndLeavesNoFile) {
+  SKIP_FOR_WINDOWS("a file size limit (RLIMIT_FSIZE)");
   const FullDisk& c = GetParam();
   const std::string dir = fresh_folder(std::string("full") + c.file);
   const std::string path = dir + "/" + c.file;

@@ -92,7 +92,8 @@ TEST(Options, TheExitStatusTableListsEveryStatusAndHelpShowsIt) {
                                              "2",
                                              std::to_string(plat::kStatusHangUp),
                                              std::to_string(plat::kStatusInterrupted),
-                                             std::to_string(plat::kStatusTerminated)};
+                                             std::to_string(plat::kStatusTerminated),
+                                             std::to_string(plat::kStatusBreak)};
   EXPECT_EQ(listed, returned);
   const std::string help = app::usage_text();
   EXPECT_NE(help.find("exit status:\n  0 "), std::string::npos);
@@ -100,7 +101,7 @@ TEST(Options, TheExitStatusTableListsEveryStatusAndHelpShowsIt) {
 }
 
 // The page's address: its keys are options of the same table, read by the same rules, with the
-// same messages; keys the table does not know are left alone.
+// same messages; a key the table does not know, or one given twice, is refused too.
 TEST(Options, TheAddressReadsItsKeysWithTheTable) {
   const struct {
     const char* search;
@@ -113,18 +114,19 @@ TEST(Options, TheAddressReadsItsKeysWithTheTable) {
   } cases[] = {
       {"", {}, "all", -1, "nuked", 35, false},
       {"?seed=1&scene=object&fps=50&core=woody&mute", {}, "object", 1, "woody", 50, true},
-      {"seed=65535&mute=off&other=kept&core=ken", {}, "all", 65535, "ken", 35, false},
+      {"seed=65535&mute=off&core=ken", {}, "all", 65535, "ken", 35, false},
       {"?mute=yes&scene=pi%63ture&seed=+7",
-       {"bad value for seed:  7 (expected 0 to 65535)"},
+       {"bad value for seed: \" 7\" (expected 0 to 65535)"},
        "picture",
        -1,
        "nuked",
        35,
        true},
-      {"?seed=70000&scene=intro&mute=maybe",
-       {"bad value for seed: 70000 (expected 0 to 65535)",
-        "bad value for scene: intro (expected all, picture, object or none)",
-        "bad value for mute: maybe (expected on or off)"},
+      {"?seed=70000&scene=intro&mute=maybe&sede=1&fps=1&fps=2",
+       {"bad value for seed: \"70000\" (expected 0 to 65535)",
+        "bad value for scene: \"intro\" (expected all, picture, object or none)",
+        "bad value for mute: \"maybe\" (expected on or off)",
+        "unknown address key \"sede\" (known: fps, seed, scene, core, mute)", "fps is given more than once"},
        "intro",
        -1,
        "nuked",

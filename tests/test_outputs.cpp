@@ -155,6 +155,31 @@ TEST_F(SharedFolder, AnotherUsersLinkOrFileUnderTheOutputsNameIsRefused) {
   EXPECT_EQ(folder_names(shared_), (std::vector<std::string>{"link.wav", "theirs.log"}));
 }
 
+// ---- Names the program makes up, in a folder another user owns ----
+
+TEST(MadeUpNames, PngFramesInAnotherUsersFolderNeverWriteThroughTheirLink) {
+  const auto other = testing_support::second_user();
+  if (!other) GTEST_SKIP() << "needs root, to plant a link as a second user (nobody)";
+  const std::string base = fresh_folder("made_up");
+  const std::string frames = base + "/frames";
+  const std::string victim = base + "/victim";
+  write_file(victim, "root only\n");
+  ::chmod(base.c_str(), 0755);
+  fs::create_directories(frames);
+  ASSERT_EQ(::chown(frames.c_str(), other->first, other->second), 0);
+  const std::string link = frames + "/picture-0000.png";
+  ASSERT_TRUE(testing_support::as_user(*other, [&] { return ::symlink(victim.c_str(), link.c_str()) == 0; }));
+  const ChildResult r = run_child(
+      request_in(base, {"--headless", "--scene", "picture", "--scancode", "picture:1:1", "--png-dir", frames}));
+  ASSERT_TRUE(r.exited) << describe(r);
+  EXPECT_EQ(r.status, 1) << describe(r);
+  EXPECT_EQ(r.err, "flamecube: refusing to write " + link + " through a link\n");
+  EXPECT_EQ(read_file(victim), "root only\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(folder_names(frames), std::vector<std::string>{"picture-0000.png"});
+  fs::remove_all(base);
+}
+
 // ---- Devices, FIFOs, pipes and standard output, written in place ----
 
 // Runs `script` with sh inside a private mount namespace whose /dev is a fresh tmpfs holding
@@ -221,6 +246,7 @@ std::string read_fifo(const std::string& path, Child& child) {
 }
 
 TEST(DevicesAndPipes, AFifoGetsTheFrameLogAsItIsWrittenAndStaysAFifo) {
+  SKIP_FOR_WINDOWS("a FIFO");
   const std::string dir = fresh_folder("fifo_out");
   const std::string fifo = dir + "/frames";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -235,6 +261,7 @@ TEST(DevicesAndPipes, AFifoGetsTheFrameLogAsItIsWrittenAndStaysAFifo) {
 }
 
 TEST(DevicesAndPipes, StandardOutputTakesALogTheSongOrTheAudio) {
+  SKIP_FOR_WINDOWS("/proc/self/fd/1 names standard output (WindowsStandardOutput has the Windows cases)");
   const std::string dir = fresh_folder("stdout_out");
   const auto piped = [&dir](const std::vector<std::string>& args) {
     ChildRequest request = request_in(dir, args);
@@ -315,6 +342,7 @@ TEST(DevicesAndPipes, AVideoOnAPipeIsFragmented) {
 // ---- One file, one output ----
 
 TEST(OneFileOneOutput, TwoOutputsOnOneFileAreRefusedBeforeAnyWork) {
+  SKIP_FOR_WINDOWS("/proc/self/fd names and links (WindowsNames has the Windows cases)");
   const std::string dir = fresh_folder("same_file");
   write_file(dir + "/keep.wav", "keep");
   ASSERT_EQ(::link((dir + "/keep.wav").c_str(), (dir + "/hard.log").c_str()), 0);
@@ -389,6 +417,7 @@ bool feed_fifo(const std::string& path, const std::string& bytes) {
 }
 
 TEST(SongFile, AFifoOrStandardInputIsReadOnceAndPlayed) {
+  SKIP_FOR_WINDOWS("a FIFO");
   const std::string dir = fresh_folder("song_once");
   write_file(dir + "/other.sng", other_song());
   const std::vector<std::string> run = {"--headless", "--scene", "none", "--opl-log"};
@@ -420,6 +449,7 @@ TEST(SongFile, AFifoOrStandardInputIsReadOnceAndPlayed) {
 
 // A FIFO with nobody at the other end: the song waits for its writer, an output for its reader.
 TEST(SongFile, AStopSignalWhileWaitingForAFifoEndsTheRun) {
+  SKIP_FOR_WINDOWS("a FIFO and SIGTERM (WindowsStop has the console's events)");
   const std::vector<std::vector<std::string>> waits = {
       {"--song", "fifo", "--wav", "run.wav", "--frame-log", "run.log"},
       {"--dro", "run.dro", "--opl-log", "fifo"},  // the DRO's temporary file is made first
@@ -446,6 +476,7 @@ TEST(SongFile, AStopSignalWhileWaitingForAFifoEndsTheRun) {
 // ---- What a terminal is shown ----
 
 TEST(Credits, InColourOnlyOnATerminalThatWantsColour) {
+  SKIP_FOR_WINDOWS("a pseudo-terminal");
   struct Case {
     std::optional<std::string> term, no_color;
     bool colour;

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "../demo/musik2.h"
 #include "../platform/common/stop.h"
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 #include "output_checks.h"

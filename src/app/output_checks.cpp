@@ -1,14 +1,11 @@
 // output_checks: resolves each output once at start-up and refuses what could not be written or would clash.
 #include "output_checks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 
@@ -53,7 +50,7 @@ bool check_extension(const NamedOutput& out, const plat::OutputTarget& target, s
 bool check_folder(const std::string& dir, std::string& error) {
   const int err = plat::folder_problem(dir);
   if (err == 0) return true;
-  error = "cannot write PNG frames into " + dir + ": " + std::strerror(err);
+  error = "cannot write PNG frames into " + dir + ": " + plat::error_text(err);
   return false;
 }
 
@@ -66,7 +63,8 @@ std::vector<NamedOutput> named_outputs(const Options& o) {
       {"--vgm", o.vgm, ".vgm"},
   };
   std::vector<NamedOutput> asked;
-  for (const NamedOutput& out : all) {
+  for (NamedOutput out : all) {
+    if (o.video_made_up && std::string(out.option) == "--video") out.naming = plat::Naming::made_up;
     if (!out.name.empty()) asked.push_back(out);
   }
   return asked;
@@ -77,7 +75,9 @@ bool check_outputs(const Options& o, std::string& error) {
   const std::vector<NamedOutput> outputs = named_outputs(o);
   for (const NamedOutput& out : outputs) {
     plat::OutputTarget target;
-    if (!plat::resolve_output(out.name, target, error) || !check_extension(out, target, error)) return false;
+    const bool resolved = out.naming == plat::Naming::made_up ? plat::resolve_made_up(out.name, target, error)
+                                                              : plat::resolve_output(out.name, target, error);
+    if (!resolved || !check_extension(out, target, error)) return false;
     for (std::size_t i = 0; i < targets.size(); ++i) {
       if (plat::same_file(targets[i], target)) {
         error = std::string(outputs[i].option) + " " + plat::output_name(outputs[i].name) + " and " + out.option + " " +
@@ -108,9 +108,9 @@ bool fall_back_to_video(Options& o) {
   const std::string first = std::string(kFallbackVideo) + ".mp4";
   for (int n = 1; n <= kFallbackNames && o.video.empty(); ++n) {
     const std::string name = n == 1 ? first : std::string(kFallbackVideo) + "-" + std::to_string(n) + ".mp4";
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) o.video = name;
+    if (!plat::name_taken(name)) o.video = name;
   }
+  o.video_made_up = !o.video.empty();
   if (o.video.empty()) {
     plat::say("no free name for the video (" + first + " to " + kFallbackVideo + "-" + std::to_string(kFallbackNames) +
               ".mp4 exist); running headless");

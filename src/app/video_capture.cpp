@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "../platform/common/rgb.h"
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 #include "../platform/io/std_streams.h"
@@ -45,6 +46,7 @@ plat::VideoExport::Settings video_settings(const Options& o) {
     s.width = o.video_width;
     s.height = o.video_height;
   }
+  if (o.video_made_up) s.naming = plat::Naming::made_up;
   return s;
 }
 
@@ -164,7 +166,7 @@ bool VideoCapture::close(bool complete) {
     std::string unused;
     std::error_code ec;
     if (plat::resolve_output(options_.video, target, unused) && target.atomic()) {
-      const uintmax_t size = std::filesystem::file_size(target.path, ec);
+      const uintmax_t size = std::filesystem::file_size(plat::file_path(target.path), ec);
       if (!ec) bytes = size;
     }
     progress_->done(export_->frames(), export_->seconds(), export_->settings().width, export_->settings().height,

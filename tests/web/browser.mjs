@@ -216,7 +216,7 @@ test('F11, the corner button and a double-click toggle fullscreen', async () => 
 });
 
 test('the address keys of older links still choose the run', async () => {
-  const { page, errors } = await openPage('?seed=1234&scene=object&fps=35&core=woody&mute=yes&other=kept');
+  const { page, errors } = await openPage('?seed=1234&scene=object&fps=35&core=woody&mute=yes');
   assert.equal((await report(page)).state, 'ready');
   await page.click('#start');
   await stageIs(page, 'object', 5);
@@ -226,13 +226,26 @@ test('the address keys of older links still choose the run', async () => {
 });
 
 test('a bad address gets one clear line instead of the start prompt', async () => {
-  const { page } = await openPage('?seed=70000&scene=intro');
-  const r = await report(page);
-  assert.equal(r.state, 'error');
-  const text = await page.textContent('#error');
-  // The command line's messages for the options these keys stand for.
-  assert.match(text, /bad value for seed: 70000 \(expected 0 to 65535\)/);
-  assert.match(text, /bad value for scene: intro \(expected all, picture, object or none\)/);
-  assert.equal(await page.isVisible('#prompt'), false);
-  await page.close();
+  const long = 'x'.repeat(500);
+  const cases = [
+    // The command line's messages for the options these keys stand for.
+    ['?seed=70000&scene=intro', [/bad value for seed: "70000" \(expected 0 to 65535\)/,
+      /bad value for scene: "intro" \(expected all, picture, object or none\)/]],
+    // Echoed values are cut short, and nothing in them can reorder or hide the rest of the line.
+    [`?scene=${long}`, [new RegExp(`scene: "${'x'.repeat(60)}…" \\(expected`)]],
+    ['?core=%E2%80%AEekun%E2%81%A6%0A', [/bad value for core: "ekun" \(expected nuked, woody, mame or ken\)$/]],
+    ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: fps, seed, scene, core, mute\); seed is given more than once$/]],
+    ['?a=1&b=2&c=3&d=4&e=5&f=6', [/unknown address key "d" .*; and 2 more$/]],
+  ];
+  for (const [query, expected] of cases) {
+    const { page } = await openPage(query);
+    const r = await report(page);
+    assert.equal(r.state, 'error', query);
+    const text = await page.textContent('#error');
+    for (const e of expected) assert.match(text, e, query);
+    assert.ok(text.length < 400, `${query}: a line of ${text.length} characters`);
+    assert.doesNotMatch(text, /[\u202a-\u202e\u2066-\u2069\n]/, query);
+    assert.equal(await page.isVisible('#prompt'), false);
+    await page.close();
+  }
 });

@@ -24,9 +24,10 @@ const std::vector<HelpRow>& exit_statuses() {
       {"2",
        "nothing was done: a bad option or value, an unreadable\nor short song file, an output that cannot be "
        "created\n(a folder, a missing or unwritable folder), or two\noutputs naming one file"},
-      {"129", "stopped by SIGHUP (the terminal closed)"},
-      {"130", "stopped by SIGINT (Ctrl+C)"},
-      {"143", "stopped by SIGTERM\n(after 1, 129, 130 or 143 no unfinished file is left)"},
+      {"129", "stopped by SIGHUP (the terminal closed); on Windows,\nthe console window closed"},
+      {"130", "stopped by SIGINT (Ctrl+C); on Windows, Ctrl+C"},
+      {"143", "stopped by SIGTERM; on Windows, the user logged off\nor the system shut down"},
+      {"149", "stopped by Ctrl+Break (Windows)\n(after 1, 129, 130, 143 or 149 no unfinished file is\nleft)"},
   };
   return rows;
 }

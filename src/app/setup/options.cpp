@@ -224,7 +224,8 @@ const std::vector<OptionEntry>& entries() {
          flag(&Options::pause_on_focus_loss)},
         {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
         {{"--no-config", "", "window",
-          "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf)"},
+          "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf; on "
+          "Windows\n%APPDATA%\\flamecube\\settings.conf)"},
          off(&Options::config)},
         {{"--video", "FILE.mp4|.mkv", "capture",
           "the whole run as video: FILE.mp4 is H.264 and AAC;\n"
@@ -279,6 +280,41 @@ const OptionRule* find_rule(const std::string& name) {
 
 std::string bad_value(const std::string& name, const std::string& value, const OptionRule& rule) {
   return "bad value for " + name + ": " + value + (rule.allowed.empty() ? "" : " (expected " + rule.allowed + ")");
+}
+
+std::string joined(const std::vector<std::string>& items, const char* between) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : between) + item;
+  return out;
+}
+
+// A value from the address as a message echoes it: quoted, cut short after kShownChars characters,
+// without the characters that would reorder or hide what follows it (controls, bidirectional marks).
+constexpr std::size_t kShownChars = 60;
+
+bool unshown(uint32_t c) {
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string shown_value(const std::string& value) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    // One UTF-8 sequence (a stray byte stands for itself).
+    const auto lead = static_cast<unsigned char>(value[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    uint32_t c = n == 1 ? lead : lead & (0x3F >> (n - 1));
+    for (std::size_t k = 1; k < n && i + k < value.size(); ++k)
+      c = c << 6 | (static_cast<unsigned char>(value[i + k]) & 0x3F);
+    const std::string sequence = value.substr(i, n);
+    i += n;
+    if (unshown(c)) continue;
+    if (chars == kShownChars) return "\"" + out + "\u2026\"";
+    out += sequence;
+    ++chars;
+  }
+  return "\"" + out + "\"";
 }
 
 // A flag's value in an address: on, off, or neither (nullopt).
@@ -392,14 +428,29 @@ std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& 
 }
 
 std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query, Options& out) {
+  std::vector<std::string> known;
+  for (const OptionEntry& e : entries())
+    if (*e.row.address != '\0') known.emplace_back(e.row.address);
   std::vector<std::string> errors;
+  std::vector<std::string> seen;
   for (const auto& [key, value] : query) {
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      errors.push_back("unknown address key " + shown_value(key) + " (known: " + joined(known, ", ") + ")");
+      continue;
+    }
+    const auto given = std::count_if(query.begin(), query.end(), [&k = key](const auto& q) { return q.first == k; });
+    if (given > 1) {
+      errors.push_back(key + " is given more than once");
+      continue;
+    }
     for (const OptionEntry& e : entries()) {
-      if (key.empty() || key != e.doc.address) continue;
+      if (key != e.row.address) continue;
       OptionRule rule = e.rule;
       if (!rule.takes_value) rule.allowed = "on or off";
       const std::optional<bool> on = rule.takes_value ? std::optional<bool>(true) : address_flag(value);
-      if (!on || (*on && !rule.set(out, value))) errors.push_back(bad_value(key, value, rule));
+      if (!on || (*on && !rule.set(out, value))) errors.push_back(bad_value(key, shown_value(value), rule));
     }
   }
   return errors;

@@ -44,6 +44,7 @@ struct Options {
   bool pause_on_focus_loss = false;
   // Capture.
   std::string video;
+  bool video_made_up = false;  // the name is the no-display fallback's, not the person's
   int video_width = plat::kDefaultVideoWidth;
   int video_height = plat::kDefaultVideoHeight;
   bool video_size_given = false;
@@ -68,7 +69,8 @@ struct OptionDoc {
 
 // The page's address as key and value pairs (?seed=1&core=woody&mute): each key of the table's
 // address column sets its option, a flag's key takes no value or on, 1, true, yes (off, 0, false,
-// no leave it off); other keys are left alone. One line for each bad value, in the parser's words.
+// no leave it off). One line for each problem, in the parser's words: a bad value (echoed quoted,
+// cut short, without controls or bidirectional marks), a key given twice, a key the table lacks.
 std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query, Options& out);
 // An address's query ("?seed=1&mute", the leading '?' optional) as its key and value pairs, decoded
 // as browsers encode forms ('+' a space, %XX a byte).

@@ -8,11 +8,11 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "../io/files.h"
 
 namespace plat {
 
@@ -23,8 +23,8 @@ constexpr int kBufferBytes = 1 << 16;
 // The file's size, or a position in it, counted from where the output began.
 int64_t position(int fd, int64_t start, int64_t offset, int whence, int64_t current) {
   if (whence == AVSEEK_SIZE) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) - start : AVERROR(errno);
+    const int64_t size = descriptor_size(fd);
+    return size >= 0 ? size - start : AVERROR(errno);
   }
   switch (whence & ~AVSEEK_FORCE) {
     case SEEK_SET:
@@ -32,8 +32,8 @@ int64_t position(int fd, int64_t start, int64_t offset, int whence, int64_t curr
     case SEEK_CUR:
       return current + offset;
     case SEEK_END: {
-      struct stat st {};
-      return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) - start + offset : AVERROR(errno);
+      const int64_t size = descriptor_size(fd);
+      return size >= 0 ? size - start + offset : AVERROR(errno);
     }
     default:
       return AVERROR(EINVAL);
@@ -59,9 +59,9 @@ void free_context(AVIOContext*& io) {
 
 AvioOutput::~AvioOutput() { discard(); }
 
-bool AvioOutput::open(const std::string& name, AVFormatContext* format, std::string& error) {
+bool AvioOutput::open(const std::string& name, AVFormatContext* format, std::string& error, Naming naming) {
   discard();
-  if (!file_.open(name, error)) return false;
+  if (!file_.open(name, error, naming)) return false;
   io_ = context(this, true, nullptr, &write_packet, file_.seekable() ? &seek : nullptr);
   if (io_ == nullptr) {
     file_.discard();
@@ -110,10 +110,9 @@ int64_t AvioOutput::seek(void* opaque, int64_t offset, int whence) {
 
 int AvioOutput::read_packet(void* opaque, uint8_t* data, int size) {
   auto* self = static_cast<AvioOutput*>(opaque);
-  ssize_t n = -1;
+  int64_t n = -1;
   do {
-    n = ::pread(self->file_.descriptor(), data, static_cast<std::size_t>(size),
-                static_cast<off_t>(self->file_.start() + self->read_at_));
+    n = read_at(self->file_.descriptor(), data, static_cast<std::size_t>(size), self->file_.start() + self->read_at_);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return AVERROR(errno);
   if (n == 0) return AVERROR_EOF;

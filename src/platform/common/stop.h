@@ -9,11 +9,13 @@ struct Exit {
 };
 
 constexpr int kStatusWindowClosed = 0;
-constexpr int kStatusHangUp = 129;       // SIGHUP (the terminal closed), as a shell reports it
-constexpr int kStatusInterrupted = 130;  // SIGINT
-constexpr int kStatusTerminated = 143;   // SIGTERM
+constexpr int kStatusHangUp = 129;  // SIGHUP (the terminal closed), as a shell reports it; Windows: the console closed
+constexpr int kStatusInterrupted = 130;  // SIGINT (Ctrl+C); Windows: Ctrl+C
+constexpr int kStatusTerminated = 143;   // SIGTERM; Windows: the user logs off or the system shuts down
+constexpr int kStatusBreak = 149;        // Windows: Ctrl+Break (128 and 21, its signal number there)
 
-// SIGINT, SIGTERM and SIGHUP request a stop; a second one ends the process the default way.
+// SIGINT, SIGTERM and SIGHUP request a stop (on Windows the console's Ctrl+C, Ctrl+Break, close,
+// log-off and shut-down events); a second one ends the process the default way.
 // `interrupt_waits`: while the run starts up, a signal also ends a blocking open or read (a FIFO
 // with no writer) at once instead of letting it resume; during the run such calls resume.
 void watch_stop_signals(bool interrupt_waits = false);

@@ -22,9 +22,10 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Resolves `name` and opens it; on failure sets `error` to one line naming it and the reason.
+  // Resolves `name` (as resolve_output, or as resolve_made_up for a name the program chose) and
+  // opens it; on failure sets `error` to one line naming it and the reason.
   // Opening a FIFO waits for its reader; a stop signal ends the wait (then stop_requested()).
-  bool open(const std::string& name, std::string& error);
+  bool open(const std::string& name, std::string& error, Naming naming = Naming::given);
   bool open(const OutputTarget& target, std::string& error);
   // The open file, or nullptr when none is open.
   FILE* handle() const { return file_; }

@@ -1,37 +1,19 @@
-// std_streams: /dev/null on closed standard descriptors, SIGPIPE ignored, the terminal's abilities from the
-// environment.
+// std_streams: standard output's writes and completion, the first failure kept.
 #include "std_streams.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+
+#include "files.h"
 
 namespace plat {
-
-void prepare_standard_streams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free number is `fd` itself, the ones below being open by now.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 namespace {
 
 int g_stdout_error = 0;  // the first failed write to standard output
 
 void note_stdout_error(int err) {
-  if (g_stdout_error == 0) g_stdout_error = err != 0 ? err : EIO;
+  if (g_stdout_error == 0) g_stdout_error = err != 0 ? write_error(err) : EIO;
 }
 
 }  // namespace
@@ -52,16 +34,6 @@ bool finish_standard_output() {
   std::clearerr(stdout);
   errno = err;
   return err == 0;
-}
-
-bool capable_terminal(int fd) {
-  const char* term = std::getenv("TERM");
-  return ::isatty(fd) != 0 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-}
-
-bool colour_terminal(int fd) {
-  const char* no_colour = std::getenv("NO_COLOR");
-  return capable_terminal(fd) && (no_colour == nullptr || *no_colour == '\0');
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -9,6 +10,9 @@ namespace plat {
 // gets /dev/null, so no output file can take its number and receive the credits or the messages;
 // and SIGPIPE is ignored, so a reader that goes away is a write error (EPIPE) of that stream only.
 void prepare_standard_streams();
+
+// The command line's arguments, the program's name first, in UTF-8 (Windows gives them in UTF-16).
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 // Writes `text` to standard output; false (errno set) when it could not. The first failure is
 // kept for finish_standard_output().

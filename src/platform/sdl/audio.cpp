@@ -1,25 +1,15 @@
 // audio: the device's callback, the gain's ramps, the pause and the close.
 #include "audio.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace plat {
 
-namespace {
-
-// SDL's ALSA driver reports what goes wrong itself; the library's own lines (on a machine with no
-// sound card, eight of them) would only bury the player's one line.
-void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
-
-}  // namespace
-
 AudioDevice::~AudioDevice() { close(); }
 
 bool AudioDevice::open(AudioEngine& engine, double gain, std::string& error) {
-  snd_lib_error_set_handler(&alsa_quiet);
+  quiet_sound_system();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

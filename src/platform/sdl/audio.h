@@ -61,4 +61,8 @@ class AudioDevice {
   Fader fader_{AudioEngine::kRate, 1.0f};  // the callback's own
 };
 
+// Before the device opens: the system's sound library says nothing of its own (SDL reports what
+// goes wrong; on Linux, ALSA's own lines for a machine with no sound card would bury that one line).
+void quiet_sound_system();
+
 }  // namespace plat

@@ -20,9 +20,14 @@ constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two lo
 constexpr std::chrono::milliseconds kPausedSleep{10};
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
+// Windows always has its desktop.
 bool desktop_announced() {
+#ifdef _WIN32
+  return true;
+#else
   return SDL_getenv("SDL_VIDEODRIVER") != nullptr || SDL_getenv("DISPLAY") != nullptr ||
          SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+#endif
 }
 
 // SDL falls back to its invisible drivers when nothing else works; they count only when asked for.
@@ -85,6 +90,8 @@ bool SdlHost::start_audio(AudioEngine& engine, std::string& error) {
 
 void SdlHost::close() {
   audio_.close();
+  saver_.finish();  // every shot taken is saved, and said
+  report_screenshots();
   display_.close();
   if (sdl_) SDL_Quit();
   sdl_ = false;
@@ -134,6 +141,7 @@ void SdlHost::honour_requests() {
 void SdlHost::pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
+  report_screenshots();
 }
 
 void SdlHost::handle(const SDL_Event& event) {
@@ -309,19 +317,29 @@ void SdlHost::present(Clock::time_point now) {
   if (on_present) on_present(now);
 }
 
+// The picture is taken now; its file is written by the saver's thread, and reported from pump().
 void SdlHost::screenshot() {
-  const std::string dir = options_.screenshot_dir.empty() ? pictures_folder() : options_.screenshot_dir;
-  std::string error;
-  const std::string path = reserve_screenshot_path(dir, std::time(nullptr), error);
-  if (path.empty() || !save_screenshot(path, machine_.video, machine_.text, watch_.cursor_on(Clock::now()),
-                                       options_.screenshot_raw, error)) {
-    say(error);
-    notify("screenshot failed");
-    return;
+  Shot shot = take_shot(machine_.video, machine_.text, watch_.cursor_on(Clock::now()));
+  shot.when = std::time(nullptr);
+  shot.folder = options_.screenshot_dir;
+  shot.raw = options_.screenshot_raw;
+  if (saver_.save(std::move(shot))) return;
+  say("screenshot skipped: " + std::to_string(ScreenshotSaver::kMostWaiting) + " are still being saved");
+  notify("screenshot skipped");
+}
+
+// A line for each shot saved since the last look, and the last one in the window's corner.
+void SdlHost::report_screenshots() {
+  for (const ScreenshotSaver::Result& r : saver_.done()) {
+    if (r.path.empty()) {
+      say(r.error);
+      notify("screenshot failed");
+      continue;
+    }
+    const std::string where = clean_path(r.path);
+    say("screenshot saved to " + where);
+    notify("saved " + short_path(where));
   }
-  const std::string where = clean_path(path);
-  say("screenshot saved to " + where);
-  notify("saved " + short_path(where));
 }
 
 }  // namespace plat

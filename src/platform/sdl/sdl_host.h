@@ -23,6 +23,7 @@
 #include "display.h"
 #include "pixels.h"
 #include "scancode.h"
+#include "screenshot_saver.h"
 
 namespace plat {
 
@@ -68,7 +69,8 @@ class SdlHost : public Host {
 
   // The music through the default audio device; false with the reason when there is none.
   bool start_audio(AudioEngine& engine, std::string& error);
-  // Stops the audio callback (so the engine may go), then closes the window and SDL.
+  // Stops the audio callback (so the engine may go), saves the screenshots still waiting, then
+  // closes the window and SDL.
   void close();
 
   // One event as it would come from SDL's queue (tests push their own).
@@ -108,6 +110,7 @@ class SdlHost : public Host {
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
   void screenshot();
+  void report_screenshots();
 
   Machine& machine_;
   const RunState& run_;
@@ -126,6 +129,7 @@ class SdlHost : public Host {
   OverlayImage help_image_;
   std::vector<std::string> shown_status_;
   bool shown_help_ = false;
+  ScreenshotSaver saver_;  // F12's files, written beside the frames
 };
 
 }  // namespace plat

@@ -7,6 +7,13 @@ import { openMusic } from './music.js';
 import { Waiter } from './waiter.js';
 
 const IDLE_MS = 8; // between two polls of the final wait
+const SHOWN_ERRORS = 4; // of the address's problems; the rest are counted
+
+// The address's problems as one line: the first few, then how many more.
+function errorLine(errors) {
+  const more = errors.length - SHOWN_ERRORS;
+  return errors.slice(0, SHOWN_ERRORS).join('; ') + (more > 0 ? `; and ${more} more` : '');
+}
 
 // Starts the page; returns what the entries add to window.flamecube: the page's state and module.
 export function startPage() {
@@ -221,7 +228,7 @@ export function startPage() {
       module = instance;
       const errors = textOf(module, 'fc_options', window.location.search);
       if (errors !== '') {
-        fail(errors.trim().split('\n').join('; '));
+        fail(errorLine(errors.trim().split('\n')));
         return;
       }
       report.state = 'ready';
