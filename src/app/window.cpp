@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "../demo/musik2.h"
 #include "../platform/io/say.h"
-#include "help.h"
 #include "icon.h"
 #include "settings.h"
+#include "setup/help.h"
+#include "setup/run_setup.h"
 #if FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/sdl_host.h"
 #endif
@@ -45,7 +45,6 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
   plat::drawing_from_name(o.renderer, w.display.drawing);
   plat::crt::mode_from_name(o.crt.empty() ? s.crt : o.crt, w.display.crt);
   plat::crt::mask_from_name(o.crt_mask.empty() ? s.crt_mask : o.crt_mask, w.display.mask);
-  for (const HelpRow& row : window_keys()) w.keys.push_back({row.what, row.meaning});
   w.hints = o.hints;
   w.pause_on_focus_loss = o.pause_on_focus_loss;
   w.volume = s.volume;
@@ -70,9 +69,7 @@ std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObse
     plat::say("no display (" + error + "); running headless");
     return nullptr;
   }
-  host->song_step = [&timer = pc.machine.timer] {
-    return timer.installed() ? demo::sngcnt.load() / demo::kStepBytes : -1;
-  };
+  host->song_step = [&timer = pc.machine.timer] { return song_step(timer); };
   host->on_present = std::move(on_present);
   impl->opened = host->state();
   impl->scaling = plat::scaling_name(options.display.scaling);

@@ -79,6 +79,18 @@ const char* mode_name(Mode mode) {
   return "auto";
 }
 
+Mode next_mode(Mode mode) {
+  switch (mode) {
+    case Mode::automatic:
+      return Mode::on;
+    case Mode::on:
+      return Mode::off;
+    case Mode::off:
+      break;
+  }
+  return Mode::automatic;
+}
+
 bool mask_from_name(const std::string& name, Mask& out) {
   for (const Mask m : {Mask::grille, Mask::shadow})
     if (name == mask_name(m)) {

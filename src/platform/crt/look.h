@@ -38,6 +38,8 @@ enum class Mask { grille, shadow };
 // "auto", "on", "off"; false for anything else.
 bool mode_from_name(const std::string& name, Mode& out);
 const char* mode_name(Mode mode);
+// The mode after `mode` as C cycles them: auto, on, off, auto.
+Mode next_mode(Mode mode);
 // "grille", "shadow"; false for anything else.
 bool mask_from_name(const std::string& name, Mask& out);
 const char* mask_name(Mask mask);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../crt/look.h"
+#include "../player/overlay.h"
 #include "layout.h"
-#include "overlay.h"
 #include "scaler.h"
 
 namespace plat {
