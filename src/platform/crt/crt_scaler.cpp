@@ -28,6 +28,42 @@ constexpr std::size_t kMostBands = 8;  // the rectangles a draw reports at most
 // the exact power; every level comes back as itself.
 constexpr float kEncode[3] = {0.0635107817f * 255, 1.0709231806f * 255, -0.1344339623f * 255};
 
+// Where the target has no vector unit (WebAssembly without its SIMD), a square root is dear and a
+// load is cheap: the plain kernel looks light up by its float's bits instead, 2^kTableBits buckets
+// an octave from 2^-kTableOctaves (below it, level 0) to 1, each the exact level of its middle's
+// light (within 0.06 of a level of the exact power anywhere in the bucket).
+#if defined(__wasm__) && !defined(__wasm_simd128__)
+constexpr bool kByTable = true;
+#else
+constexpr bool kByTable = false;
+#endif
+constexpr int kTableBits = 10;
+constexpr int kTableOctaves = 20;
+constexpr uint32_t kTableFirst = static_cast<uint32_t>(127 - kTableOctaves) << kTableBits;
+constexpr std::size_t kTableSize = (static_cast<std::size_t>(kTableOctaves) << kTableBits) + 1;
+
+[[maybe_unused]] const std::vector<uint8_t>& level_table() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(kTableSize);
+    for (std::size_t i = 0; i < kTableSize; ++i) {
+      const auto bits = static_cast<uint32_t>((kTableFirst + i) << (23 - kTableBits) | 1u << (22 - kTableBits));
+      float middle = 0;
+      std::memcpy(&middle, &bits, sizeof middle);
+      t[i] = static_cast<uint8_t>(level(std::min(middle, 1.0f)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Light 0 to 1 to its level by the table.
+[[maybe_unused]] uint8_t table_level(const uint8_t* table, float light) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &light, sizeof bits);
+  const uint32_t bucket = (bits & 0x7FFFFFFFu) >> (23 - kTableBits);  // -0 is 0
+  return table[bucket < kTableFirst ? 0 : std::min<std::size_t>(bucket - kTableFirst, kTableSize - 1)];
+}
+
 // A pixel's four lanes as one value (SSE, NEON or WebAssembly's SIMD, whichever the target has).
 using F4 = float __attribute__((vector_size(16)));
 F4 load4(const float* p) {
@@ -60,6 +96,7 @@ void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
   const float* __restrict p = in.p;
   const float* __restrict q = in.q;
   const auto most = static_cast<float>(1 / kMaskGain);
+  const uint8_t* table = kByTable ? level_table().data() : nullptr;
   constexpr std::size_t kChunk = 8 * kStep;  // lanes at a time, so that the levels stay on the stack
   uint8_t levels[kChunk];
   for (std::size_t first = 0; first < pixels * kLanes; first += kChunk) {
@@ -72,10 +109,17 @@ void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
         const float w = next[i];
         u += w * (in.next_dark + in.next_slope * w);
       }
-      const float o = std::clamp(std::min(u, most) * p[i] + (u * q[i] + glow[i]), 0.0f, 1.0f);
-      const float t = std::sqrt(std::sqrt(o));
-      const float y = t * (kEncode[0] + t * (kEncode[1] + t * kEncode[2]));
-      levels[k] = static_cast<uint8_t>(static_cast<int>(y + 0.5f));  // NOLINT(bugprone-incorrect-roundings): y >= 0
+      // (Comparisons, not std::min: WebAssembly's min keeps NaNs and signed zeros, at a price.)
+      float o = (u < most ? u : most) * p[i] + (u * q[i] + glow[i]);
+      o = o < 0 ? 0 : o;
+      o = o > 1 ? 1 : o;
+      if constexpr (kByTable) {
+        levels[k] = table_level(table, o);
+      } else {
+        const float t = std::sqrt(std::sqrt(o));
+        const float y = t * (kEncode[0] + t * (kEncode[1] + t * kEncode[2]));
+        levels[k] = static_cast<uint8_t>(static_cast<int>(y + 0.5f));  // NOLINT(bugprone-incorrect-roundings): y >= 0
+      }
     }
     uint8_t* px = out + first / kLanes * 4;
     const std::size_t red = in.rgba ? 0 : 2;
@@ -421,19 +465,19 @@ std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, Size pic
     const auto j = static_cast<std::size_t>(y % rows);
     const RowBeam& beam = beam_[j];
     const int beside = at + beam.side;
-    Recipe recipe{at / scan, -1, static_cast<int>(j), mask == Mask::shadow ? y % 2 : 0};
-    float own_dark = static_cast<float>(beam.own_dark);
-    float own_slope = static_cast<float>(beam.own_bright - beam.own_dark);
-    float next_dark = 0;
-    float next_slope = 0;
+    Recipe recipe{at / scan, -1, mask == Mask::shadow ? y % 2 : 0};
+    recipe.own_dark = static_cast<float>(beam.own_dark);
+    recipe.own_slope = static_cast<float>(beam.own_bright - beam.own_dark);
     if (beam.side != 0 && beside >= 0 && beside < kLines) {
-      next_dark = static_cast<float>(beam.next_dark);
-      next_slope = static_cast<float>(beam.next_bright - beam.next_dark);
+      recipe.next_dark = static_cast<float>(beam.next_dark);
+      recipe.next_slope = static_cast<float>(beam.next_bright - beam.next_dark);
       if (beside / scan == recipe.own) {
-        // Both lines show the same source row: one spread row with both weights.
-        own_dark += next_dark;
-        own_slope += next_slope;
-        recipe.beam += rows;  // folded: another recipe than the same row with its own line alone
+        // Both lines show the same source row: one spread row with both weights. (The rows either
+        // side of the gap between a double-scanned row's lines come out the same.)
+        recipe.own_dark += recipe.next_dark;
+        recipe.own_slope += recipe.next_slope;
+        recipe.next_dark = 0;
+        recipe.next_slope = 0;
       } else {
         recipe.next = beside / scan;
       }
@@ -466,10 +510,10 @@ std::vector<Rect> CrtScaler::draw(const IndexedFrame& frame, Mask mask, Size pic
     in.next = recipe.next >= 0 ? spread_row(frame, recipe.next, recipe.own, span).light.data() : nullptr;
     in.p = mask_p_[recipe.phase].data();
     in.q = mask_q_[recipe.phase].data();
-    in.own_dark = own_dark;
-    in.own_slope = own_slope;
-    in.next_dark = next_dark;
-    in.next_slope = next_slope;
+    in.own_dark = recipe.own_dark;
+    in.own_slope = recipe.own_slope;
+    in.next_dark = recipe.next_dark;
+    in.next_slope = recipe.next_slope;
     in.rgba = order == PixelOrder::rgba;
     const std::size_t skip = static_cast<std::size_t>(span.first) * kLanes;
     in.own += skip;

@@ -52,8 +52,11 @@ class CrtScaler {
   struct Recipe {
     int own = -1;
     int next = -1;  // -1: no second line
-    int beam = -1;  // the row within its line, plus rows when its two lines show one source row
     int phase = -1;
+    float own_dark = 0;  // the beam's weights of each
+    float own_slope = 0;
+    float next_dark = 0;
+    float next_slope = 0;
     bool operator==(const Recipe&) const = default;
   };
   struct Made {
