@@ -64,6 +64,20 @@ constexpr std::size_t kTableSize = (static_cast<std::size_t>(kTableOctaves) << k
   return table[bucket < kTableFirst ? 0 : std::min<std::size_t>(bucket - kTableFirst, kTableSize - 1)];
 }
 
+// The smaller of two values, and a value clamped to 0 to 1: std::min and std::clamp, which GCC
+// makes the processor's min and max; WebAssembly's min and max keep NaNs and signed zeros, at a
+// price, so there they are comparisons.
+#if defined(__wasm__)
+float least(float a, float b) { return a < b ? a : b; }
+float unit(float o) {
+  o = o < 0 ? 0 : o;
+  return o > 1 ? 1 : o;
+}
+#else
+float least(float a, float b) { return std::min(a, b); }
+float unit(float o) { return std::clamp(o, 0.0f, 1.0f); }
+#endif
+
 // A pixel's four lanes as one value (SSE, NEON or WebAssembly's SIMD, whichever the target has).
 using F4 = float __attribute__((vector_size(16)));
 F4 load4(const float* p) {
@@ -109,10 +123,7 @@ void fuse(const RowInputs& in, uint8_t* __restrict out, std::size_t pixels) {
         const float w = next[i];
         u += w * (in.next_dark + in.next_slope * w);
       }
-      // (Comparisons, not std::min: WebAssembly's min keeps NaNs and signed zeros, at a price.)
-      float o = (u < most ? u : most) * p[i] + (u * q[i] + glow[i]);
-      o = o < 0 ? 0 : o;
-      o = o > 1 ? 1 : o;
+      const float o = unit(least(u, most) * p[i] + (u * q[i] + glow[i]));
       if constexpr (kByTable) {
         levels[k] = table_level(table, o);
       } else {
