@@ -8,8 +8,8 @@
 
 #include "../../demo/scenes.h"
 #include "../../platform/audio/engine.h"
-#include "../../platform/common/picture.h"
 #include "../../platform/common/pc.h"
+#include "../../platform/common/picture.h"
 #include "../../platform/crt/look.h"
 #include "../../platform/player/keys.h"
 #include "../../platform/web/web_host.h"
