@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#include "platform/common/stop.h"
 #include "platform/io/say.h"
 #include "platform/io/std_streams.h"
 
@@ -21,6 +22,8 @@ int show(const std::string& text) {
 
 int main(int argc, char** argv) {
   plat::prepare_standard_streams();
+  // From the first moment: a stop signal during start-up still ends the run, with its status.
+  plat::watch_stop_signals(/*interrupt_waits=*/true);
   app::Options options;
   const std::string error = app::parse_options(argc, argv, options);
   if (!error.empty()) {

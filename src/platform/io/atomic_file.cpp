@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../common/stop.h"
+#include "waits.h"
 
 namespace plat {
 
@@ -109,6 +109,7 @@ bool AtomicFile::open_temporary(std::string& error) {
     errno = err;
   }
   if (fd >= 0) file_ = ::fdopen(fd, "w+b");
+  fd_ = file_ != nullptr ? fd : -1;
   if (file_ == nullptr) {
     const int err = errno;
     if (fd >= 0) {
@@ -128,12 +129,17 @@ bool AtomicFile::open_in_place(std::string& error) {
     // A copy, so that completing the output leaves the descriptor itself open.
     fd = ::fcntl(target_.descriptor, F_DUPFD_CLOEXEC, 3);
   } else {
-    // A FIFO's open waits for a reader; a stop signal interrupts the wait.
-    do {
-      fd = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR && !stop_requested());
+    // A FIFO's open waits for a reader; a stop signal ends the wait.
+    fd = open_for_writing(target_.path, O_NOCTTY | O_CLOEXEC);
   }
-  if (fd >= 0) file_ = ::fdopen(fd, "wb");
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A pipe, FIFO, terminal or device may stall: its writes wait only until a stop signal.
+    file_ = open_waiting_stream(fd);
+  } else if (fd >= 0) {
+    file_ = ::fdopen(fd, "wb");
+  }
+  fd_ = file_ != nullptr ? fd : -1;
   if (file_ == nullptr) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
@@ -163,6 +169,7 @@ void AtomicFile::close_file() {
   if (file_ == nullptr) return;
   if (std::fclose(file_) != 0) note_error(errno);
   file_ = nullptr;
+  fd_ = -1;
 }
 
 bool AtomicFile::commit() {
@@ -195,6 +202,7 @@ void AtomicFile::discard() {
   const int err = errno;
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   error_ = 0;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "waits.h"
+
 namespace plat {
 
 void prepare_standard_streams() {
@@ -38,7 +40,9 @@ void note_stdout_error(int err) {
 
 bool print(const std::string& text) {
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+  // Straight to the descriptor, after anything stdio holds: a reader that stalls holds the
+  // program only until a stop signal.
+  if (std::fflush(stdout) == 0 && write_all(STDOUT_FILENO, text.data(), text.size())) return true;
   note_stdout_error(errno);
   return false;
 }

@@ -11,6 +11,7 @@
 #include "../io/say.h"
 #include "pixels.h"
 #include "screenshot.h"
+#include "x11.h"
 
 namespace plat {
 
@@ -87,7 +88,9 @@ bool SdlHost::start_audio(AudioEngine& engine, std::string& error) {
 void SdlHost::close() {
   audio_.close();
   display_.close();
-  if (sdl_) SDL_Quit();
+  // Without its X server SDL's video cannot be shut down (it would wait for answers); the
+  // process is about to end anyway.
+  if (sdl_ && !display_lost()) SDL_Quit();
   sdl_ = false;
 }
 
@@ -143,7 +146,7 @@ void SdlHost::pump() {
 void SdlHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      request_stop(kStatusWindowClosed);
+      request_end(EndReason::window_closed);
       break;
     case SDL_WINDOWEVENT:
       window_event(event.window);
@@ -160,7 +163,7 @@ void SdlHost::handle(const SDL_Event& event) {
 void SdlHost::window_event(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      request_stop(kStatusWindowClosed);
+      request_end(EndReason::window_closed);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
@@ -232,7 +235,7 @@ void SdlHost::perform(PlayerKey action) {
       help_ = !help_;
       break;
     case PlayerKey::quit:
-      request_stop(kStatusWindowClosed);
+      request_end(EndReason::quit_key);
       break;
     case PlayerKey::mute:
       muted_ = !muted_;

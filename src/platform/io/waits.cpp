@@ -1,0 +1,115 @@
+// waits: poll() on the descriptor and on the stop request's self-pipe, so no stop signal can land unseen between a
+// check and a wait.
+#include "waits.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+#include "../common/stop.h"
+
+namespace plat {
+
+namespace {
+
+// How often a FIFO's open is tried again while it has no reader.
+constexpr int kReaderPollMilliseconds = 5;
+
+// Waits for `fd` (or, with fd -1, for `timeout_ms` alone) and for the stop request together.
+// 1 ready, 0 timed out, -1 with errno EINTR once the run is abandoned.
+int wait_with_stop(int fd, short events, int timeout_ms) {
+  for (;;) {
+    if (stop_abandons()) break;
+    pollfd fds[2] = {{fd, events, 0}, {stop_descriptor(), POLLIN, 0}};
+    const int n = ::poll(fds, 2, timeout_ms);
+    if (n < 0 && errno == EINTR) continue;  // the handler has run: the loop looks again
+    if (n < 0) return -1;
+    if ((fds[1].revents & POLLIN) != 0) break;
+    if (n == 0) return 0;
+    if (fds[0].revents != 0) return 1;
+  }
+  errno = EINTR;
+  return -1;
+}
+
+bool regular(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ssize_t stream_write(void* cookie, const char* data, std::size_t size) {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+  return write_all(fd, data, size) ? static_cast<ssize_t>(size) : 0;  // 0: the stream's error
+}
+
+int stream_close(void* cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
+
+}  // namespace
+
+bool wait_ready(int fd, short events) { return wait_with_stop(fd, events, -1) > 0; }
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  // A regular file never stalls; anything else is written PIPE_BUF at a time, which a pipe that
+  // poll calls writable takes without blocking.
+  const bool whole = regular(fd);
+  while (size > 0) {
+    if (!whole && !wait_ready(fd, POLLOUT)) return false;
+    const ssize_t n = ::write(fd, bytes, whole || size < PIPE_BUF ? size : PIPE_BUF);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (stop_abandons()) {
+        errno = EINTR;
+        return false;
+      }
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int open_for_writing(const std::string& path, int flags) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | flags);
+    if (fd >= 0) {
+      const int now = ::fcntl(fd, F_GETFL);
+      if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+      return fd;
+    }
+    struct stat st {};
+    // ENXIO: a FIFO that has no reader yet (for a device, one that is not there).
+    if (errno != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return -1;
+    if (wait_with_stop(-1, 0, kReaderPollMilliseconds) < 0) return -1;
+  }
+}
+
+int open_for_reading(const std::string& path, int flags) {
+  // A FIFO opened without waiting; poll then waits for a writer's first bytes or its end.
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | flags);
+}
+
+long read_ready(int fd, void* data, std::size_t size) {
+  for (;;) {
+    if (!wait_ready(fd, POLLIN)) return -1;
+    const ssize_t n = ::read(fd, data, size);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    return n;
+  }
+}
+
+FILE* open_waiting_stream(int fd) {
+  const cookie_io_functions_t io = {nullptr, &stream_write, nullptr, &stream_close};
+  return ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "wb", io);
+}
+
+}  // namespace plat

@@ -1,0 +1,35 @@
+// waits: the blocking calls of a run's files (a FIFO's open, a stalled pipe's write, a slow input's read), each ended
+// by a stop signal whenever it lands.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace plat {
+
+// Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT). false with errno EINTR when a
+// stop that abandons the run was requested, before the call or during it.
+bool wait_ready(int fd, short events);
+
+// Writes all `size` bytes to `fd`, each part only once poll says it fits, so that a pipe, FIFO,
+// terminal or device that stalls holds the run only until a stop signal. false with errno set
+// (EINTR after such a signal).
+bool write_all(int fd, const void* data, std::size_t size);
+
+// Opens a FIFO or device for writing. A FIFO without a reader is tried again every few
+// milliseconds until one comes or a stop signal does (then -1 with errno EINTR). The descriptor is
+// blocking; `flags` are added to O_WRONLY.
+int open_for_writing(const std::string& path, int flags);
+
+// Opens `path` for reading without waiting for a FIFO's writer: read_ready() waits instead.
+int open_for_reading(const std::string& path, int flags);
+// Reads what is there once `fd` has something (or its end): the read's result, -1 with errno
+// EINTR after a stop signal.
+long read_ready(int fd, void* data, std::size_t size);
+
+// A stream over `fd` (a pipe, FIFO, terminal or device) whose writes go through write_all();
+// nullptr (errno set) when none can be made. Closing it closes `fd`.
+FILE* open_waiting_stream(int fd);
+
+}  // namespace plat
