@@ -13,6 +13,8 @@ FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
 FLAMECUBE_PACKAGES_web="emscripten chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
 # xtest: the window tests' own X server, window manager and keyboard.
 FLAMECUBE_PACKAGES_xtest="xvfb xdotool openbox"
+# measure: the load that scripts/stop-race.sh runs beside the player (every core busy).
+FLAMECUBE_PACKAGES_measure="stress-ng"
 # install: the Debian package's tools and the validators of the installed files (man page, desktop entry, metadata, icons).
 FLAMECUBE_PACKAGES_install="dpkg-dev file lintian desktop-file-utils appstream groff-base mandoc man-db librsvg2-bin"
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "app/settings.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/scaler.h"
@@ -586,6 +590,121 @@ TEST_P(XvfbTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
   XServer::pause_for(300ms);
   x_->xdotool({"windowclose", std::to_string(window_)});
   expect_closed_like_the_close_button(finish());
+}
+
+// ---- How a window run's captures end ----
+
+// Every capture of a window run, into `dir` (PNG frames into dir/frames).
+std::vector<std::string> captures_into(const std::string& dir) {
+  return {"--frame-log",    dir + "/run.log", "--opl-log",      dir + "/run.opl", "--wav",
+          dir + "/run.wav", "--video",        dir + "/run.mkv", "--dro",          dir + "/run.dro",
+          "--vgm",          dir + "/run.vgm", "--png-dir",      dir + "/frames"};
+}
+
+uint32_t le32_at(const std::string& b, std::size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// The video's pictures, by reading the whole container; -1 when it cannot be opened.
+int64_t video_pictures(const std::string& path) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
+  int64_t pictures = 0;
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    if (format->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++pictures;
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return pictures;
+}
+
+// Q or the window closed mid-scene: each capture is a whole, valid file of the run up to then.
+TEST_P(XvfbTest, QOrClosingTheWindowMidRunCompletesEveryCapture) {
+  struct Case {
+    const char* how;
+    const char* said;
+  };
+  for (const Case c : {Case{"q", "Q was pressed"}, Case{"close", "the window was closed"}}) {
+    SCOPED_TRACE(c.how);
+    const std::string dir = testing_support::fresh_folder("window_captures");
+    fs::create_directory(dir + "/frames");
+    ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures_into(dir))));
+    // Well into the scene, by the run's own progress: 40 PNG frames written.
+    const auto until = Clock::now() + 30s;
+    while (testing_support::folder_names(dir + "/frames").size() < 40 && !player_->finished() && Clock::now() < until)
+      XServer::pause_for(10ms);
+    ASSERT_FALSE(player_->finished());
+    if (std::string(c.how) == "q") {
+      key("q");
+    } else {
+      x_->xdotool({"windowclose", std::to_string(window_)});
+    }
+    const testing_support::ChildResult r = finish();
+    ASSERT_TRUE(r.exited && r.status == 0) << r.status << " " << r.err;
+    EXPECT_NE(r.err.find(std::string(": ") + c.said + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("flamecube: the captures end at 0:"), std::string::npos) << r.err;
+    EXPECT_EQ(testing_support::folder_names(dir),
+              (std::vector<std::string>{"frames", "run.dro", "run.log", "run.mkv", "run.opl", "run.vgm", "run.wav"}));
+
+    // The frame log: one line for each frame shown, and a PNG for each.
+    const std::vector<std::string> frames = testing_support::read_lines(dir + "/run.log");
+    ASSERT_GE(frames.size(), 40u);
+    for (const std::string& line : frames) EXPECT_EQ(line.rfind("object ", 0), 0u) << line;
+    const std::vector<std::string> pngs = testing_support::folder_names(dir + "/frames");
+    EXPECT_EQ(pngs.size(), frames.size());
+    EXPECT_EQ(pngs.back(), "object-" + std::string(4 - std::to_string(frames.size() - 1).size(), '0') +
+                               std::to_string(frames.size() - 1) + ".png");
+    // The chip's log, and its captures closed with their lengths.
+    const std::vector<std::string> writes = testing_support::read_lines(dir + "/run.opl");
+    ASSERT_FALSE(writes.empty());
+    for (const std::string& w : writes) {
+      unsigned tick = 0, reg = 0, val = 0;
+      EXPECT_EQ(std::sscanf(w.c_str(), "%u %x %x", &tick, &reg, &val), 3) << w;
+    }
+    const std::string dro = testing_support::read_file(dir + "/run.dro");
+    ASSERT_GT(dro.size(), 26u);
+    EXPECT_EQ(dro.substr(0, 8), "DBRAWOPL");
+    EXPECT_GT(le32_at(dro, 16), 1000u) << "a DRO shorter than a second";
+    const std::string vgm = testing_support::read_file(dir + "/run.vgm");
+    ASSERT_GT(vgm.size(), 0x40u);
+    EXPECT_EQ(vgm.substr(0, 4), "Vgm ");
+    EXPECT_EQ(le32_at(vgm, 4), vgm.size() - 4) << "the VGM's end offset";
+    // The WAV's sizes say the whole file, and it holds more than the seconds shown.
+    const std::string wav = testing_support::read_file(dir + "/run.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32_at(wav, 4), wav.size() - 8);
+    EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
+    EXPECT_GT(wav.size() - 44, static_cast<std::size_t>(44100 * 4) * frames.size() / 35) << "shorter than the run";
+    // The video: a container that reads to its end, with a picture for each frame shown at least.
+    EXPECT_GE(video_pictures(dir + "/run.mkv"), static_cast<int64_t>(frames.size()));
+    fs::remove_all(dir);
+  }
+}
+
+// The X server gone mid-run (killed, its machine lost): one line of the player's own, status 1, and
+// none of the captures left behind, whole or in part.
+TEST_P(XvfbTest, ALostDisplayEndsTheRunWithOneLineAndLeavesNoFile) {
+  const std::string dir = testing_support::fresh_folder("lost_display");
+  std::vector<std::string> captures = captures_into(dir);
+  captures.resize(captures.size() - 2);  // PNG frames are whole files each, as soon as they are written
+  ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures)));
+  ASSERT_TRUE(testing_support::wait_for_bytes(dir, ".run.mkv.", 20000, *player_, 30s)) << "the video never grew";
+  const std::string display = x_->display();
+  x_->kill_server();
+  ASSERT_TRUE(player_->wait_for(20s)) << "the run went on without its display";
+  const testing_support::ChildResult r = player_->wait();
+  player_.reset();
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "flamecube: the connection to the X display " + display + " was lost; the run ends\n");
+  EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{}) << "files left behind";
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -190,7 +190,12 @@ int play(const Options& o, const RunObservers& observers) {
 int run(const Options& o, const RunObservers& observers) {
   // A signal that came before this point (the program's entry watches from its first line) counts.
   plat::watch_stop_signals(/*interrupt_waits=*/true);
-  const int status = play(o, observers);
+  int status = 0;
+  try {
+    status = play(o, observers);
+  } catch (const plat::Exit& e) {
+    status = e.status;  // a lost display outside the demo's run: every output is gone with the unwinding
+  }
   plat::clear_stop();  // the next run in this process starts afresh
   return status;
 }

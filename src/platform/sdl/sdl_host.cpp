@@ -140,7 +140,8 @@ void SdlHost::honour_requests() {
 
 void SdlHost::pump() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  // Without its X server SDL would act on answers that never come.
+  while (!display_lost() && SDL_PollEvent(&event) != 0) handle(event);
 }
 
 void SdlHost::handle(const SDL_Event& event) {

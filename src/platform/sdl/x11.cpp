@@ -109,16 +109,19 @@ void hand_over_lost_unmap(SDL_Window* window, Display* display, Window id) {
 }
 
 std::atomic<bool> g_lost{false};
+std::thread::id g_main_flow;  // the thread that opened the window, and pumps its events
 
 // Xlib calls this once the connection is broken, on whatever thread noticed, then the exit
 // handler; that one returns, so Xlib leaves the process running and every later call on the
-// display does nothing. The run ends at its next look at the stop request.
+// display does nothing. On the main flow the run is left at once, through the stop's usual way
+// out: going on inside SDL would act on what the dead connection answers (nothing), and crash.
 int on_io_error(Display* display) {
   if (!g_lost.exchange(true)) {
     const char* name = DisplayString(display);
     say(std::string("the connection to the X display ") + (name != nullptr ? name : "") + " was lost; the run ends");
     request_stop(kStatusDisplayLost);
   }
+  if (std::this_thread::get_id() == g_main_flow) throw Exit{kStatusDisplayLost};
   return 0;
 }
 
@@ -191,6 +194,7 @@ void watch_for_lost_display(SDL_Window* window) {
   Window id = 0;
   if (!x11_window(window, display, id)) return;
   g_lost.store(false);
+  g_main_flow = std::this_thread::get_id();
   XSetIOErrorHandler(&on_io_error);
   XSetIOErrorExitHandler(display, &on_io_exit, nullptr);
 }
