@@ -442,7 +442,8 @@ TEST(CaptureOptions, BadOutputsAreRefusedAtOnceWithOneLine) {
       {"--video-chroma 444 --video x.mkv",
        "--video-size and --video-chroma are for MP4 video; x.mkv is always 640x400 RGB"},
       {"--wav x.mp3", "unknown extension for --wav: x.mp3 (expected .wav)"},
-      {"--png-dir missing", "cannot write PNG frames into missing: No such file or directory"},
+      {"--png-dir missing/frames", "cannot write PNG frames into missing/frames: No such file or directory"},
+      {"--png-dir plain.txt/frames", "cannot write PNG frames into plain.txt/frames: Not a directory"},
       {"--png-dir plain.txt", "cannot write PNG frames into plain.txt: Not a directory"},
       {"--export-song s.sng", "--export-song writes the song and exits; it cannot be combined with --frame-log"},
   };

@@ -51,13 +51,26 @@ bool check_extension(const NamedOutput& out, const plat::OutputTarget& target, s
 }
 
 bool check_folder(const std::string& dir, std::string& error) {
-  const int err = plat::folder_problem(dir);
+  int err = plat::folder_problem(dir);
+  // A folder still to come is made (one level, as screenshots' is): its parent must take it.
+  if (err == ENOENT) err = plat::folder_problem(plat::folder_of(without_trailing_slashes(dir)));
   if (err == 0) return true;
   error = "cannot write PNG frames into " + dir + ": " + std::strerror(err);
   return false;
 }
 
 }  // namespace
+
+std::string without_trailing_slashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+bool make_png_folder(const std::string& dir, std::string& error) {
+  if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  error = "cannot create the PNG folder " + dir + ": " + std::strerror(errno);
+  return false;
+}
 
 std::vector<NamedOutput> named_outputs(const Options& o) {
   const NamedOutput all[] = {
