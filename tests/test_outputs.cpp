@@ -365,6 +365,22 @@ TEST(ClosedDescriptors, NoOutputTakesTheirPlace) {
   }
 }
 
+// Asked for on standard output, which is closed: refused, rather than written into /dev/null unseen.
+TEST(ClosedDescriptors, AnOutputToAClosedStandardOutputIsRefused) {
+  for (const char* option : {"--frame-log", "--wav", "--opl-log"}) {
+    SCOPED_TRACE(option);
+    const std::string dir = fresh_folder("closed_stdout");
+    ChildRequest request = request_in(dir, with(recorded_run(), {option, "-", "--dro", "run.dro"}));
+    request.closed = {1};
+    const ChildResult r = run_child(request);
+    ASSERT_TRUE(r.exited) << describe(r);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "flamecube: standard output is closed\n");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{});
+    fs::remove_all(dir);
+  }
+}
+
 // ---- The song file, read once ----
 
 // The built-in song with other instruments and a shifted track: it sounds, and logs, differently.

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -90,7 +92,9 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
   fs::path pictures() const { return fs::path(home_) / "Pictures"; }
 
   // Starts the player with `args` and waits for its window; false when it did not appear.
-  bool start(const std::vector<std::string>& args) {
+  // `env`: variables set or removed after the test's own.
+  bool start(const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
     testing_support::ChildRequest request;
     request.args = args;
     request.env = {{"DISPLAY", x_->display()},
@@ -99,6 +103,7 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
                    {"XDG_CONFIG_HOME", config().string()},
                    {"XDG_PICTURES_DIR", pictures().string()},
                    {"LP_NUM_THREADS", "1"}};  // Mesa's software OpenGL on one thread: the tests run beside others
+    request.env.insert(request.env.end(), env.begin(), env.end());
     // Under AddressSanitizer: what SDL's X11 and OpenGL libraries (D-Bus, Mesa, unloaded at exit)
     // keep at exit is theirs; the leak check of the player's own memory is in the other tests.
     if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
@@ -705,6 +710,22 @@ TEST_P(XvfbTest, ALostDisplayEndsTheRunWithOneLineAndLeavesNoFile) {
   EXPECT_EQ(r.err, "flamecube: the connection to the X display " + display + " was lost; the run ends\n");
   EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{}) << "files left behind";
   fs::remove_all(dir);
+}
+
+// HOME naming no folder: nothing is made there, the window runs without remembered settings, and
+// one line says so, even when a key changes what would be remembered.
+TEST_P(XvfbTest, AHomeThatIsNoFolderIsNeitherMadeNorUsed) {
+  const std::string home = home_ + "/gone";
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"}), {{"HOME", home}, {"XDG_CONFIG_HOME", std::nullopt}}));
+  ASSERT_TRUE(wait_for_credits());
+  key("minus");
+  key("q");
+  const testing_support::ChildResult r = finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(home)) << "a folder was made in place of the home folder";
+  EXPECT_EQ(r.err, "flamecube: HOME (" + home +
+                       ") is not a folder (No such file or directory): the window's settings are neither read nor "
+                       "saved\n");
 }
 
 }  // namespace

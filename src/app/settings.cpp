@@ -1,10 +1,13 @@
 // settings: the file's path, its lines, and reading and writing it whole.
 #include "settings.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,6 +81,19 @@ std::string settings_path() {
     base = std::string(home) + "/.config";
   }
   return base + "/flamecube/settings.conf";
+}
+
+std::string settings_unavailable() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return "";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return "";
+  // The settings' folders are made below the home folder, never in place of it.
+  struct stat st {};
+  const int err = ::stat(home, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (err == 0) return "";
+  return std::string("HOME (") + home + ") is not a folder (" + std::strerror(err) +
+         "): the window's settings are neither read nor saved";
 }
 
 bool parse_settings(const std::string& text, Settings& out, std::string& error) {

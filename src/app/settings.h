@@ -22,6 +22,10 @@ struct Settings {
 // (or not absolute); "" when neither is known.
 std::string settings_path();
 
+// Why no settings can be kept at all, as one line: HOME names no folder (and XDG_CONFIG_HOME does not
+// point elsewhere), and nothing is to be made in its place. "" when they can.
+std::string settings_unavailable();
+
 // Reads `text` into `out`; false with the reason (naming the line) when it is not a settings file
 // of this program: every line a comment, blank, or one of the known keys with a valid value.
 bool parse_settings(const std::string& text, Settings& out, std::string& error);

@@ -15,9 +15,16 @@
 
 namespace plat {
 
+namespace {
+
+bool g_closed[3] = {false, false, false};  // which of 0, 1 and 2 the program started with closed
+
+}  // namespace
+
 void prepare_standard_streams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    g_closed[fd] = true;
     // The lowest free number is `fd` itself, the ones below being open by now.
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
@@ -57,6 +64,8 @@ bool finish_standard_output() {
   errno = err;
   return err == 0;
 }
+
+bool closed_at_start(int fd) { return fd >= STDIN_FILENO && fd <= STDERR_FILENO && g_closed[fd]; }
 
 bool capable_terminal(int fd) {
   const char* term = std::getenv("TERM");

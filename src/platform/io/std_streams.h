@@ -10,6 +10,9 @@ namespace plat {
 // and SIGPIPE is ignored, so a reader that goes away is a write error (EPIPE) of that stream only.
 void prepare_standard_streams();
 
+// Whether descriptor `fd` (0, 1 or 2) was closed when the program started: it holds /dev/null now.
+bool closed_at_start(int fd);
+
 // Writes `text` to standard output; false (errno set) when it could not. The first failure is
 // kept for finish_standard_output().
 bool print(const std::string& text);

@@ -62,12 +62,20 @@ std::string configured_pictures() {
 
 }  // namespace
 
-std::string pictures_folder() {
+std::string pictures_folder(std::string& fallback) {
+  fallback.clear();
   const std::string dir = configured_pictures();
   if (dir.empty()) return ".";
   std::error_code ec;
   fs::create_directories(dir, ec);
-  return fs::is_directory(dir, ec) ? dir : ".";
+  std::error_code is_folder;
+  if (fs::is_directory(dir, is_folder)) return dir;
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  std::error_code here_error;
+  const fs::path here = fs::current_path(here_error);
+  fallback = "cannot use the pictures folder " + dir + " (" + ec.message() + "); screenshots go to " +
+             (here_error ? std::string("the current folder") : here.string()) + " instead";
+  return ".";
 }
 
 std::string reserve_screenshot_path(const std::string& dir, std::time_t when, std::string& error) {

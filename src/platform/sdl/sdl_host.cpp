@@ -370,7 +370,10 @@ SdlHost::ShownText SdlHost::shown_text(bool cursor_on) const {
 }
 
 void SdlHost::screenshot() {
-  const std::string dir = options_.screenshot_dir.empty() ? pictures_folder() : options_.screenshot_dir;
+  std::string fallback;
+  const std::string dir = options_.screenshot_dir.empty() ? pictures_folder(fallback) : options_.screenshot_dir;
+  if (!fallback.empty() && fallback != said_fallback_) say(fallback);  // once, not at every press
+  said_fallback_ = fallback;
   std::string error;
   const std::string path = reserve_screenshot_path(dir, std::time(nullptr), error);
   if (path.empty() || !save_screenshot(path, machine_.video, machine_.text, cursor_phase_on(Clock::now()),

@@ -140,6 +140,7 @@ class SdlHost : public Host {
   bool muted_ = false;
   Clock::time_point opened_{};
   std::string notice_;
+  std::string said_fallback_;  // the pictures folder's fallback, said once
   Clock::time_point notice_until_{};
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
   std::vector<uint8_t> text_pixels_;                 // the text screen, indices of its colours
