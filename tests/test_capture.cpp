@@ -395,11 +395,9 @@ TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
             (dir / "cut.dro").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Well into the export: the temporary files exist and frames are going in.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fs::is_empty(dir) && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Well into the export, by its own progress: the video's temporary file holds 200 KB.
+    const auto ended = [pid] { return ::kill(pid, 0) != 0; };  // not reaped before waitpid below
+    EXPECT_TRUE(testing_support::wait_for_bytes(dir.string(), ".cut.mp4.", 200000, ended, std::chrono::seconds(60)));
     kill(pid, signal);
     int raw = 0;
     waitpid(pid, &raw, 0);

@@ -621,9 +621,11 @@ TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
   uint64_t early = 0;
   uint64_t late = 0;
   std::thread resume([&] {
-    std::this_thread::sleep_for(100ms);
+    const auto give_up = Clock::now() + 10s;
+    while (!host->paused() && Clock::now() < give_up) std::this_thread::sleep_for(1ms);
     early = timer.ticks();
-    std::this_thread::sleep_for(300ms);  // more than five ticks' time
+    // A fixed wait is right here: it shows that no tick runs while paused, for five ticks' time.
+    std::this_thread::sleep_for(300ms);
     late = timer.ticks();
     push_p();
   });
@@ -631,7 +633,7 @@ TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
   host->frame_shown();  // returns once P is pressed again
   const auto paused_for = Clock::now() - held;
   resume.join();
-  EXPECT_GE(paused_for, 400ms);
+  EXPECT_GE(paused_for, 300ms);
   EXPECT_FALSE(host->paused());
   EXPECT_EQ(early, late) << "ticks ran while paused";
   const uint64_t resumed = timer.ticks();
@@ -853,9 +855,14 @@ TEST(WindowProcess, SignalsMidSceneEndTheRunAtOnce) {
   };
   for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
     const std::string out = ::testing::TempDir() + "signalled.out";
-    Child child({"--scene", "object", "--scale", "1", "--seed", "3"}, out);
+    const std::string frames = testing_support::fresh_folder("signalled");
+    Child child({"--scene", "object", "--scale", "1", "--seed", "3", "--png-dir", frames}, out);
     ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(1s);  // well inside the 67 s scene
+    // Well inside the 67 s scene, by its own progress: its tenth frame is shown.
+    const auto give_up = Clock::now() + 30s;
+    while (testing_support::folder_names(frames).size() < 10 && Clock::now() < give_up)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_GE(testing_support::folder_names(frames).size(), 10u) << read_file(out + ".err");
     const auto sent = Clock::now();
     child.signal(c.sig);
     EXPECT_EQ(child.wait(), c.status) << read_file(out + ".err");
@@ -863,6 +870,7 @@ TEST(WindowProcess, SignalsMidSceneEndTheRunAtOnce) {
     // loose enough for a loaded machine under the sanitizers. The latency itself is a benchmark's.
     EXPECT_LT(Clock::now() - sent, 5s);
     EXPECT_EQ(read_file(out), "");  // the credits were not reached
+    std::filesystem::remove_all(frames);
   }
 }
 

@@ -52,6 +52,11 @@ bool red(uint32_t p) {
   return r > 50 && r > 2 * (p >> 8 & 0xFF) && r > 2 * (p & 0xFF);
 }
 bool lit(uint32_t p) { return (p & 0xFFFFFF) != 0; }
+// The picture scene's logo is blue; the object scene's fire red.
+bool blue(uint32_t p) {
+  const uint32_t b = p & 0xFF;
+  return b > 50 && b > 2 * (p >> 16 & 0xFF) && b > 2 * (p >> 8 & 0xFF);
+}
 
 // A PNG file as 0xRRGGBB pixels; empty when it cannot be read.
 std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
@@ -62,13 +67,17 @@ std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
   return out;
 }
 
-// Counts the window's lit pixels inside `box` (fractions of the window).
-int lit_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1) {
+// Counts the window's pixels that `is` picks inside a box (fractions of the window).
+template <typename Is>
+int count_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1, Is is) {
   int n = 0;
   for (int y = static_cast<int>(y0 * r.h); y < static_cast<int>(y1 * r.h); ++y)
     for (int x = static_cast<int>(x0 * r.w); x < static_cast<int>(x1 * r.w); ++x)
-      n += lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+      n += is(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
   return n;
+}
+int lit_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1) {
+  return count_in(p, r, x0, y0, x1, y1, lit);
 }
 
 // One X server per test, with openbox or without a window manager, and the player on it.
@@ -131,6 +140,27 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
       XServer::pause_for(20ms);
     }
   }
+  // The picture scene's blue logo is on the screen.
+  bool wait_for_picture() const {
+    return wait_until_shown(10s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+      return count_in(p, r, 0, 0, 1, 1, blue) > 100;
+    });
+  }
+  // The object scene's fire burns in the middle of the screen.
+  bool wait_for_object() const {
+    return wait_until_shown(20s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+      return count_in(p, r, 0.25, 0.3, 0.75, 0.7, red) > 100;
+    });
+  }
+  // What the window shows has stopped changing: two looks in a row see the same pixels.
+  bool wait_until_still(std::chrono::milliseconds limit) const {
+    std::vector<uint32_t> last;
+    return wait_until_shown(limit, [&last](const std::vector<uint32_t>& p, const ScreenRect&) {
+      const bool same = p == last;
+      last = p;
+      return same;
+    });
+  }
   // The credits' red lines are at the top of the screen, and its middle is black (the object
   // scene's fire is red too, but in the middle).
   bool wait_for_credits() const {
@@ -148,8 +178,7 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
     EXPECT_TRUE(player_->finished()) << "the player did not end";
     if (!player_->finished()) {
       player_->kill(SIGTERM);
-      XServer::pause_for(500ms);
-      player_->kill(SIGKILL);
+      player_->wait_for(5s);  // and SIGKILL after that
     }
     testing_support::ChildResult r = player_->wait();
     // Its window gone too, so that the next player's is not mistaken for it.
@@ -176,14 +205,19 @@ int frames_of(const std::vector<std::string>& log, const std::string& stage) {
 TEST_P(XvfbTest, ShortPressesOfEscapeAreNeverLostNotEvenWhilePaused) {
   const std::string log = home_ + "/run.framelog";
   ASSERT_TRUE(start({"--fps", "70", "--seed", "1", "--scale", "1", "--no-hints", "--frame-log", log}));
-  XServer::pause_for(300ms);
+  ASSERT_TRUE(wait_for_picture());
   key("Escape");  // press and release at once: the picture scene's first phase ends
-  XServer::pause_for(700ms);
+  ASSERT_TRUE(wait_for_object()) << "the picture scene did not end";
   key("Escape");  // the object scene: its pass runs out, then it ends
   ASSERT_TRUE(wait_for_credits()) << "the object scene did not end";
+  const ScreenRect r0 = inside();
+  const int corner = count_in(x_->capture(r0), r0, 0.5, 0.75, 1, 1, lit);
   key("p");
-  XServer::pause_for(300ms);
+  ASSERT_TRUE(wait_until_shown(5s, [corner](const std::vector<uint32_t>& p, const ScreenRect& r) {
+    return count_in(p, r, 0.5, 0.75, 1, 1, lit) > corner + 50;
+  })) << "no \"paused\" panel";
   key("Escape");  // while paused: kept until the run goes on
+  // A fixed wait is right here: it shows that nothing happens (the wait does not end) while paused.
   XServer::pause_for(300ms);
   EXPECT_FALSE(player_->finished()) << "the wait ended while paused";
   const auto resumed = Clock::now();
@@ -243,7 +277,7 @@ TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
 TEST_P(XvfbTest, RestartPlaysFromTheBeginningWithTheSameSeed) {
   const std::string log = home_ + "/run.framelog";
   ASSERT_TRUE(start({"--scene", "picture", "--fps", "100", "--seed", "9", "--scale", "1", "--frame-log", log}));
-  XServer::pause_for(500ms);
+  ASSERT_TRUE(wait_for_picture());
   key("r");
   const testing_support::ChildResult r = finish();
   EXPECT_EQ(r.status, 0) << r.err;
@@ -291,7 +325,7 @@ double letterbox_error(const std::vector<uint32_t>& p, const ScreenRect& r, cons
 
 TEST_P(XvfbTest, FullscreenFitsTheScreenThroughFourToggles) {
   ASSERT_TRUE(start({"--scene", "picture", "--seed", "3", "--scale", "2", "--no-hints", "--screenshot-raw"}));
-  XServer::pause_for(400ms);  // the picture is on the screen
+  ASSERT_TRUE(wait_for_picture());
   key("p");
   key("F12");  // the paused frame as it is: what every layout must show
   std::vector<uint32_t> expected;
@@ -331,7 +365,7 @@ TEST_P(XvfbTest, TheOverlayNeverCoversTheCredits) {
   for (const std::string scale : {"1", "2"}) {
     ASSERT_TRUE(start(with(kToTheCredits, {"--scale", scale, "--no-hints"})));
     ASSERT_TRUE(wait_for_credits());
-    XServer::pause_for(200ms);
+    ASSERT_TRUE(wait_until_still(5s)) << "the credits were still being drawn";
     const std::vector<uint32_t> plain = shown();
     for (const std::string k : {"Tab", "p", "m"}) key(k);  // every line the panel has: Tab's, paused, muted
     const ScreenRect r = inside();
@@ -474,7 +508,20 @@ TEST_P(XvfbTest, BothWaysOfDrawingShowTheSamePixels) {
       x_->xdotool({"windowmove", std::to_string(window_), "0", "0"});
       x_->xdotool({"windowsize", std::to_string(window_), "1000", "700"});
       EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == 1000 && g.h == 700; }));
-      XServer::pause_for(300ms);  // drawn anew at that size
+      // Drawn anew at that size (lit beyond the old 640 by 480: the panel, the credits' rows), the
+      // screenshot's notice (a time in its name) gone from above "paused", and the same twice.
+      std::vector<uint32_t> last;
+      EXPECT_TRUE(wait_until_shown(8s, [&last](const std::vector<uint32_t>& p, const ScreenRect& r) {
+        const bool same = p == last;
+        last = p;
+        int beyond = 0;
+        for (int y = 0; y < r.h; ++y)
+          for (int x = 0; x < r.w; ++x)
+            beyond += (x >= 640 || y >= 480) && lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+        const int notice =
+            count_in(p, r, 0.35, static_cast<double>(r.h - 60) / r.h, 1, static_cast<double>(r.h - 30) / r.h, lit);
+        return same && beyond > 100 && notice == 0;
+      }));
       shot.push_back(shown());
       key("q");
       EXPECT_EQ(finish().status, 0);
@@ -592,6 +639,8 @@ TEST_P(XvfbTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
   ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
   ASSERT_TRUE(wait_for_credits());
   x_->xdotool({"windowminimize", "--sync", std::to_string(window_)});
+  // A fixed wait is right here: the player's own handling of the minimising cannot be seen from
+  // outside (it draws nothing while minimised), and the close must come after it.
   XServer::pause_for(300ms);
   x_->xdotool({"windowclose", std::to_string(window_)});
   expect_closed_like_the_close_button(finish());

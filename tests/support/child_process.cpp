@@ -201,8 +201,14 @@ bool Child::wait_in_kernel(const std::vector<std::string>& places, std::chrono::
 
 bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes, Child& child,
                     std::chrono::milliseconds limit) {
+  return wait_for_bytes(
+      dir, prefix, bytes, [&child] { return child.finished(); }, limit);
+}
+
+bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes,
+                    const std::function<bool()>& ended, std::chrono::milliseconds limit) {
   const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!child.finished() && std::chrono::steady_clock::now() < give_up) {
+  while (!ended() && std::chrono::steady_clock::now() < give_up) {
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {

@@ -93,6 +93,9 @@ class Child {
 // loaded machine cannot stretch. false when the child ended first or `limit` passed.
 bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes, Child& child,
                     std::chrono::milliseconds limit);
+// The same for a program started otherwise: `ended` tells whether it has ended.
+bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes,
+                    const std::function<bool()>& ended, std::chrono::milliseconds limit);
 
 // Runs to the end.
 ChildResult run_child(const ChildRequest& request);

@@ -227,7 +227,7 @@ void SdlHost::perform(PlayerKey action) {
       break;
     case PlayerKey::pause:
       focus_paused_ = false;
-      set_paused(!paused_);
+      set_paused(!paused_.load());
       break;
     case PlayerKey::overlay:
       overlay_ = !overlay_;

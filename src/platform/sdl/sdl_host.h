@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -83,7 +84,7 @@ class SdlHost : public Host {
   Display& display() { return display_; }
   WindowState state() const;
 
-  bool paused() const { return paused_; }
+  bool paused() const { return paused_.load(); }
   bool overlay_shown() const { return overlay_; }
   bool help_shown() const { return help_; }
   int volume() const { return volume_; }
@@ -129,8 +130,8 @@ class SdlHost : public Host {
   Pacer pacer_;
   bool sdl_ = false;
   uint8_t mode_ = kModeText;
-  bool paused_ = false;
-  bool focus_paused_ = false;  // paused by --pause-on-focus-loss, resumed by the focus' return
+  std::atomic<bool> paused_{false};  // read by tests from another thread
+  bool focus_paused_ = false;        // paused by --pause-on-focus-loss, resumed by the focus' return
   bool overlay_ = false;
   bool help_ = false;
   bool restart_ = false;
