@@ -112,11 +112,14 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
                    {"XDG_CONFIG_HOME", config().string()},
                    {"XDG_PICTURES_DIR", pictures().string()},
                    {"LP_NUM_THREADS", "1"}};  // Mesa's software OpenGL on one thread: the tests run beside others
+    // Under AddressSanitizer every window run is checked for leaks too, but for what two system
+    // libraries keep at exit (tests/lsan.supp: D-Bus, Mesa). Mesa's driver is unloaded by then, so
+    // its allocations are known only by the whole stack that called it: the slow unwinder's.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr) {
+      request.env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=1:fast_unwind_on_malloc=0");
+      request.env.emplace_back("LSAN_OPTIONS", "suppressions=" FLAMECUBE_SOURCE_DIR "/tests/lsan.supp");
+    }
     request.env.insert(request.env.end(), env.begin(), env.end());
-    // Under AddressSanitizer: what SDL's X11 and OpenGL libraries (D-Bus, Mesa, unloaded at exit)
-    // keep at exit is theirs; the leak check of the player's own memory is in the other tests.
-    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
-      request.env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
     player_ = std::make_unique<testing_support::Child>(request);
     window_ = x_->wait_for_window("flamecube", 10s);
     if (window_ == 0) return false;
@@ -747,7 +750,11 @@ TEST_P(XvfbTest, ALostDisplayEndsTheRunWithOneLineAndLeavesNoFile) {
   const std::string dir = testing_support::fresh_folder("lost_display");
   std::vector<std::string> captures = captures_into(dir);
   captures.resize(captures.size() - 2);  // PNG frames are whole files each, as soon as they are written
-  ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures)));
+  // The window and its renderer are left as they are when the display goes: no leak check then.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
+    env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
+  ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures), env));
   ASSERT_TRUE(testing_support::wait_for_bytes(dir, ".run.mkv.", 20000, *player_, 30s)) << "the video never grew";
   const std::string display = x_->display();
   x_->kill_server();
