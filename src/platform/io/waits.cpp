@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
+#include <memory>
 
 #include "../common/stop.h"
 
@@ -42,12 +42,20 @@ bool regular(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// What a waiting stream holds: its descriptor.
+struct Stream {
+  int fd;
+};
+
 ssize_t stream_write(void* cookie, const char* data, std::size_t size) {
-  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+  const int fd = static_cast<Stream*>(cookie)->fd;
   return write_all(fd, data, size) ? static_cast<ssize_t>(size) : 0;  // 0: the stream's error
 }
 
-int stream_close(void* cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
+int stream_close(void* cookie) {
+  const std::unique_ptr<Stream> stream(static_cast<Stream*>(cookie));
+  return ::close(stream->fd);
+}
 
 }  // namespace
 
@@ -109,7 +117,10 @@ long read_ready(int fd, void* data, std::size_t size) {
 
 FILE* open_waiting_stream(int fd) {
   const cookie_io_functions_t io = {nullptr, &stream_write, nullptr, &stream_close};
-  return ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "wb", io);
+  auto stream = std::make_unique<Stream>(Stream{fd});
+  FILE* file = ::fopencookie(stream.get(), "wb", io);
+  if (file != nullptr) static_cast<void>(stream.release());  // the stream's close frees it
+  return file;
 }
 
 }  // namespace plat

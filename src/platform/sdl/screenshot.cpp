@@ -64,7 +64,7 @@ std::string configured_pictures() {
 
 std::string pictures_folder(std::string& fallback) {
   fallback.clear();
-  const std::string dir = configured_pictures();
+  std::string dir = configured_pictures();
   if (dir.empty()) return ".";
   std::error_code ec;
   fs::create_directories(dir, ec);
