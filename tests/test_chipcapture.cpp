@@ -398,4 +398,46 @@ TEST_F(AtomicFileTest, ANameTakenWhileTheFileWasWrittenIsNotReplaced) {
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"late.bin"});
 }
 
+TEST_F(AtomicFileTest, AMadeUpNameIsNeverWrittenThroughALinkNorOpenedWhenItIsAFifo) {
+  std::ofstream(dir_ / "victim") << "keep";
+  std::ofstream(dir_ / "old.png") << "an earlier run's";
+  fs::create_symlink("victim", dir_ / "link.png");
+  fs::create_symlink("gone", dir_ / "dangling.png");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.png").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder.png");
+  struct Case {
+    const char* name;
+    const char* error;  // "" when it is written
+  };
+  const Case cases[] = {
+      {"new.png", ""},
+      {"old.png", ""},  // a regular file under the name is replaced
+      {"link.png", "refusing to write {} through a link"},
+      {"dangling.png", "refusing to write {} through a link"},
+      {"fifo.png", "refusing to write {}: not a regular file"},
+      {"folder.png", "cannot write {}: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir_ / c.name).string();
+    plat::AtomicFile f;
+    std::string error;
+    const bool opened = f.open(path, error, plat::Naming::made_up);
+    std::string expected = c.error;
+    if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
+    ASSERT_EQ(opened, expected.empty()) << error;
+    if (!opened) {
+      EXPECT_EQ(error, expected);
+      continue;
+    }
+    ASSERT_TRUE(f.write("png", 3));
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(read_bytes(dir_ / c.name), (std::vector<uint8_t>{'p', 'n', 'g'}));
+  }
+  EXPECT_EQ(read_bytes(dir_ / "victim"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"dangling.png", "fifo.png", "folder.png", "link.png", "new.png",
+                                                      "old.png", "victim"}));
+}
+
 }  // namespace

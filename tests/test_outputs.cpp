@@ -156,6 +156,31 @@ TEST_F(SharedFolder, AnotherUsersLinkOrFileUnderTheOutputsNameIsRefused) {
   EXPECT_EQ(folder_names(shared_), (std::vector<std::string>{"link.wav", "theirs.log"}));
 }
 
+// ---- Names the program makes up, in a folder another user owns ----
+
+TEST(MadeUpNames, PngFramesInAnotherUsersFolderNeverWriteThroughTheirLink) {
+  const auto other = testing_support::second_user();
+  if (!other) GTEST_SKIP() << "needs root, to plant a link as a second user (nobody)";
+  const std::string base = fresh_folder("made_up");
+  const std::string frames = base + "/frames";
+  const std::string victim = base + "/victim";
+  write_file(victim, "root only\n");
+  ::chmod(base.c_str(), 0755);
+  fs::create_directories(frames);
+  ASSERT_EQ(::chown(frames.c_str(), other->first, other->second), 0);
+  const std::string link = frames + "/picture-0000.png";
+  ASSERT_TRUE(testing_support::as_user(*other, [&] { return ::symlink(victim.c_str(), link.c_str()) == 0; }));
+  const ChildResult r = run_child(
+      request_in(base, {"--headless", "--scene", "picture", "--scancode", "picture:1:1", "--png-dir", frames}));
+  ASSERT_TRUE(r.exited) << describe(r);
+  EXPECT_EQ(r.status, 1) << describe(r);
+  EXPECT_EQ(r.err, "flamecube: refusing to write " + link + " through a link\n");
+  EXPECT_EQ(read_file(victim), "root only\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(folder_names(frames), std::vector<std::string>{"picture-0000.png"});
+  fs::remove_all(base);
+}
+
 // ---- Devices, FIFOs, pipes and standard output, written in place ----
 
 // Runs `script` with sh inside a private mount namespace whose /dev is a fresh tmpfs holding

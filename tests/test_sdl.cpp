@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,6 +218,9 @@ TEST_F(SdlHostTest, F12SavesThePictureAtFourThirdsInThePicturesFolderUnderNewNam
   plat::set_video_mode(plat::kModeText);
   plat::text_write("credits");
   key(SDL_SCANCODE_F12, true);
+  plat::set_video_mode(plat::kModeGraphics);  // each shot is the screen of its press, however late it is saved
+  plat::pc().machine.video.memory()[0] ^= 0xFF;
+  host->close();  // the shots still waiting are saved
   const std::string said = testing::internal::GetCapturedStderr();
   std::vector<fs::path> shots;
   for (const auto& entry : fs::directory_iterator(dir)) shots.push_back(entry.path());
@@ -256,6 +265,66 @@ TEST_F(SdlHostTest, F12SavesThePictureAtFourThirdsInThePicturesFolderUnderNewNam
   fs::remove_all(dir.parent_path());
 }
 
+// A burst of F12 while the files cannot be written yet (the pictures folder's name is still to be
+// read from a FIFO): every press and frame goes on at once, and once the folder is known every shot
+// is saved, in the order taken, each said once.
+TEST_F(SdlHostTest, ABurstOfScreenshotsNeverHoldsTheFramesAndEveryShotIsSaved) {
+  const fs::path dir = testing_support::fresh_folder("shot_burst");
+  const fs::path dirs = dir / "config" / "user-dirs.dirs";
+  fs::create_directories(dirs.parent_path());
+  ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
+  const std::string pictures = std::getenv("XDG_PICTURES_DIR");
+  const std::string config = std::getenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_PICTURES_DIR");
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  open(1);
+  paint_test_frame();
+  // Gives the folder's name once the presses are over, or after a long while if they never end.
+  std::mutex m;
+  std::condition_variable cv;
+  bool pressed = false;
+  bool released_first = false;
+  std::thread release([&] {
+    std::unique_lock<std::mutex> lock(m);
+    released_first = !cv.wait_for(lock, 30s, [&] { return pressed; });
+    lock.unlock();
+    const int fd = ::open(dirs.c_str(), O_WRONLY);
+    const std::string line = "XDG_PICTURES_DIR=\"" + (dir / "shots").string() + "\"\n";
+    std::ofstream(dir / "user-dirs.dirs") << line;
+    fs::rename(dir / "user-dirs.dirs", dirs);  // later shots read a plain file
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      ::close(fd);
+    }
+  });
+  testing::internal::CaptureStderr();
+  constexpr int kShots = 100;
+  for (int i = 0; i < kShots; ++i) {
+    key(SDL_SCANCODE_F12, true);
+    key(SDL_SCANCODE_F12, false);
+    if (i % 5 == 4) host->frame_shown();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m);
+    pressed = true;
+  }
+  cv.notify_one();
+  release.join();
+  EXPECT_FALSE(released_first) << "the presses waited for the files";
+  host->close();
+  const std::vector<std::string> said = testing_support::split_lines(testing::internal::GetCapturedStderr());
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::vector<std::string> names = testing_support::folder_names((dir / "shots").string());
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kShots));
+  ASSERT_EQ(said.size(), static_cast<std::size_t>(kShots));
+  for (const std::string& line : said) {
+    EXPECT_EQ(line.rfind("flamecube: screenshot saved to " + (dir / "shots").string() + "/flamecube-", 0), 0u) << line;
+  }
+  for (const std::string& name : names) EXPECT_EQ(png_colour_type(dir / "shots" / name), 3) << name;
+  fs::remove_all(dir);
+}
+
 TEST_F(SdlHostTest, RawScreenshotsKeepTheFrameWithItsPixelShape) {
   const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_raw";
   fs::remove_all(dir);
@@ -266,6 +335,7 @@ TEST_F(SdlHostTest, RawScreenshotsKeepTheFrameWithItsPixelShape) {
   open(1, options);
   paint_test_frame();
   key(SDL_SCANCODE_F12, true);
+  host->close();
   std::vector<fs::path> shots;
   for (const auto& entry : fs::directory_iterator(dir)) shots.push_back(entry.path());
   ASSERT_EQ(shots.size(), 1u);
@@ -309,8 +379,39 @@ TEST_F(SdlHostTest, FramesFillTheWindowAtFourThirdsWithSharpPixels) {
   SDL_SetWindowSize(host->display().window(), 2000, 1200);
   host->pump();
   ASSERT_TRUE(host->snapshot(shown, size));
-  ASSERT_EQ(size, (plat::Size{2000, 1200}));
-  expect_frame_at_5_by_6(shown, size, 200);
+  ASSERT_EQ(size, (plat::Size{1600, 1200})) << "larger than the display and the first size";
+  SDL_SetWindowSize(host->display().window(), 1600, 1000);
+  host->pump();
+  ASSERT_TRUE(host->snapshot(shown, size));
+  ASSERT_EQ(size, (plat::Size{1600, 1000}));
+  EXPECT_EQ(host->display().picture_rect(), (plat::Rect{133, 0, 1333, 1000}));
+}
+
+long peak_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A window made huge (here by a call; a window manager or xdotool can do it from outside) is drawn at
+// no more than the displays' size, or its first size when that is larger: so is its memory.
+TEST_F(SdlHostTest, AHugeWindowIsDrawnNoLargerThanTheDisplayOrItsFirstSize) {
+  SDL_Rect display{};
+  open(1);
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+  paint_test_frame();
+  const long before = peak_kb();
+  SDL_SetWindowSize(host->display().window(), 20000, 20000);
+  host->pump();
+  host->frame_shown();
+  const plat::Size out = host->display().output_size();
+  EXPECT_LE(out.w, display.w);
+  EXPECT_LE(out.h, display.h);
+  EXPECT_LT((peak_kb() - before) / 1024, 300) << "MB more for a window of " << out.w << " by " << out.h;
+  std::vector<uint32_t> shown;
+  plat::Size size;
+  ASSERT_TRUE(host->snapshot(shown, size));
+  EXPECT_EQ(size, out);
 }
 
 // The credits exactly as the program leaves them, from a run with no scenes.

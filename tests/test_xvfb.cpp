@@ -1,6 +1,7 @@
 // Tests of the window under a real X server (Xvfb), with and without a window manager (openbox),
 // driven by xdotool as a person at the keyboard would: keys, fullscreen, the overlay, settings, closing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,19 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing_support::ScreenRect;
 using testing_support::XServer;
+
+// AddressSanitizer's own memory would count in a player's peak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 constexpr int kScreenW = 1280;  // 16:9, so that fullscreen has bars on the left and right
 constexpr int kScreenH = 720;
@@ -439,7 +453,7 @@ TEST_P(XvfbTest, SettingsAreRememberedAndTheCommandLineWins) {
   EXPECT_EQ(s.width, 800) << "a size from the command line is not a change";
 }
 
-TEST_P(XvfbTest, ABrokenSettingsFileIsIgnoredAndReplacedOnlyOnAChange) {
+TEST_P(XvfbTest, ABadLineIsIgnoredAloneAndAForeignFileIsNeverReplaced) {
   fs::create_directories(settings().parent_path());
   const std::string broken = "volume = loud\nwindow = 999x999\n";
   std::ofstream(settings()) << broken;
@@ -448,12 +462,13 @@ TEST_P(XvfbTest, ABrokenSettingsFileIsIgnoredAndReplacedOnlyOnAChange) {
   key("q");
   testing_support::ChildResult r = finish();
   EXPECT_EQ(r.status, 0);
-  const std::vector<std::string> said = testing_support::split_lines(r.err);
-  EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                          [](const std::string& l) { return l.find("settings.conf") != std::string::npos; }),
-            1)
-      << r.err;
-  EXPECT_NE(r.err.find("flamecube: ignoring " + settings().string() + " (line 1: bad value for volume)"),
+  const auto about_settings = [](const std::string& err) {
+    const std::vector<std::string> said = testing_support::split_lines(err);
+    return std::count_if(said.begin(), said.end(),
+                         [](const std::string& l) { return l.find("settings.conf") != std::string::npos; });
+  };
+  EXPECT_EQ(about_settings(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("flamecube: ignoring line 1: bad value for volume of " + settings().string() + "\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(testing_support::read_file(settings().string()), broken) << "replaced though nothing changed";
@@ -468,7 +483,58 @@ TEST_P(XvfbTest, ABrokenSettingsFileIsIgnoredAndReplacedOnlyOnAChange) {
   ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
   EXPECT_TRUE(s.muted);
   EXPECT_EQ(s.volume, 100);
-  EXPECT_EQ(s.width, 0) << "something of the broken file was kept";
+  EXPECT_EQ(s.width, 999) << "the good line went with the bad one";
+
+  // A link to a file that is not ours (a fixture beside the test's home): read, said, and after a
+  // change still the same link to the same file.
+  const fs::path fixture = fs::path(home_) / "passwd";
+  std::ofstream(fixture) << "root:x:0:0:root:/root:/bin/bash\n";
+  fs::remove(settings());
+  fs::create_symlink(fixture, settings());
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
+  ASSERT_TRUE(wait_for_credits());
+  key("minus");
+  key("q");
+  r = finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(about_settings(r.err), 2) << r.err;
+  EXPECT_NE(r.err.find("flamecube: ignoring " + settings().string() + " (line 1: not a setting)\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("flamecube: not saving settings to " + settings().string() + " (a link)\n"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::is_symlink(settings()));
+  EXPECT_EQ(testing_support::read_file(fixture.string()), "root:x:0:0:root:/root:/bin/bash\n");
+
+  // A FIFO is never opened: the window comes as ever, and the FIFO stays.
+  fs::remove(settings());
+  ASSERT_EQ(::mkfifo(settings().c_str(), 0600), 0);
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"}))) << "the window did not come";
+  ASSERT_TRUE(wait_for_credits());
+  key("minus");
+  key("q");
+  r = finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("flamecube: not saving settings to " + settings().string() + " (not a regular file)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(fs::status(settings()).type(), fs::file_type::fifo);
+}
+
+// A window made far larger than the screen from outside comes back to the screen's size before it
+// is drawn at the larger one: the player's memory stays small.
+TEST_P(XvfbTest, AHugeWindowComesBackToTheScreensSizeAndItsMemoryStaysSmall) {
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2", "--no-config"})));
+  ASSERT_TRUE(wait_for_credits());
+  x_->xdotool({"windowsize", std::to_string(window_), "20000", "20000"});
+  EXPECT_TRUE(x_->wait_for_geometry(
+      window_, 5s, [](const ScreenRect& g) { return g.w > 640 && g.w <= kScreenW && g.h <= kScreenH; }))
+      << inside().w << "x" << inside().h;
+  key("q");
+  const testing_support::ChildResult r = finish();
+  EXPECT_EQ(r.status, 0);
+  if (!kAddressSanitizer) {
+    EXPECT_LT(r.peak_kb / 1024, 300) << "MB at the most";
+  }
 }
 
 // How far two captures of the same window are apart: the largest difference of a colour component,

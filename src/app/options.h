@@ -42,6 +42,7 @@ struct Options {
   bool pause_on_focus_loss = false;
   // Capture.
   std::string video;
+  bool video_made_up = false;  // the name is the no-display fallback's, not the person's
   int video_width = 1600;
   int video_height = 1200;
   bool video_size_given = false;

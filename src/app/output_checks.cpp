@@ -79,7 +79,8 @@ std::vector<NamedOutput> named_outputs(const Options& o) {
       {"--vgm", o.vgm, ".vgm"},
   };
   std::vector<NamedOutput> asked;
-  for (const NamedOutput& out : all) {
+  for (NamedOutput out : all) {
+    if (o.video_made_up && std::string(out.option) == "--video") out.naming = plat::Naming::made_up;
     if (!out.name.empty()) asked.push_back(out);
   }
   return asked;
@@ -90,7 +91,9 @@ bool check_outputs(const Options& o, std::string& error) {
   const std::vector<NamedOutput> outputs = named_outputs(o);
   for (const NamedOutput& out : outputs) {
     plat::OutputTarget target;
-    if (!plat::resolve_output(out.name, target, error) || !check_extension(out, target, error)) return false;
+    const bool resolved = out.naming == plat::Naming::made_up ? plat::resolve_made_up(out.name, target, error)
+                                                              : plat::resolve_output(out.name, target, error);
+    if (!resolved || !check_extension(out, target, error)) return false;
     for (std::size_t i = 0; i < targets.size(); ++i) {
       if (plat::same_file(targets[i], target)) {
         error = std::string(outputs[i].option) + " " + plat::output_name(outputs[i].name) + " and " + out.option + " " +
@@ -124,6 +127,7 @@ bool fall_back_to_video(Options& o) {
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) o.video = name;
   }
+  o.video_made_up = !o.video.empty();
   if (o.video.empty()) {
     plat::say("no free name for the video (" + first + " to " + kFallbackVideo + "-" + std::to_string(kFallbackNames) +
               ".mp4 exist); running headless");

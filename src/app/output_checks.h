@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/io/output_target.h"
 #include "options.h"
 
 namespace app {
@@ -14,6 +15,7 @@ struct NamedOutput {
   const char* option;     // "--wav"
   std::string name;       // as given
   const char* extension;  // what a regular file's name must end in ("a|b": either); "" for any
+  plat::Naming naming = plat::Naming::given;
 };
 
 // The files the options ask for, in the option table's order (the PNG folder apart).

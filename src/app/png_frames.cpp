@@ -24,7 +24,9 @@ void PngFrames::write(const plat::Video& video, const plat::RunState& run) {
   if (!error_.empty()) return;
   char name[64];
   std::snprintf(name, sizeof name, "%s-%04u.png", run.stage().empty() ? "frame" : run.stage().c_str(), run.frame());
-  if (!plat::write_indexed_png((std::filesystem::path(dir_) / name).string(), video, scale_, error_)) plat::say(error_);
+  // The names are the program's: a link planted under one is never written through.
+  const std::string path = (std::filesystem::path(dir_) / name).string();
+  if (!plat::write_indexed_png(path, video, scale_, error_, plat::Naming::made_up)) plat::say(error_);
 }
 
 }  // namespace app

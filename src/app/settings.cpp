@@ -1,15 +1,17 @@
 // settings: the file's path, its lines, and reading and writing it whole.
 #include "settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -55,9 +57,14 @@ using Reader = std::function<bool(Settings&, const std::string&)>;
 
 const std::map<std::string, Reader>& readers() {
   static const std::map<std::string, Reader> keys = {
-      {"window", [](Settings& s, const std::string& v) { return to_pair(v, 'x', 64, 16384, s.width, s.height); }},
+      {"window",
+       [](Settings& s, const std::string& v) {
+         return to_pair(v, 'x', kSmallestWindow, kLargestWindow, s.width, s.height);
+       }},
       {"position",
-       [](Settings& s, const std::string& v) { return s.has_position = to_pair(v, ',', -65536, 65536, s.x, s.y); }},
+       [](Settings& s, const std::string& v) {
+         return s.has_position = to_pair(v, ',', -kFarthestPosition, kFarthestPosition, s.x, s.y);
+       }},
       {"fullscreen", [](Settings& s, const std::string& v) { return to_bool(v, s.fullscreen); }},
       {"volume", [](Settings& s, const std::string& v) { return to_int(v, 0, 100, s.volume); }},
       {"mute", [](Settings& s, const std::string& v) { return to_bool(v, s.muted); }},
@@ -96,12 +103,13 @@ std::string settings_unavailable() {
          "): the window's settings are neither read nor saved";
 }
 
-bool parse_settings(const std::string& text, Settings& out, std::string& error) {
+bool parse_settings(const std::string& text, Settings& out, std::string& error, std::vector<std::string>* skipped) {
   if (text.size() > kLargest || text.find('\0') != std::string::npos) {
     error = "not a settings file";
     return false;
   }
   Settings s;
+  std::vector<std::string> bad;
   std::map<std::string, bool> seen;
   std::istringstream lines(text);
   std::string line;
@@ -116,24 +124,34 @@ bool parse_settings(const std::string& text, Settings& out, std::string& error) 
       error = where + "not a setting";
       return false;
     }
+    // A bad line of ours changes nothing; the others still count.
+    Settings trial = s;
     if (seen[key]) {
-      error = where + key + " a second time";
-      return false;
-    }
-    seen[key] = true;
-    if (!reader->second(s, trim(t.substr(eq + 1)))) {
-      error = where + "bad value for " + key;
-      return false;
+      bad.push_back(where + key + " a second time");
+    } else if (!reader->second(trial, trim(t.substr(eq + 1)))) {
+      bad.push_back(where + "bad value for " + key);
+    } else {
+      s = trial;
+      seen[key] = true;
     }
   }
   out = s;
+  if (skipped != nullptr) *skipped = bad;
   return true;
 }
 
-std::string format_settings(const Settings& s) {
+std::string format_settings(const Settings& settings) {
+  Settings s = settings;
+  s.width = std::clamp(s.width, kSmallestWindow, kLargestWindow);
+  s.height = std::clamp(s.height, kSmallestWindow, kLargestWindow);
+  s.x = std::clamp(s.x, -kFarthestPosition, kFarthestPosition);
+  s.y = std::clamp(s.y, -kFarthestPosition, kFarthestPosition);
+  s.volume = std::clamp(s.volume, 0, 100);
+  Settings unused;
+  if (!readers().at("scaling")(unused, s.scaling)) s.scaling = Settings{}.scaling;
   std::string text = "# flamecube: what the window remembers; written when one of these changes.\n";
   text += "# Options on the command line win over them; --no-config ignores this file.\n";
-  if (s.width > 0 && s.height > 0)
+  if (settings.width > 0 && settings.height > 0)
     text += "window = " + std::to_string(s.width) + "x" + std::to_string(s.height) + "\n";
   if (s.has_position) text += "position = " + std::to_string(s.x) + "," + std::to_string(s.y) + "\n";
   text += std::string("fullscreen = ") + (s.fullscreen ? "yes" : "no") + "\n";
@@ -143,27 +161,91 @@ std::string format_settings(const Settings& s) {
   return text;
 }
 
-Settings load_settings(const std::string& path) {
-  Settings s;
-  if (path.empty()) return s;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return s;  // none yet
-  std::string text(kLargest + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  std::string error;
-  if (!parse_settings(text, s, error)) {
-    plat::say("ignoring " + path + " (" + error + ")");
-    return Settings{};
+namespace {
+
+// What lies at the settings path.
+struct Found {
+  bool exists = false;
+  bool link = false;
+  bool ours = false;  // a regular file that reads as our settings
+  struct stat st {};  // of the name itself, not of what a link leads to
+  Settings settings;
+  std::vector<std::string> skipped;
+  std::string why;  // when it exists but is not ours
+};
+
+Found examine(const std::string& path) {
+  Found f;
+  if (::lstat(path.c_str(), &f.st) != 0) {
+    f.exists = errno != ENOENT;
+    f.why = std::strerror(errno);
+    return f;
   }
-  return s;
+  f.exists = true;
+  f.link = S_ISLNK(f.st.st_mode);
+  // Opened without waiting, so that a FIFO or a device there is never read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened {};
+  if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    const int err = errno;
+    f.exists = fd >= 0 || err != ENOENT;  // a link to nothing holds no settings
+    f.why = fd < 0 ? std::strerror(err) : "not a regular file";
+    if (fd >= 0) ::close(fd);
+    return f;
+  }
+  std::string text(kLargest + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      f.why = std::strerror(errno);
+      ::close(fd);
+      return f;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  f.ours = parse_settings(text, f.settings, f.why, &f.skipped);
+  return f;
+}
+
+}  // namespace
+
+Settings load_settings(const std::string& path) {
+  if (path.empty()) return {};
+  const Found f = examine(path);
+  if (f.exists && !f.ours) {
+    plat::say("ignoring " + path + " (" + f.why + ")");
+    return {};
+  }
+  if (!f.skipped.empty()) {
+    const std::size_t more = f.skipped.size() - 1;
+    plat::say("ignoring " + f.skipped.front() + " of " + path +
+              (more > 0 ? " and " + std::to_string(more) + " more line" + (more > 1 ? "s" : "") : ""));
+  }
+  return f.settings;
 }
 
 bool save_settings(const std::string& path, const Settings& settings, std::string& error) {
+  const Found f = examine(path);
+  const auto refuse = [&](const std::string& why) {
+    error = "not saving settings to " + path + " (" + why + ")";
+    return false;
+  };
+  // Only where nothing is yet, or over a file of ours: never through a link, never over a file that
+  // could not be read as settings, nor over one that is another user's or kept read-only.
+  if (f.link) return refuse("a link");
+  if (f.exists && !f.ours) return refuse(f.why);
+  if (f.exists && f.st.st_uid != ::geteuid()) return refuse("another user's file");
+  if (f.exists && ((f.st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
+    return refuse("read-only");
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (!f.exists) std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   plat::AtomicFile file;
-  if (!file.open(path, error)) return false;
+  if (!file.open(path, error, plat::Naming::made_up)) return false;
   const std::string text = format_settings(settings);
   if (!file.write(text.data(), text.size()) || !file.commit()) {
     error = plat::cannot_write(path, errno);

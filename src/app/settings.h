@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -26,15 +27,27 @@ std::string settings_path();
 // point elsewhere), and nothing is to be made in its place. "" when they can.
 std::string settings_unavailable();
 
-// Reads `text` into `out`; false with the reason (naming the line) when it is not a settings file
-// of this program: every line a comment, blank, or one of the known keys with a valid value.
-bool parse_settings(const std::string& text, Settings& out, std::string& error);
+// What the loader accepts of the window's size and place; the saver keeps to the same.
+constexpr int kSmallestWindow = 64;
+constexpr int kLargestWindow = 16384;
+constexpr int kFarthestPosition = 65536;
+
+// Reads `text` into `out`. false, with the reason in `error` and `out` untouched, when it is not a
+// settings file of this program: more than 4 KiB, a NUL, or a line that is neither blank, a comment
+// nor one of the known keys with "=". A known key with a bad value, or given a second time, is
+// skipped (its line named in `skipped`, when given) and the other lines still count.
+bool parse_settings(const std::string& text, Settings& out, std::string& error,
+                    std::vector<std::string>* skipped = nullptr);
+// Every value within what parse_settings accepts, so that what is saved always loads.
 std::string format_settings(const Settings& settings);
 
-// The settings at `path`: the defaults when there is no file; when the file is broken or not ours,
-// the defaults after one line on stderr saying it is ignored.
+// The settings at `path`: the defaults when there is no file, and when it is not a settings file
+// of ours (or no regular file) after one line on stderr saying it is ignored; a line with a bad
+// value is ignored alone, in one line on stderr. Never waits: a FIFO there is not opened.
 Settings load_settings(const std::string& path);
-// Writes `settings` to `path` (its folder made if needed) in one rename; false with one line in `error`.
+// Writes `settings` to `path` (its folder made if needed) in one rename, only where no file is
+// yet or where a regular settings file of ours is, this user's and writable, and never through a
+// link. false with one line in `error`: "not saving settings to PATH (why)", or why it failed.
 bool save_settings(const std::string& path, const Settings& settings, std::string& error);
 
 }  // namespace app

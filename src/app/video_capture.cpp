@@ -45,6 +45,7 @@ plat::VideoExport::Settings video_settings(const Options& o) {
     s.width = o.video_width;
     s.height = o.video_height;
   }
+  if (o.video_made_up) s.naming = plat::Naming::made_up;
   return s;
 }
 

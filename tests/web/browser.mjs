@@ -215,12 +215,25 @@ test('F11, the corner button and a double-click toggle fullscreen', async () => 
 });
 
 test('a bad address gets one clear line instead of the start prompt', async () => {
-  const { page } = await openPage('?seed=70000&scene=intro');
-  const r = await report(page);
-  assert.equal(r.state, 'error');
-  const text = await page.textContent('#error');
-  assert.match(text, /seed must be a whole number from 0 to 65535, not "70000"/);
-  assert.match(text, /scene must be all, picture, object, none, not "intro"/);
-  assert.equal(await page.isVisible('#prompt'), false);
-  await page.close();
+  const long = 'x'.repeat(500);
+  const cases = [
+    ['?seed=70000&scene=intro', [/seed must be a whole number from 0 to 65535, not "70000"/,
+      /scene must be all, picture, object, none, not "intro"/]],
+    // Echoed values are cut short, and nothing in them can reorder or hide the rest of the line.
+    [`?scene=${long}`, [new RegExp(`not "${'x'.repeat(60)}…"$`)]],
+    ['?core=%E2%80%AEekun%E2%81%A6%0A', [/core must be nuked, woody, mame, ken, not "ekun"$/]],
+    ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: seed, scene, fps, core, mute\); seed is given more than once$/]],
+    ['?a=1&b=2&c=3&d=4&e=5&f=6', [/unknown address key "d" .*; and 2 more$/]],
+  ];
+  for (const [query, expected] of cases) {
+    const { page } = await openPage(query);
+    const r = await report(page);
+    assert.equal(r.state, 'error', query);
+    const text = await page.textContent('#error');
+    for (const e of expected) assert.match(text, e, query);
+    assert.ok(text.length < 400, `${query}: a line of ${text.length} characters`);
+    assert.doesNotMatch(text, /[\u202a-\u202e\u2066-\u2069\n]/, query);
+    assert.equal(await page.isVisible('#prompt'), false);
+    await page.close();
+  }
 });

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# run.sh: builds the site and runs the web tests: the module under node, then the page in headless
-# chromium, each against the native player of the same tree (build/flamecube, built here if needed).
+# run.sh: tests the site's server, builds the site and runs the web tests: the module under node, then
+# the page in headless chromium, each against the native player of the same tree (build/flamecube,
+# built here if needed).
 #   tests/web/run.sh --paced: builds the site and plays 32 s of the object scene in chromium instead.
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
 here="$FLAMECUBE_ROOT/tests/web"
 
+echo "== tests (web: the site's server)"
+node "$here/server.mjs"
 echo "== build (web)"
 flamecube_build_web
 if [ ! -x "$FLAMECUBE_ROOT/build/flamecube" ]; then

@@ -113,9 +113,9 @@ std::vector<uint8_t> scaled_pixels(const IndexedImage& image, int across, int do
 
 // Encodes into a temporary file and renames it into place.
 bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png_uint_32 height, int color_type,
-                const png_color* palette, int colours, Shape shape, std::string& error) {
+                const png_color* palette, int colours, Shape shape, std::string& error, Naming naming = Naming::given) {
   AtomicFile file;
-  if (!file.open(path, error)) return false;
+  if (!file.open(path, error, naming)) return false;
   Failure failure;
   if (!encode(file.handle(), rows, width, height, color_type, palette, colours, shape, failure)) {
     file.discard();
@@ -139,7 +139,8 @@ std::vector<png_bytep> row_pointers(const uint8_t* pixels, int width, int height
 
 }  // namespace
 
-bool write_indexed_png(const std::string& path, const IndexedImage& image, int across, int down, std::string& error) {
+bool write_indexed_png(const std::string& path, const IndexedImage& image, int across, int down, std::string& error,
+                       Naming naming) {
   across = std::max(1, across);
   down = std::max(1, down);
   std::vector<uint8_t> pixels = scaled_pixels(image, across, down);
@@ -151,15 +152,15 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, int a
   for (std::size_t i = 0; i < palette.size(); ++i)
     palette[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
   return write_rows(path, rows.data(), width, height, PNG_COLOR_TYPE_PALETTE, palette.data(), image.colours,
-                    pixel_shape(across, down), error);
+                    pixel_shape(across, down), error, naming);
 }
 
-bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error) {
+bool write_indexed_png(const std::string& path, const Video& video, int scale, std::string& error, Naming naming) {
   uint8_t palette[256 * 3];
   const auto& dac = video.palette();
   for (std::size_t i = 0; i < dac.size(); ++i) palette[i] = expand6(dac[i]);
   const IndexedImage image{video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256};
-  return write_indexed_png(path, image, scale, scale, error);
+  return write_indexed_png(path, image, scale, scale, error, naming);
 }
 
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,

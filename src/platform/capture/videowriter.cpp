@@ -67,7 +67,7 @@ bool VideoWriter::open(const std::string& path, const Settings& settings, std::s
     const int r = avformat_alloc_output_context2(&format_, nullptr, mkv ? "matroska" : "mp4", nullptr);
     if (r < 0 || format_ == nullptr)
       return fail(mkv ? "cannot set up the Matroska muxer" : "cannot set up the MP4 muxer", r);
-    if (!output_.open(path, format_, error_)) return false;
+    if (!output_.open(path, format_, error_, settings.naming)) return false;
     if (!open_video(settings) || !open_audio(settings)) return false;
     packet_ = av_packet_alloc();
     if (packet_ == nullptr) return fail("out of memory", AVERROR(ENOMEM));

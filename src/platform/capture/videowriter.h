@@ -39,6 +39,7 @@ class VideoWriter {
     int channels = 2;
     // The shape of a pixel (width to height), stored in the file for players; 1:1 when 0.
     int aspect_num = 0, aspect_den = 0;
+    Naming naming = Naming::given;  // made_up: a name the program chose, never written through a link
   };
 
   VideoWriter() = default;

@@ -69,9 +69,10 @@ bool rename_into_place(const std::string& from, const OutputTarget& t) {
 
 AtomicFile::~AtomicFile() { discard(); }
 
-bool AtomicFile::open(const std::string& name, std::string& error) {
+bool AtomicFile::open(const std::string& name, std::string& error, Naming naming) {
   OutputTarget target;
-  if (!resolve_output(name, target, error)) return false;
+  if (!(naming == Naming::made_up ? resolve_made_up(name, target, error) : resolve_output(name, target, error)))
+    return false;
   return open(target, error);
 }
 

@@ -22,10 +22,11 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Resolves `name` and opens it; on failure sets `error` to one line naming it and the reason.
-  // Opening a FIFO waits for its reader, and writing to a pipe, FIFO or device for room in it; a
-  // stop signal ends either wait (then stop_abandons()).
-  bool open(const std::string& name, std::string& error);
+  // Resolves `name` (as resolve_output, or as resolve_made_up for a name the program chose) and
+  // opens it; on failure sets `error` to one line naming it and the reason. Opening a FIFO waits
+  // for its reader, and writing to a pipe, FIFO or device for room in it; a stop signal ends
+  // either wait (then stop_abandons()).
+  bool open(const std::string& name, std::string& error, Naming naming = Naming::given);
   bool open(const OutputTarget& target, std::string& error);
   // The open file, or nullptr when none is open.
   FILE* handle() const { return file_; }

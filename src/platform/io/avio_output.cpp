@@ -61,9 +61,9 @@ void free_context(AVIOContext*& io) {
 
 AvioOutput::~AvioOutput() { discard(); }
 
-bool AvioOutput::open(const std::string& name, AVFormatContext* format, std::string& error) {
+bool AvioOutput::open(const std::string& name, AVFormatContext* format, std::string& error, Naming naming) {
   discard();
-  if (!file_.open(name, error)) return false;
+  if (!file_.open(name, error, naming)) return false;
   io_ = context(this, true, nullptr, &write_packet, file_.seekable() ? &seek : nullptr);
   if (io_ == nullptr) {
     file_.discard();

@@ -23,7 +23,7 @@ class AvioOutput {
   AvioOutput& operator=(const AvioOutput&) = delete;
 
   // Opens the file (see AtomicFile::open) and gives `format` its I/O; false with one line in `error`.
-  bool open(const std::string& name, AVFormatContext* format, std::string& error);
+  bool open(const std::string& name, AVFormatContext* format, std::string& error, Naming naming = Naming::given);
   // A pipe or device takes the stream as it comes: no seeking back.
   bool seekable() const { return file_.seekable(); }
   // What was written can be read again (a second pass over the file is possible).

@@ -170,6 +170,37 @@ bool resolve_output(const std::string& name, OutputTarget& t, std::string& error
   }
 }
 
+bool resolve_made_up(const std::string& name, OutputTarget& t, std::string& error) {
+  t = OutputTarget{};
+  t.name = name;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    if (errno == ENOENT) return resolve_new(name, t, error);
+    return fail(error, name, errno);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    error = "refusing to write " + name + " through a link";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) return fail(error, name, EISDIR);
+  if (!S_ISREG(st.st_mode)) {
+    error = "refusing to write " + name + ": not a regular file";
+    return false;
+  }
+  if (planted(name, st)) {
+    error = "refusing to replace " + name + ": a file another user owns in a shared folder";
+    return false;
+  }
+  if (const int err = folder_problem(folder_of(name)); err != 0) return fail(error, name, err);
+  t.kind = OutputTarget::Kind::replace;
+  t.path = name;
+  t.mode = st.st_mode & 0777;
+  t.leaf = leaf_of(name);
+  t.device = st.st_dev;
+  t.inode = st.st_ino;
+  return true;
+}
+
 bool same_file(const OutputTarget& a, const OutputTarget& b) {
   const bool a_new = a.kind == OutputTarget::Kind::create;
   const bool b_new = b.kind == OutputTarget::Kind::create;

@@ -35,6 +35,15 @@ struct OutputTarget {
 // or file that another user owns in a shared folder (sticky and world-writable, like /tmp).
 bool resolve_output(const std::string& name, OutputTarget& target, std::string& error);
 
+// Who chose an output's name: the person (resolve_output), or the program itself (resolve_made_up).
+enum class Naming { given, made_up };
+
+// Resolves a name the program made up (a frame's, a screenshot's, a fallback video's, the settings
+// file): a new file, or a regular file replaced under that very name, never anything a link leads
+// to. false with one line in `error` for a link, a folder, a device or FIFO, a file another user
+// owns in a shared folder, or a folder that takes no new files.
+bool resolve_made_up(const std::string& name, OutputTarget& target, std::string& error);
+
 // Two outputs that would write the same file. Character devices (/dev/null twice) never clash.
 bool same_file(const OutputTarget& a, const OutputTarget& b);
 

@@ -12,6 +12,7 @@ namespace plat {
 namespace {
 
 constexpr std::chrono::milliseconds kFrameAnswer{250};  // how long a window manager may take to tell its frame
+constexpr int kLargestSide = 8192;                      // beyond any display's, and the window's memory stays bounded
 
 SDL_Rect usable_desktop() {
   SDL_Rect r{};
@@ -26,6 +27,18 @@ bool on_some_display(SDL_Point p) {
     if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&p, &r)) return true;
   }
   return false;
+}
+
+// The largest the window may be: the box around all displays (so that it may span them and fullscreen
+// fits), or the size it was opened at when that is larger (--scale), and never more than kLargestSide
+// across or down.
+Size largest_window(Size opened) {
+  SDL_Rect all{};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) == 0) SDL_UnionRect(&all, &r, &all);
+  }
+  return {std::min(std::max(all.w, opened.w), kLargestSide), std::min(std::max(all.h, opened.h), kLargestSide)};
 }
 
 bool size_chosen(const DisplayOptions& options) {
@@ -131,6 +144,8 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
       SDL_SetWindowPosition(window_, usable.x + (usable.w - size.w - across) / 2,
                             usable.y + (usable.h - size.h - down) / 2);
   }
+  largest_ = largest_window(size);
+  SDL_SetWindowMaximumSize(window_, largest_.w, largest_.h);
   set_icon(options.icon, options.icon_size);
   SDL_ShowWindow(window_);
   watch_for_external_destroy(window_);
@@ -173,8 +188,19 @@ void Display::close() {
 
 Size Display::output_size() const { return canvas_ != nullptr ? canvas_->size() : Size{}; }
 
+// A window made larger than that (by a window manager that ignores the largest size it was given, or
+// by a tool) is brought back before anything is drawn at its size.
+void Display::keep_within_largest() {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w > largest_.w || h > largest_.h) SDL_SetWindowSize(window_, std::min(w, largest_.w), std::min(h, largest_.h));
+}
+
 void Display::draw(const IndexedFrame& frame, const std::vector<Panel>& panels) {
-  if (canvas_ == nullptr || frame.pixels == nullptr || !canvas_->begin()) return;
+  if (canvas_ == nullptr || frame.pixels == nullptr) return;
+  keep_within_largest();
+  if (!canvas_->begin()) return;
   // The one place the picture is laid out: from the drawable size as it is now.
   const Size out = canvas_->size();
   picture_ = plat::picture_rect(scaling_, {frame.width, frame.height}, out);

@@ -47,7 +47,9 @@ struct Panel {
 };
 
 // One window titled "flamecube". Each draw lays the picture out afresh from the drawable size SDL
-// reports, so that it fits after any resize or change of fullscreen.
+// reports, so that it fits after any resize or change of fullscreen. The window is never larger than
+// the box around all displays or its first size, whichever is larger (8192 a side at most), so that
+// neither drawing nor memory grows without bound with it.
 class Display {
  public:
   Display() = default;
@@ -85,6 +87,7 @@ class Display {
   void draw_panels(const std::vector<Panel>& panels, Size out, const Rect& picture);
   WindowPlace current_place() const;
   void set_icon(const std::vector<uint8_t>& rgba, int size);
+  void keep_within_largest();
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Canvas> canvas_;
@@ -93,6 +96,7 @@ class Display {
   bool fullscreen_ = false;
   bool by_hand_ = false;  // fullscreen made by moving and sizing the window (no window manager)
   WindowPlace before_fullscreen_{};
+  Size largest_{};
   Rect picture_{};
   std::vector<Rect> panel_rects_;
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,24 +109,34 @@ std::string clean_path(const std::string& path) {
   return (ec ? fs::path(path) : absolute).lexically_normal().string();
 }
 
-bool save_screenshot(const std::string& path, const Video& video, const TextScreen& text, bool cursor_on, bool raw,
-                     std::string& error) {
-  // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.
-  const int across = raw ? 1 : 5;
-  const int down = raw ? 1 : 6;
-  bool ok = false;
-  if (video.mode() == kModeGraphics) {
-    uint8_t palette[256 * 3];
-    for (std::size_t i = 0; i < video.palette().size(); ++i) palette[i] = expand6(video.palette()[i]);
-    ok = write_indexed_png(path, {video.memory(), kGraphicsWidth, kGraphicsHeight, palette, 256}, across, down, error);
+Shot take_shot(const Video& video, const TextScreen& text, bool cursor_on) {
+  Shot shot;
+  shot.graphics = video.mode() == kModeGraphics;
+  if (shot.graphics) {
+    shot.pixels.assign(video.memory(), video.memory() + static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight);
+    for (std::size_t i = 0; i < video.palette().size(); ++i) shot.palette[i] = expand6(video.palette()[i]);
   } else {
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
-    text_to_indices(text, cursor_on, pixels.data());
-    const IndexedImage image{pixels.data(), kTextPixelWidth, kTextPixelHeight, &kTextPalette[0][0], 16};
-    ok = write_indexed_png(path, image, across, down, error);
+    shot.pixels.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
+    text_to_indices(text, cursor_on, shot.pixels.data());
+    std::copy(&kTextPalette[0][0], &kTextPalette[0][0] + 16 * 3, shot.palette.begin());
   }
-  if (!ok) std::remove(path.c_str());  // the reserved name goes again
-  return ok;
+  return shot;
+}
+
+std::string save_shot(const Shot& shot, std::string& error, std::string& fallback) {
+  fallback.clear();
+  const std::string dir = shot.folder.empty() ? pictures_folder(fallback) : shot.folder;
+  std::string path = reserve_screenshot_path(dir, shot.when, error);
+  if (path.empty()) return "";
+  // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.
+  const int across = shot.raw ? 1 : 5;
+  const int down = shot.raw ? 1 : 6;
+  const IndexedImage image =
+      shot.graphics ? IndexedImage{shot.pixels.data(), kGraphicsWidth, kGraphicsHeight, shot.palette.data(), 256}
+                    : IndexedImage{shot.pixels.data(), kTextPixelWidth, kTextPixelHeight, shot.palette.data(), 16};
+  if (write_indexed_png(path, image, across, down, error, Naming::made_up)) return path;
+  std::remove(path.c_str());  // the reserved name goes again
+  return "";
 }
 
 }  // namespace plat

@@ -1,8 +1,11 @@
 // screenshot: F12's files: where they go, their names, and the picture as people look at it.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "../machine/machine.h"
 
@@ -23,10 +26,24 @@ std::string reserve_screenshot_path(const std::string& dir, std::time_t when, st
 // `path` as an absolute path without "." or ".." steps.
 std::string clean_path(const std::string& path);
 
-// What the screen shows into `path` (reserved): graphics as the 4:3 picture at 1600 by 1200 (each
-// pixel 5 by 6) with its palette; text as 3200 by 2400 in its 16 colours. `raw`: the 320 by 200 or
-// 640 by 400 pixels with a pHYs chunk for their shape. false with one line in `error`.
-bool save_screenshot(const std::string& path, const Video& video, const TextScreen& text, bool cursor_on, bool raw,
-                     std::string& error);
+// What the screen showed when F12 was pressed, copied at once, so that the file saved later holds the
+// picture of the press: graphics as 320 by 200 indices with the palette (8 bits a component), text
+// as 640 by 400 indices of its 16 colours.
+struct Shot {
+  std::time_t when = 0;
+  std::string folder;  // where it goes; "" the pictures folder, looked up when it is saved
+  bool raw = false;
+  bool graphics = true;
+  std::vector<uint8_t> pixels;
+  std::array<uint8_t, 256 * 3> palette{};
+};
+Shot take_shot(const Video& video, const TextScreen& text, bool cursor_on);
+
+// Saves `shot` under a name of its own (reserve_screenshot_path) in its folder: graphics as the 4:3
+// picture at 1600 by 1200 (each pixel 5 by 6) with its palette, text as 3200 by 2400 in its 16
+// colours; `raw`: the 320 by 200 or 640 by 400 pixels with a pHYs chunk for their shape. The path
+// it went to, or "" with one line in `error`. `fallback`: why the pictures folder could not be used,
+// when it could not (pictures_folder()).
+std::string save_shot(const Shot& shot, std::string& error, std::string& fallback);
 
 }  // namespace plat

@@ -87,6 +87,8 @@ bool SdlHost::start_audio(AudioEngine& engine, std::string& error) {
 
 void SdlHost::close() {
   audio_.close();
+  saver_.finish();  // every shot taken is saved, and said
+  report_screenshots();
   display_.close();
   // Without its X server SDL's video cannot be shut down (it would wait for answers); the
   // process is about to end anyway.
@@ -142,6 +144,7 @@ void SdlHost::pump() {
   SDL_Event event;
   // Without its X server SDL would act on answers that never come.
   while (!display_lost() && SDL_PollEvent(&event) != 0) handle(event);
+  report_screenshots();
 }
 
 void SdlHost::handle(const SDL_Event& event) {
@@ -369,22 +372,31 @@ SdlHost::ShownText SdlHost::shown_text(bool cursor_on) const {
   return {machine_.text, cursor_on && machine_.text.cursor_shape() != 0};
 }
 
+// The picture is taken now; its file is written by the saver's thread, and reported from pump().
 void SdlHost::screenshot() {
-  std::string fallback;
-  const std::string dir = options_.screenshot_dir.empty() ? pictures_folder(fallback) : options_.screenshot_dir;
-  if (!fallback.empty() && fallback != said_fallback_) say(fallback);  // once, not at every press
-  said_fallback_ = fallback;
-  std::string error;
-  const std::string path = reserve_screenshot_path(dir, std::time(nullptr), error);
-  if (path.empty() || !save_screenshot(path, machine_.video, machine_.text, cursor_phase_on(Clock::now()),
-                                       options_.screenshot_raw, error)) {
-    say(error);
-    notify("screenshot failed");
-    return;
+  Shot shot = take_shot(machine_.video, machine_.text, cursor_phase_on(Clock::now()));
+  shot.when = std::time(nullptr);
+  shot.folder = options_.screenshot_dir;
+  shot.raw = options_.screenshot_raw;
+  if (saver_.save(std::move(shot))) return;
+  say("screenshot skipped: " + std::to_string(ScreenshotSaver::kMostWaiting) + " are still being saved");
+  notify("screenshot skipped");
+}
+
+// A line for each shot saved since the last look, and the last one in the window's corner.
+void SdlHost::report_screenshots() {
+  for (const ScreenshotSaver::Result& r : saver_.done()) {
+    if (!r.fallback.empty() && r.fallback != said_fallback_) say(r.fallback);  // once, not at every shot
+    said_fallback_ = r.fallback;
+    if (r.path.empty()) {
+      say(r.error);
+      notify("screenshot failed");
+      continue;
+    }
+    const std::string where = clean_path(r.path);
+    say("screenshot saved to " + where);
+    notify("saved " + short_path(where));
   }
-  const std::string where = clean_path(path);
-  say("screenshot saved to " + where);
-  notify("saved " + short_path(where));
 }
 
 }  // namespace plat

@@ -22,6 +22,7 @@
 #include "pacer.h"
 #include "pixels.h"
 #include "scancode.h"
+#include "screenshot_saver.h"
 
 namespace plat {
 
@@ -71,7 +72,8 @@ class SdlHost : public Host {
 
   // The music through the default audio device; false with the reason when there is none.
   bool start_audio(AudioEngine& engine, std::string& error);
-  // Stops the audio callback (so the engine may go), then closes the window and SDL.
+  // Stops the audio callback (so the engine may go), saves the screenshots still waiting, then
+  // closes the window and SDL.
   void close();
 
   // One event as it would come from SDL's queue (tests push their own).
@@ -121,6 +123,7 @@ class SdlHost : public Host {
   };
   ShownText shown_text(bool cursor_on) const;
   void screenshot();
+  void report_screenshots();
 
   Machine& machine_;
   const RunState& run_;
@@ -152,6 +155,7 @@ class SdlHost : public Host {
   std::vector<std::string> shown_status_;
   bool shown_help_ = false;
   std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate
+  ScreenshotSaver saver_;                   // F12's files, written beside the frames
 };
 
 }  // namespace plat

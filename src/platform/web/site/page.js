@@ -39,19 +39,45 @@
     'Home', 'End', 'Backspace']);
 
   // ---- options from the address: seed, scene, fps, core, mute
+  const ADDRESS_KEYS = ['seed', 'scene', 'fps', 'core', 'mute'];
+  const SHOWN_CHARS = 60; // of a value the error line echoes
+  const SHOWN_ERRORS = 4; // the rest are counted
+  // Characters that would reorder or hide what follows them on the error line: controls and bidi marks.
+  const UNSHOWN = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+
+  // A value from the address as the error line echoes it: quoted, without those, and cut short.
+  function shown(value) {
+    const chars = Array.from(String(value).replace(UNSHOWN, ''));
+    return `"${chars.slice(0, SHOWN_CHARS).join('')}${chars.length > SHOWN_CHARS ? '…' : ''}"`;
+  }
+
+  // The address's problems as one line: the first few, then how many more.
+  function errorLine(errors) {
+    const more = errors.length - SHOWN_ERRORS;
+    return errors.slice(0, SHOWN_ERRORS).join('; ') + (more > 0 ? `; and ${more} more` : '');
+  }
+
   function readOptions(search) {
     const q = new URLSearchParams(search);
     const o = { seed: -1, scene: 'all', fps: GRAPHICS_FPS, core: 'nuked', mute: false, errors: [] };
+    const keys = [...new Set(q.keys())];
+    for (const key of keys) {
+      if (!ADDRESS_KEYS.includes(key)) {
+        o.errors.push(`unknown address key ${shown(key)} (known: ${ADDRESS_KEYS.join(', ')})`);
+      } else if (q.getAll(key).length > 1) {
+        o.errors.push(`${key} is given more than once`);
+      }
+    }
     const number = (name, lo, hi) => {
       const v = q.get(name);
       if (/^\d{1,6}$/.test(v) && Number(v) >= lo && Number(v) <= hi) return Number(v);
-      o.errors.push(`${name} must be a whole number from ${lo} to ${hi}, not "${v}"`);
+      o.errors.push(`${name} must be a whole number from ${lo} to ${hi}, not ${shown(v)}`);
       return null;
     };
     const oneOf = (name, values) => {
       const v = q.get(name);
       if (values.includes(v)) return v;
-      o.errors.push(`${name} must be ${values.join(', ')}, not "${v}"`);
+      o.errors.push(`${name} must be ${values.join(', ')}, not ${shown(v)}`);
       return null;
     };
     if (q.has('seed')) o.seed = number('seed', 0, 65535) ?? o.seed;
@@ -61,7 +87,7 @@
     if (q.has('mute')) {
       const v = q.get('mute');
       if (['', '1', 'true', 'on', 'yes'].includes(v)) o.mute = true;
-      else if (!['0', 'false', 'off', 'no'].includes(v)) o.errors.push(`mute must be on or off, not "${v}"`);
+      else if (!['0', 'false', 'off', 'no'].includes(v)) o.errors.push(`mute must be on or off, not ${shown(v)}`);
     }
     return o;
   }
@@ -590,7 +616,7 @@
   });
 
   if (options.errors.length > 0) {
-    fail(options.errors.join('; '));
+    fail(errorLine(options.errors));
     report.state = 'error';
   }
   window.requestAnimationFrame(animate);
