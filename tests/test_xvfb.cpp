@@ -126,13 +126,11 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
                    {"XDG_CONFIG_HOME", config().string()},
                    {"XDG_PICTURES_DIR", pictures().string()},
                    {"LP_NUM_THREADS", "1"}};  // Mesa's software OpenGL on one thread: the tests run beside others
-    // Under AddressSanitizer every window run is checked for leaks too, but for what two system
-    // libraries keep at exit (tests/lsan.supp: D-Bus, Mesa). Mesa's driver is unloaded by then, so
-    // its allocations are known only by the whole stack that called it: the slow unwinder's.
-    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr) {
-      request.env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=1:fast_unwind_on_malloc=0");
-      request.env.emplace_back("LSAN_OPTIONS", "suppressions=" FLAMECUBE_SOURCE_DIR "/tests/lsan.supp");
-    }
+    // Under AddressSanitizer: the leak check of a window run costs every allocation a slow stack
+    // walk (below), so one test makes it (LeakSanitizerSeesNoLeakOfTheWindowsOwn); the others
+    // leave it out.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
+      request.env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
     request.env.insert(request.env.end(), env.begin(), env.end());
     player_ = std::make_unique<testing_support::Child>(request);
     window_ = x_->wait_for_window("flamecube", 10s);
@@ -180,8 +178,8 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
   }
   // The credits' red lines are at the top of the screen, and its middle is black (the object
   // scene's fire is red too, but in the middle).
-  bool wait_for_credits() const {
-    return wait_until_shown(10s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+  bool wait_for_credits(std::chrono::milliseconds limit = 10s) const {
+    return wait_until_shown(limit, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
       int top = 0;
       for (int y = 0; y < r.h / 6; ++y)
         for (int x = 0; x < r.w; ++x) top += red(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
@@ -816,11 +814,7 @@ TEST_P(XvfbTest, ALostDisplayEndsTheRunWithOneLineAndLeavesNoFile) {
   const std::string dir = testing_support::fresh_folder("lost_display");
   std::vector<std::string> captures = captures_into(dir);
   captures.resize(captures.size() - 2);  // PNG frames are whole files each, as soon as they are written
-  // The window and its renderer are left as they are when the display goes: no leak check then.
-  std::vector<std::pair<std::string, std::optional<std::string>>> env;
-  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
-    env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
-  ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures), env));
+  ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures)));
   ASSERT_TRUE(testing_support::wait_for_bytes(dir, ".run.mkv.", 20000, *player_, 30s)) << "the video never grew";
   const std::string display = x_->display();
   x_->kill_server();
@@ -848,6 +842,29 @@ TEST_P(XvfbTest, AHomeThatIsNoFolderIsNeitherMadeNorUsed) {
   EXPECT_EQ(r.err, "flamecube: HOME (" + home +
                        ") is not a folder (No such file or directory): the window's settings are neither read nor "
                        "saved\n");
+}
+
+// Under AddressSanitizer, a whole window run (to the credits, every capture, Q) is checked for
+// leaks: it reports none but what two system libraries keep at exit (tests/lsan.supp: libdbus from
+// SDL_Init, Mesa's GLX and driver). Mesa's driver is unloaded by then, so its allocations are known
+// only by the whole stack that called it: the slow unwinder's.
+TEST_P(XvfbTest, LeakSanitizerSeesNoLeakOfTheWindowsOwn) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  if (asan == nullptr) GTEST_SKIP() << "for the AddressSanitizer build";
+  if (GetParam()) GTEST_SKIP() << "one window run is enough: checked without a window manager";
+  const std::string dir = testing_support::fresh_folder("window_leaks");
+  // The chip's and the sound's captures (the video's encoder would make the slow run far slower).
+  const std::vector<std::string> captures = {"--wav", dir + "/run.wav", "--opl-log",   dir + "/run.opl",
+                                             "--dro", dir + "/run.dro", "--frame-log", dir + "/run.log"};
+  ASSERT_TRUE(start(with(kToTheCredits, with({"--scale", "1"}, captures)),
+                    {{"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=1:fast_unwind_on_malloc=0"},
+                     {"LSAN_OPTIONS", "suppressions=" FLAMECUBE_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"}}));
+  ASSERT_TRUE(wait_for_credits(90s));  // every allocation's stack walked: a slow run
+  key("q");
+  const testing_support::ChildResult r = finish(60s);
+  EXPECT_TRUE(r.exited && r.status == 0) << r.status << "\n" << r.err;
+  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+  fs::remove_all(dir);
 }
 
 }  // namespace
