@@ -8,13 +8,17 @@ libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libx11-dev libasound2-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
-# web: the WebAssembly toolchain and the browser the web tests drive (run.sh --web, test.sh); npm
-# where Node.js came without it.
-FLAMECUBE_PACKAGES_web="emscripten chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
+# web: the WebAssembly toolchain, the bundler of the page's modules and the browser the web tests
+# drive (run.sh --web, test.sh); npm where Node.js came without it.
+FLAMECUBE_PACKAGES_web="emscripten esbuild chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
 # xtest: the window tests' own X server, window manager and keyboard.
 FLAMECUBE_PACKAGES_xtest="xvfb xdotool openbox"
 # measure: the load that scripts/stop-race.sh runs beside the player (every core busy).
 FLAMECUBE_PACKAGES_measure="stress-ng"
+# windows: the MinGW-w64 cross compiler and its zlib, the assembler x264 and FFmpeg want, Debian's
+# source tools, GoogleTest's source (the tests' Windows build), Wine (the build draws the icon with the program's own code; the tests run there) and
+# FFmpeg's command, which compares the videos of both builds frame by frame.
+FLAMECUBE_PACKAGES_windows="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev googletest wine wine64 ffmpeg"
 # install: the Debian package's tools and the validators of the installed files (man page, desktop entry, metadata, icons).
 FLAMECUBE_PACKAGES_install="dpkg-dev file lintian desktop-file-utils appstream groff-base mandoc man-db librsvg2-bin"
 
@@ -66,4 +70,42 @@ flamecube_build_web() {
     emcmake cmake -S "$FLAMECUBE_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
       -DFLAMECUBE_DEBIAN_SOURCES="$dir/debian-sources" >/dev/null &&
     cmake --build "$dir" -j"$(nproc)"
+}
+
+# flamecube_build_windows: build-windows/flamecube-VERSION-win64.zip and, beside it, the sources
+# archive: the libraries cross-built from Debian's sources at the installed versions (cached, see
+# scripts/windows-libs.sh), the program with MinGW-w64, the zip by cpack.
+flamecube_build_windows() {
+  local dir="$FLAMECUBE_ROOT/build-windows"
+  # The build's own tool (the icon) runs under Wine, in a prefix of the build's own.
+  export WINEPREFIX="$dir/wine" WINEDEBUG=-all
+  "$FLAMECUBE_ROOT/scripts/windows-libs.sh" "$dir/libs" &&
+    cmake -S "$FLAMECUBE_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$FLAMECUBE_ROOT/cmake/mingw-w64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DFLAMECUBE_BENCH=OFF -DFLAMECUBE_WINDOWS_LIBS="$dir/libs" >/dev/null &&
+    cmake --build "$dir" -j"$(nproc)" &&
+    (cd "$dir" && cpack >/dev/null) &&
+    flamecube_windows_sources "$dir"
+}
+
+# flamecube_windows_sources DIR: DIR/flamecube-VERSION-win64-sources.tar: the Debian source packages
+# the zip's libraries were built from (debian/), and flamecube's own tree as it was built (flamecube-VERSION/).
+flamecube_windows_sources() {
+  local dir="$1" version cache stage name
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")"
+  cache="${FLAMECUBE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/flamecube/windows}"
+  name="flamecube-$version-win64-sources"
+  stage="$dir/.sources"
+  rm -rf "$stage"
+  mkdir -p "$stage/$name/debian" "$stage/$name/flamecube-$version"
+  while read -r source; do
+    cp "$cache/sources/$source.package/"* "$stage/$name/debian/"
+  done <"$dir/libs/sources"
+  cp "$dir/libs/versions" "$stage/$name/versions.txt"
+  if git -C "$FLAMECUBE_ROOT" rev-parse --git-dir >/dev/null 2>&1; then
+    (cd "$FLAMECUBE_ROOT" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$stage/$name/flamecube-$version"
+  else
+    tar -C "$FLAMECUBE_ROOT" --exclude='./build*' --exclude='./.git' -cf - . | tar -xf - -C "$stage/$name/flamecube-$version"
+  fi
+  tar -C "$stage" --sort=name --owner=0 --group=0 -cf "$dir/$name.tar.part" "$name" && mv "$dir/$name.tar.part" "$dir/$name.tar"
+  rm -rf "$stage"
 }

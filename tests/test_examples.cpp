@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/help.h"
+#include "app/setup/help.h"
 #include "support/child_process.h"
 #include "support/files.h"
 

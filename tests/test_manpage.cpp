@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/help.h"
 #include "app/manpage.h"
-#include "app/options.h"
+#include "app/setup/help.h"
+#include "app/setup/options.h"
+#include "app/version.h"
 #include "support/files.h"
 
 namespace {
@@ -33,12 +34,14 @@ std::vector<std::string> section(const std::vector<std::string>& page, const std
   return out;
 }
 
-// The text after a .TP entry's tag line, up to the next request that starts an entry or heading.
+// The text after a .TP entry's tag line, up to the next request that starts an entry or heading,
+// with roff's escaped backslash as the backslash it prints.
 std::string body_after(const std::vector<std::string>& lines, std::size_t tag) {
   std::string text;
   for (std::size_t i = tag + 1; i < lines.size() && lines[i] != ".TP" && lines[i].rfind(".S", 0) != 0; ++i) {
     text += (text.empty() ? "" : " ") + lines[i];
   }
+  for (std::size_t at = text.find("\\e"); at != std::string::npos; at = text.find("\\e", at + 1)) text.erase(at + 1, 1);
   return text;
 }
 

@@ -256,7 +256,11 @@ TEST_F(MusicTest, UnusableSongFilesLeaveTheSongAsItWas) {
       {short_file.path(), "holds 3618 bytes"},
       {empty_file.path(), "holds 0 bytes"},
       {::testing::TempDir() + "flamecube_no_such_song", "cannot open"},
+#ifdef _WIN32
+      {::testing::TempDir(), "cannot open"},  // Windows opens no folder as a file
+#else
       {::testing::TempDir(), "cannot read"},  // a folder opens but cannot be read
+#endif
   };
   makesong();
   const std::vector<uint8_t> before = snapshot();

@@ -13,7 +13,6 @@
 #include "demo/dbuffer.h"
 #include "demo/render.h"
 #include "demo/scenes.h"
-#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 

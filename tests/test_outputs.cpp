@@ -247,6 +247,7 @@ std::string read_fifo(const std::string& path, Child& child) {
 }
 
 TEST(DevicesAndPipes, AFifoGetsTheFrameLogAsItIsWrittenAndStaysAFifo) {
+  SKIP_FOR_WINDOWS("a FIFO");
   const std::string dir = fresh_folder("fifo_out");
   const std::string fifo = dir + "/frames";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -261,6 +262,7 @@ TEST(DevicesAndPipes, AFifoGetsTheFrameLogAsItIsWrittenAndStaysAFifo) {
 }
 
 TEST(DevicesAndPipes, StandardOutputTakesALogTheSongOrTheAudio) {
+  SKIP_FOR_WINDOWS("/proc/self/fd/1 names standard output (WindowsStandardOutput has the Windows cases)");
   const std::string dir = fresh_folder("stdout_out");
   const auto piped = [&dir](const std::vector<std::string>& args) {
     ChildRequest request = request_in(dir, args);
@@ -341,6 +343,7 @@ TEST(DevicesAndPipes, AVideoOnAPipeIsFragmented) {
 // ---- One file, one output ----
 
 TEST(OneFileOneOutput, TwoOutputsOnOneFileAreRefusedBeforeAnyWork) {
+  SKIP_FOR_WINDOWS("/proc/self/fd names and links (WindowsNames has the Windows cases)");
   const std::string dir = fresh_folder("same_file");
   write_file(dir + "/keep.wav", "keep");
   ASSERT_EQ(::link((dir + "/keep.wav").c_str(), (dir + "/hard.log").c_str()), 0);
@@ -431,6 +434,7 @@ bool feed_fifo(const std::string& path, const std::string& bytes) {
 }
 
 TEST(SongFile, AFifoOrStandardInputIsReadOnceAndPlayed) {
+  SKIP_FOR_WINDOWS("a FIFO");
   const std::string dir = fresh_folder("song_once");
   write_file(dir + "/other.sng", other_song());
   const std::vector<std::string> run = {"--headless", "--scene", "none", "--opl-log"};
@@ -465,6 +469,7 @@ const std::vector<std::string> kFifoWaits = {"wait_for_partner", "fifo_open", "p
 
 // A FIFO with nobody at the other end: the song waits for its writer, an output for its reader.
 TEST(SongFile, AStopSignalWhileWaitingForAFifoEndsTheRun) {
+  SKIP_FOR_WINDOWS("a FIFO and SIGTERM (WindowsStop has the console's events)");
   const std::vector<std::vector<std::string>> waits = {
       {"--song", "fifo", "--wav", "run.wav", "--frame-log", "run.log"},
       {"--dro", "run.dro", "--opl-log", "fifo"},  // the DRO's temporary file is made first
@@ -542,6 +547,7 @@ TEST(StopRace, ASignalAtAnyMomentOfAnyWaitEndsTheRunAndLeavesNoFile) {
 // ---- What a terminal is shown ----
 
 TEST(Credits, InColourOnlyOnATerminalThatWantsColour) {
+  SKIP_FOR_WINDOWS("a pseudo-terminal");
   struct Case {
     std::optional<std::string> term, no_color;
     bool colour;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
 #include "support/files.h"
 
 namespace {

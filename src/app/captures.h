@@ -7,8 +7,8 @@
 #include "../platform/audio/engine.h"
 #include "../platform/common/pc.h"
 #include "chip_captures.h"
-#include "options.h"
 #include "png_frames.h"
+#include "setup/options.h"
 #include "video_capture.h"
 
 namespace app {

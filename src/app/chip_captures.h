@@ -8,7 +8,7 @@
 #include "../platform/capture/chipcapture.h"
 #include "../platform/machine/oplbus.h"
 #include "listener_link.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

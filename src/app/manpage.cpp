@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "help.h"
-#include "options.h"
+#include "setup/help.h"
+#include "setup/options.h"
 
 namespace app {
 
@@ -141,7 +141,7 @@ else the pictures folder that
 .I \%~/.config/user\-dirs.dirs
 names (the one
 .B xdg\-user\-dir PICTURES
-prints), else the current folder.
+prints), else the current folder; on Windows, the Pictures folder.
 The window says where each one went.
 .TP
 .I $XDG_CONFIG_HOME/flamecube/settings.conf
@@ -150,7 +150,8 @@ and mute
 .RI ( \%~/.config/flamecube/settings.conf
 when
 .B XDG_CONFIG_HOME
-is not set).
+is not set; on Windows
+.IR %APPDATA%\eflamecube\esettings.conf ).
 Options on the command line win over it;
 .B \-\-no\-config
 neither reads nor writes it.

@@ -4,15 +4,15 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "../demo/musik2.h"
 #include "../platform/common/stop.h"
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
-#include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
-#include "chip_audio.h"
 #include "output_checks.h"
+#include "setup/chip_audio.h"
+#include "setup/run_setup.h"
 
 namespace app {
 
@@ -53,24 +53,6 @@ int export_song(const Options& o) {
   return 0;
 }
 
-int read_song(const Options& o, std::vector<uint8_t>& bytes) {
-  if (o.song.empty()) return 0;
-  bool open_failed = false;
-  // The first 3619 bytes, once: the rest of a longer file is never read.
-  if (!plat::read_file_head(o.song, demo::kSongBytes, bytes, open_failed)) {
-    if (plat::stop_requested()) return plat::stop_status();
-    plat::say(std::string(open_failed ? "cannot open song file " : "cannot read song file ") + o.song + ": " +
-              std::strerror(errno));
-    return 2;
-  }
-  if (bytes.size() < static_cast<std::size_t>(demo::kSongBytes)) {
-    plat::say("song file " + o.song + " holds " + std::to_string(bytes.size()) + " bytes; a song has " +
-              std::to_string(demo::kSongBytes));
-    return 2;
-  }
-  return 0;
-}
-
 MusicOutputs::~MusicOutputs() {
   clock_.reset();
   engine_.reset();
@@ -97,9 +79,8 @@ bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
     // Ticks since installation: 0 for the set-up, frozen at removal for the release.
     machine_.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
       link->call([&](plat::AtomicFile& file) {
-        char line[32];
-        const int n = std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
-        file.write(line, static_cast<std::size_t>(n));
+        const std::string line = opl_log_line(w);
+        file.write(line.data(), line.size());
       });
     });
   }

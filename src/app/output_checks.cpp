@@ -1,14 +1,11 @@
 // output_checks: resolves each output once at start-up and refuses what could not be written or would clash.
 #include "output_checks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 
@@ -55,20 +52,20 @@ bool check_folder(const std::string& dir, std::string& error) {
   // A folder still to come is made (one level, as screenshots' is): its parent must take it.
   if (err == ENOENT) err = plat::folder_problem(plat::folder_of(without_trailing_slashes(dir)));
   if (err == 0) return true;
-  error = "cannot write PNG frames into " + dir + ": " + std::strerror(err);
+  error = "cannot write PNG frames into " + dir + ": " + plat::error_text(err);
   return false;
 }
 
 }  // namespace
 
 std::string without_trailing_slashes(std::string dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > 1 && plat::leaf_of(dir).empty()) dir.pop_back();  // this system's separators
   return dir;
 }
 
 bool make_png_folder(const std::string& dir, std::string& error) {
-  if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
-  error = "cannot create the PNG folder " + dir + ": " + std::strerror(errno);
+  if (plat::make_folder(without_trailing_slashes(dir))) return true;
+  error = "cannot create the PNG folder " + dir + ": " + plat::error_text(errno);
   return false;
 }
 
@@ -124,8 +121,7 @@ bool fall_back_to_video(Options& o) {
   const std::string first = std::string(kFallbackVideo) + ".mp4";
   for (int n = 1; n <= kFallbackNames && o.video.empty(); ++n) {
     const std::string name = n == 1 ? first : std::string(kFallbackVideo) + "-" + std::to_string(n) + ".mp4";
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) o.video = name;
+    if (!plat::name_taken(name)) o.video = name;
   }
   o.video_made_up = !o.video.empty();
   if (o.video.empty()) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../platform/io/output_target.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 
@@ -30,7 +30,7 @@ bool check_outputs(const Options& o, std::string& error);
 // --png-dir's folder, made when it is missing (one level: check_outputs() has seen that its parent
 // takes it). false with one line in `error`.
 bool make_png_folder(const std::string& dir, std::string& error);
-// "frames/" as "frames"; "/" stays.
+// "frames/" as "frames" (on Windows "frames\\" too); "/" stays.
 std::string without_trailing_slashes(std::string dir);
 
 // Whether an output goes to standard output, which then gets nothing else (not the credits).

@@ -10,7 +10,7 @@
 
 #include "../platform/common/run_state.h"
 #include "../platform/machine/timer.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

@@ -1,10 +1,6 @@
 // settings: the file's path, its lines, and reading and writing it whole.
 #include "settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -17,7 +13,9 @@
 #include <sstream>
 
 #include "../platform/io/atomic_file.h"
+#include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
+#include "../platform/io/places.h"
 #include "../platform/io/say.h"
 
 namespace app {
@@ -80,27 +78,14 @@ const std::map<std::string, Reader>& readers() {
 }  // namespace
 
 std::string settings_path() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base = config != nullptr ? config : "";
-  if (base.empty() || base.front() != '/') {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return "";
-    base = std::string(home) + "/.config";
-  }
-  return base + "/flamecube/settings.conf";
+  const std::string base = plat::user_folder(plat::UserFolder::settings);
+  if (base.empty()) return "";
+  return plat::join_path(plat::join_path(base, "flamecube"), "settings.conf");
 }
 
 std::string settings_unavailable() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && *config == '/') return "";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return "";
-  // The settings' folders are made below the home folder, never in place of it.
-  struct stat st {};
-  const int err = ::stat(home, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (err == 0) return "";
-  return std::string("HOME (") + home + ") is not a folder (" + std::strerror(err) +
-         "): the window's settings are neither read nor saved";
+  const std::string why = plat::settings_home_problem();
+  return why.empty() ? "" : why + ": the window's settings are neither read nor saved";
 }
 
 bool parse_settings(const std::string& text, Settings& out, std::string& error, std::vector<std::string>* skipped) {
@@ -165,10 +150,8 @@ namespace {
 
 // What lies at the settings path.
 struct Found {
-  bool exists = false;
-  bool link = false;
+  plat::FoundFile file;
   bool ours = false;  // a regular file that reads as our settings
-  struct stat st {};  // of the name itself, not of what a link leads to
   Settings settings;
   std::vector<std::string> skipped;
   std::string why;  // when it exists but is not ours
@@ -176,39 +159,9 @@ struct Found {
 
 Found examine(const std::string& path) {
   Found f;
-  if (::lstat(path.c_str(), &f.st) != 0) {
-    f.exists = errno != ENOENT;
-    f.why = std::strerror(errno);
-    return f;
-  }
-  f.exists = true;
-  f.link = S_ISLNK(f.st.st_mode);
-  // Opened without waiting, so that a FIFO or a device there is never read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat opened {};
-  if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    const int err = errno;
-    f.exists = fd >= 0 || err != ENOENT;  // a link to nothing holds no settings
-    f.why = fd < 0 ? std::strerror(err) : "not a regular file";
-    if (fd >= 0) ::close(fd);
-    return f;
-  }
-  std::string text(kLargest + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      f.why = std::strerror(errno);
-      ::close(fd);
-      return f;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  text.resize(got);
-  f.ours = parse_settings(text, f.settings, f.why, &f.skipped);
+  f.file = plat::examine_file(path, kLargest + 1);
+  f.why = f.file.why;
+  if (f.file.regular) f.ours = parse_settings(f.file.text, f.settings, f.why, &f.skipped);
   return f;
 }
 
@@ -217,7 +170,7 @@ Found examine(const std::string& path) {
 Settings load_settings(const std::string& path) {
   if (path.empty()) return {};
   const Found f = examine(path);
-  if (f.exists && !f.ours) {
+  if (f.file.exists && !f.ours) {
     plat::say("ignoring " + path + " (" + f.why + ")");
     return {};
   }
@@ -237,13 +190,12 @@ bool save_settings(const std::string& path, const Settings& settings, std::strin
   };
   // Only where nothing is yet, or over a file of ours: never through a link, never over a file that
   // could not be read as settings, nor over one that is another user's or kept read-only.
-  if (f.link) return refuse("a link");
-  if (f.exists && !f.ours) return refuse(f.why);
-  if (f.exists && f.st.st_uid != ::geteuid()) return refuse("another user's file");
-  if (f.exists && ((f.st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
-    return refuse("read-only");
+  if (f.file.link) return refuse("a link");
+  if (f.file.exists && !f.ours) return refuse(f.why);
+  if (f.file.exists && f.file.others) return refuse("another user's file");
+  if (f.file.exists && f.file.read_only) return refuse("read-only");
   std::error_code ec;
-  if (!f.exists) std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (!f.file.exists) std::filesystem::create_directories(plat::file_path(path).parent_path(), ec);
   plat::AtomicFile file;
   if (!file.open(path, error, plat::Naming::made_up)) return false;
   const std::string text = format_settings(settings);

@@ -9,10 +9,11 @@
 #include "../platform/audio/engine.h"
 #include "../platform/capture/videoexport.h"
 #include "../platform/common/hooks.h"
+#include "../platform/common/screen_shape.h"
 #include "listener_link.h"
-#include "options.h"
 #include "progress.h"
 #include "relay_host.h"
+#include "setup/options.h"
 #include "text_recording.h"
 
 namespace app {
@@ -49,7 +50,7 @@ class VideoCapture {
   void update_total(double seconds);
 
   Options options_;
-  int fps_ = 35;
+  int fps_ = plat::kStandardFps;
   bool headless_ = true;
   std::unique_ptr<plat::VideoExport> export_;
   std::unique_ptr<ProgressBar> progress_;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -75,6 +76,30 @@ struct Streams {
 
 }  // namespace
 
+bool windows_player() {
+  static const bool asked = [] {
+    const std::string command = read_file("/proc/self/cmdline");
+    return *FLAMECUBE_WINDOWS_PLAYER != '\0' &&
+           command.find(std::string("\0--windows-player\0", 18)) != std::string::npos;
+  }();
+  return asked;
+}
+
+std::string wine_prefix() {
+  // Named by the process, as the tests' folders are: one test a process under ctest.
+  std::string prefix =
+      (std::filesystem::path(::testing::TempDir()) / ("flamecube_wine_" + std::to_string(getpid()))).string();
+  const std::string copy = std::string("'") + FLAMECUBE_SOURCE_DIR + "/tests/windows/wine_prefix.sh' '" +
+                           FLAMECUBE_WINE_TEMPLATE + "' '" + prefix + "'";
+  EXPECT_EQ(std::system(copy.c_str()), 0) << copy;
+  return prefix;
+}
+
+std::vector<std::string> player_command() {
+  if (!windows_player()) return {FLAMECUBE_BINARY};
+  return {FLAMECUBE_WINE, FLAMECUBE_WINDOWS_PLAYER};
+}
+
 std::vector<char*> exec_vector(std::vector<std::string>& strings) {
   std::vector<char*> p;
   p.reserve(strings.size() + 1);
@@ -90,9 +115,14 @@ Child::Child(const ChildRequest& request) {
                                .string();
   out_path_ = stem + ".out";
   err_path_ = stem + ".err";
-  std::vector<std::string> args{request.program.empty() ? std::string(FLAMECUBE_BINARY) : request.program};
+  std::vector<std::string> args = request.program.empty() ? player_command() : std::vector{request.program};
   args.insert(args.end(), request.args.begin(), request.args.end());
-  std::vector<std::string> env = child_environment(request);
+  ChildRequest with_wine = request;
+  if (request.program.empty() && windows_player()) {
+    with_wine.env.emplace_back("WINEPREFIX", wine_prefix());
+    with_wine.env.emplace_back("WINEDEBUG", "-all");
+  }
+  std::vector<std::string> env = child_environment(with_wine);
   std::vector<char*> argv = exec_vector(args);
   std::vector<char*> envp = exec_vector(env);
   // Output files are opened by absolute path, so a relative cwd cannot misplace them.
@@ -270,21 +300,6 @@ std::string sanitizer_reports(const std::string& err) {
       found += line + "\n";
   }
   return found;
-}
-
-std::string fresh_folder(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / ("flamecube_" + name + "_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
-std::vector<std::string> folder_names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.h"
+
 namespace testing_support {
 
 struct ChildRequest {
@@ -32,6 +34,20 @@ struct ChildRequest {
   // opened before it becomes them.
   std::optional<std::pair<uid_t, gid_t>> user;
 };
+
+// The Windows program under Wine stands in for the Linux player when the suite is started with
+// --windows-player (ctest's Windows run, label windows; the build names the program): each test
+// then runs it in a Wine prefix of its own in its temporary folder, a copy of the build's template.
+bool windows_player();
+// The test's own Wine prefix, made on first use.
+std::string wine_prefix();
+// How the player is started: the Linux binary, or Wine and the Windows program.
+std::vector<std::string> player_command();
+
+// A case that only POSIX has (a FIFO, a signal, /dev/fd, a link in a shared folder) is skipped
+// for the Windows program, with its reason.
+#define SKIP_FOR_WINDOWS(reason) \
+  if (::testing_support::windows_player()) GTEST_SKIP() << "POSIX only: " << (reason)
 
 // Pointers to each string's characters and then a null pointer: an argv or envp for exec.
 std::vector<char*> exec_vector(std::vector<std::string>& strings);
@@ -102,11 +118,5 @@ ChildResult run_child(const ChildRequest& request);
 
 // One line per sanitizer report found in `err`; empty when there is none.
 std::string sanitizer_reports(const std::string& err);
-
-// A fresh, empty folder under the test's temporary folder.
-std::string fresh_folder(const std::string& name);
-
-// The names in `dir`, sorted.
-std::vector<std::string> folder_names(const std::string& dir);
 
 }  // namespace testing_support

@@ -1,4 +1,4 @@
-// files: the tests' one way of reading a file whole: as text, as bytes, as lines.
+// files: the tests' one way of reading a file whole (as text, as bytes, as lines), and their folders.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +13,11 @@ std::vector<uint8_t> read_bytes(const std::string& path);
 // Its lines, without their line ends.
 std::vector<std::string> read_lines(const std::string& path);
 std::vector<std::string> split_lines(const std::string& text);
+
+// A fresh, empty folder under the test's temporary folder.
+std::string fresh_folder(const std::string& name);
+
+// The names in `dir`, sorted.
+std::vector<std::string> folder_names(const std::string& dir);
 
 }  // namespace testing_support

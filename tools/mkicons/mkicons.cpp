@@ -1,15 +1,18 @@
 // mkicons: writes the program's icon theme files, PNGs at the usual sizes and a scalable SVG.
 //
-// Usage: mkicons OUT_DIR NAME SIZE...
+// Usage: mkicons [--ico FILE] OUT_DIR NAME SIZE...
 //
 // Writes OUT_DIR/NxN/apps/NAME.png for each size N and OUT_DIR/scalable/apps/NAME.svg, laid out as
 // an icon theme's folders (share/icons/hicolor/ takes OUT_DIR's contents as they are). The SVG
 // draws the same tile with the emblem's picture pixels as rectangles, so it stays sharp at any size.
+// --ico also puts the PNGs into FILE, a Windows icon (each size an image stored as PNG).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,9 +81,54 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
   return true;
 }
 
+void put16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8 & 0xFF);
+}
+
+void put32(std::string& out, std::size_t v) {
+  put16(out, static_cast<unsigned>(v & 0xFFFF));
+  put16(out, static_cast<unsigned>(v >> 16 & 0xFFFF));
+}
+
+// An ICO file: its header, one directory entry per image, then the images (PNG files as they are).
+bool write_ico(const std::string& path, const std::vector<int>& sizes, const std::vector<std::string>& pngs,
+               std::string& error) {
+  std::string ico;
+  put16(ico, 0);
+  put16(ico, 1);  // an icon, not a cursor
+  put16(ico, static_cast<unsigned>(sizes.size()));
+  std::size_t offset = 6 + 16 * sizes.size();
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const unsigned side = sizes[i] >= 256 ? 0 : static_cast<unsigned>(sizes[i]);  // 0 stands for 256
+    ico += static_cast<char>(side);
+    ico += static_cast<char>(side);
+    ico += '\0';  // no palette
+    ico += '\0';
+    put16(ico, 1);   // colour planes
+    put16(ico, 32);  // bits per pixel
+    put32(ico, pngs[i].size());
+    put32(ico, offset);
+    offset += pngs[i].size();
+  }
+  for (const std::string& png : pngs) ico += png;
+  return write_text(path, ico, error);
+}
+
+std::string read_whole(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string ico;
+  if (argc > 2 && std::string(argv[1]) == "--ico") {
+    ico = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   std::vector<int> sizes;
   for (int i = 3; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
@@ -91,12 +139,13 @@ int main(int argc, char** argv) {
     sizes.push_back(size);
   }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: mkicons OUT_DIR NAME SIZE...\n");
+    std::fprintf(stderr, "usage: mkicons [--ico FILE] OUT_DIR NAME SIZE...\n");
     return 2;
   }
   const std::filesystem::path out = argv[1];
   const std::string name = argv[2];
   std::string error;
+  std::vector<std::string> pngs;
   for (const int size : sizes) {
     const std::string dim = std::to_string(size) + "x" + std::to_string(size);
     const std::filesystem::path dir = out / dim / "apps";
@@ -106,6 +155,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mkicons: %s\n", error.c_str());
       return 1;
     }
+    pngs.push_back(read_whole(dir / (name + ".png")));
+  }
+  if (!ico.empty() && !write_ico(ico, sizes, pngs, error)) {
+    std::fprintf(stderr, "mkicons: %s\n", error.c_str());
+    return 1;
   }
   const std::filesystem::path scalable = out / "scalable" / "apps";
   if (!make_folder(scalable, error) || !write_text((scalable / (name + ".svg")).string(), svg_text(), error)) {

@@ -15,8 +15,9 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
+
+#include "../common/processors.h"
 
 namespace plat {
 
@@ -40,7 +41,7 @@ int encoder_threads(const VideoWriter::Settings& s) {
   const int64_t luma = int64_t{s.width} * s.height;
   const int64_t samples = luma + (s.format == VideoWriter::Format::h264_420 ? luma / 2 : 2 * luma);
   const int most = samples > kLargeFrameSamples ? VideoWriter::kMaxThreads / 2 : VideoWriter::kMaxThreads;
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most);
+  return std::clamp(usable_processors(), 1, most);
 }
 
 std::string describe(int code) {

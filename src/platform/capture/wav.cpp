@@ -76,7 +76,7 @@ bool WavWriter::commit() {
   if (error_ == 0 && file_.seekable()) {
     const uint64_t data = frames_ * static_cast<uint64_t>(channels_) * 2;
     // Back to the end afterwards: a descriptor's next writer (the shell's) continues after the audio.
-    if (std::fseek(file_.handle(), static_cast<long>(file_.start()), SEEK_SET) != 0 || !write_header(data) ||
+    if (fseeko(file_.handle(), static_cast<off_t>(file_.start()), SEEK_SET) != 0 || !write_header(data) ||
         std::fseek(file_.handle(), 0, SEEK_END) != 0)
       error_ = errno;
   }

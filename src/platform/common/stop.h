@@ -10,9 +10,10 @@ struct Exit {
 
 constexpr int kStatusWindowClosed = 0;
 constexpr int kStatusDisplayLost = 1;
-constexpr int kStatusHangUp = 129;       // SIGHUP (the terminal closed), as a shell reports it
-constexpr int kStatusInterrupted = 130;  // SIGINT
-constexpr int kStatusTerminated = 143;   // SIGTERM
+constexpr int kStatusHangUp = 129;  // SIGHUP (the terminal closed), as a shell reports it; Windows: the console closed
+constexpr int kStatusInterrupted = 130;  // SIGINT (Ctrl+C); Windows: Ctrl+C
+constexpr int kStatusTerminated = 143;   // SIGTERM; Windows: the user logs off or the system shuts down
+constexpr int kStatusBreak = 149;        // Windows: Ctrl+Break (128 and 21, its signal number there)
 
 // How a person ended the run early. Unlike a signal, such an end keeps the captures: they are
 // completed as the run went up to that moment.
@@ -22,14 +23,15 @@ enum class EndReason {
   quit_key,       // Q
 };
 
-// SIGINT, SIGTERM and SIGHUP request a stop; a second one ends the process the default way.
+// SIGINT, SIGTERM and SIGHUP request a stop (on Windows the console's Ctrl+C, Ctrl+Break, close,
+// log-off and shut-down events); a second one ends the process the default way.
 // `interrupt_waits`: while the run starts up, a signal also ends a blocking call that is not
-// one of the waits below at once instead of letting it resume; during the run such calls resume.
+// one of the waits of io/waits.h at once instead of letting it resume; during the run such calls resume.
 void watch_stop_signals(bool interrupt_waits = false);
 // Clears any request (a new run begins).
 void clear_stop();
 // Asks for the run to be abandoned with `status`: nothing it was writing is kept. Safe from a
-// signal handler. It wins over an earlier end by the person, and wakes every wait on stop_descriptor().
+// signal handler. It wins over an earlier end by the person, and wakes every wait of io/waits.h.
 void request_stop(int status);
 // The person ends the run (status 0), and its captures are completed; an earlier request wins.
 void request_end(EndReason why);
@@ -42,10 +44,6 @@ EndReason end_reason();
 int stop_status();
 // Backends call this wherever the demo hands them control: throws plat::Exit once a stop is requested.
 void honour_stop();
-// A descriptor that becomes readable once a stop that abandons the run is requested (and stays so
-// until clear_stop()), for poll() beside whatever a wait waits for: a signal that lands just before
-// the wait begins is seen by it all the same. -1 before watch_stop_signals().
-int stop_descriptor();
 
 // Thrown by a backend where it honours a stop, when the run is to start again from the beginning
 // (the window's R); the program's entry ends the run as after a stop and plays it anew.

@@ -67,15 +67,6 @@ bool rename_into_place(const std::string& from, const OutputTarget& t) {
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { discard(); }
-
-bool AtomicFile::open(const std::string& name, std::string& error, Naming naming) {
-  OutputTarget target;
-  if (!(naming == Naming::made_up ? resolve_made_up(name, target, error) : resolve_output(name, target, error)))
-    return false;
-  return open(target, error);
-}
-
 bool AtomicFile::open(const OutputTarget& target, std::string& error) {
   discard();
   target_ = target;
@@ -150,29 +141,6 @@ bool AtomicFile::open_in_place(std::string& error) {
   return true;
 }
 
-bool AtomicFile::write(const void* data, std::size_t size) {
-  if (file_ == nullptr) {
-    errno = EBADF;
-    return false;
-  }
-  if (size == 0) return true;
-  errno = EIO;  // fwrite need not set errno on every short write
-  if (std::fwrite(data, 1, size, file_) == size) return true;
-  note_error(errno);
-  return false;
-}
-
-void AtomicFile::note_error(int err) {
-  if (error_ == 0) error_ = err != 0 ? err : EIO;
-}
-
-void AtomicFile::close_file() {
-  if (file_ == nullptr) return;
-  if (std::fclose(file_) != 0) note_error(errno);
-  file_ = nullptr;
-  fd_ = -1;
-}
-
 bool AtomicFile::commit() {
   if (file_ == nullptr) {
     errno = EBADF;
@@ -197,17 +165,6 @@ bool AtomicFile::commit() {
   error_ = 0;
   errno = err;
   return err == 0;
-}
-
-void AtomicFile::discard() {
-  const int err = errno;
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-  error_ = 0;
-  errno = err;
 }
 
 }  // namespace plat

@@ -1,8 +1,7 @@
 // output_target: what an output's name stands for: a new file, a file to replace, a device or pipe, a descriptor.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 
 namespace plat {
@@ -19,10 +18,11 @@ struct OutputTarget {
   std::string name;     // as given, for messages
   std::string path;     // create, replace: the file itself (past any links); in_place: what to open
   int descriptor = -1;  // descriptor: the open descriptor
-  mode_t mode = 0;      // replace: the permission bits to keep
-  // Which file this is: the file's device and inode; for create, its folder's and the name in it.
-  dev_t device = 0;
-  ino_t inode = 0;
+  uint32_t mode = 0;    // replace: the permission bits to keep (on Windows, the file's attributes)
+  // Which file this is: the file's device and inode (on Windows, its volume's serial number and its
+  // index there); for create, its folder's and the name in it.
+  uint64_t device = 0;
+  uint64_t inode = 0;
   std::string leaf;
   bool character_device = false;
 
@@ -55,7 +55,8 @@ std::string cannot_write(const std::string& name, int err);
 // 0 when `dir` is a folder this user may create files in; otherwise why not (an errno value).
 int folder_problem(const std::string& dir);
 
-// The folder part of `path` ("." when there is none) and the name after the last '/'.
+// The folder part of `path` ("." when there is none) and the name after the last separator ('/';
+// on Windows '\\' too, and a drive's "C:").
 std::string folder_of(const std::string& path);
 std::string leaf_of(const std::string& path);
 

@@ -1,5 +1,5 @@
-// waits: poll() on the descriptor and on the stop request's self-pipe, so no stop signal can land unseen between a
-// check and a wait.
+// waits: the POSIX side: poll() on the descriptor and on the stop request's self-pipe, so no stop signal can land
+// unseen between a check and a wait.
 #include "waits.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../common/stop.h"
+#include "../common/stop_waits.h"
 
 namespace plat {
 
@@ -21,17 +22,20 @@ namespace {
 constexpr int kReaderPollMilliseconds = 5;
 
 // Waits for `fd` (or, with fd -1, for `timeout_ms` alone) and for the stop request together.
-// 1 ready, 0 timed out, -1 with errno EINTR once the run is abandoned.
+// 1 ready, 0 timed out, -1 with errno EINTR once the run is abandoned and `fd` is not ready: what
+// need not wait (the credits to a terminal after Ctrl+C) is still done.
 int wait_with_stop(int fd, short events, int timeout_ms) {
   for (;;) {
-    if (stop_abandons()) break;
-    pollfd fds[2] = {{fd, events, 0}, {stop_descriptor(), POLLIN, 0}};
-    const int n = ::poll(fds, 2, timeout_ms);
+    // The self-pipe stays readable from the stop on; without it (no handlers yet) the flag is looked at
+    // between polls of at most kReaderPollMilliseconds.
+    const int wake = stop_descriptor();
+    pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    const int n = ::poll(fds, 2, wake < 0 && timeout_ms < 0 ? kReaderPollMilliseconds : timeout_ms);
     if (n < 0 && errno == EINTR) continue;  // the handler has run: the loop looks again
     if (n < 0) return -1;
-    if ((fds[1].revents & POLLIN) != 0) break;
-    if (n == 0) return 0;
     if (fds[0].revents != 0) return 1;
+    if ((fds[1].revents & POLLIN) != 0 || stop_abandons()) break;
+    if (n == 0 && timeout_ms >= 0) return 0;
   }
   errno = EINTR;
   return -1;
@@ -58,6 +62,9 @@ int stream_close(void* cookie) {
 }
 
 }  // namespace
+
+StopWait::StopWait(bool needed) : needed_(needed) {}  // the waiting stream's own polls do the work
+StopWait::~StopWait() = default;
 
 bool wait_ready(int fd, short events) { return wait_with_stop(fd, events, -1) > 0; }
 

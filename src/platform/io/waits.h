@@ -1,5 +1,5 @@
 // waits: the blocking calls of a run's files (a FIFO's open, a stalled pipe's write, a slow input's read), each ended
-// by a stop signal whenever it lands.
+// by a stop whenever it lands.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +8,31 @@
 
 namespace plat {
 
-// Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT). false with errno EINTR when a
-// stop that abandons the run was requested, before the call or during it.
-bool wait_ready(int fd, short events);
-
-// Writes all `size` bytes to `fd`, each part only once poll says it fits, so that a pipe, FIFO,
-// terminal or device that stalls holds the run only until a stop signal. false with errno set
-// (EINTR after such a signal).
+// Writes all `size` bytes to `fd`. A pipe, FIFO, terminal or device that stalls holds the run only
+// until a stop that abandons the run: false with errno EINTR then (a write that need not wait is
+// still made). false with errno set on a failed write.
 bool write_all(int fd, const void* data, std::size_t size);
+
+// Around a blocking call on a stream that may stall (a FIFO, pipe or device written through stdio:
+// a write, a flush, a close), so that a stop ends it. On Windows a stop cancels such a call once it
+// has waited a few milliseconds; on POSIX the stream itself waits through write_all()
+// (open_waiting_stream()), and this does nothing. `needed`: false for a call that cannot stall.
+class StopWait {
+ public:
+  explicit StopWait(bool needed = true);
+  ~StopWait();
+  StopWait(const StopWait&) = delete;
+  StopWait& operator=(const StopWait&) = delete;
+
+ private:
+  bool needed_;
+};
+
+// POSIX (the Windows side waits in its own read_file.cpp and atomic_file.cpp, through StopWait).
+
+// Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT). false with errno EINTR when a
+// stop that abandons the run was requested, before the call or during it, and `fd` is not ready.
+bool wait_ready(int fd, short events);
 
 // Opens a FIFO or device for writing. A FIFO without a reader is tried again every few
 // milliseconds until one comes or a stop signal does (then -1 with errno EINTR). The descriptor is

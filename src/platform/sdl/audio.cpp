@@ -1,30 +1,15 @@
 // audio: the device's callback, the gain's ramps, the pause and the close.
 #include "audio.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace plat {
 
-namespace {
-
-// SDL's ALSA driver reports what goes wrong itself; the library's own lines (on a machine with no
-// sound card, eight of them) would only bury the player's one line.
-void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
-
-}  // namespace
-
-double volume_gain(int level) {
-  const double v = std::clamp(level, 0, 100) / 100.0;
-  return v * v;
-}
-
 AudioDevice::~AudioDevice() { close(); }
 
 bool AudioDevice::open(AudioEngine& engine, double gain, std::string& error) {
-  snd_lib_error_set_handler(&alsa_quiet);
+  quiet_sound_system();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -72,7 +57,8 @@ void AudioDevice::callback(void* user, Uint8* stream, int bytes) {
 void AudioDevice::fill(int16_t* out, std::size_t frames) {
   const bool running = running_.load();
   const float target = running ? target_.load() : 0.0f;
-  if (!running && fader_.gain() == 0.0f) {
+  still_.store(!running && fader_.gain() == 0.0f);
+  if (still_.load()) {
     std::fill(out, out + frames * AudioEngine::kChannels, int16_t{0});  // held: no samples, no ticks
     return;
   }

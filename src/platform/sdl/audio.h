@@ -45,6 +45,8 @@ class AudioDevice {
   // Not running: the sound fades out, then the engine, so the timer too, stands still until the
   // device runs again, and fades in from where it stopped.
   void set_running(bool running);
+  // Not running and faded out: the callback plays silence and runs no ticks. Read from any thread.
+  bool still() const { return still_.load(); }
   // Stops the callback for good; after this the engine may go.
   void close();
   bool is_open() const { return device_ != 0; }
@@ -58,11 +60,12 @@ class AudioDevice {
   AudioEngine* engine_ = nullptr;
   std::atomic<float> target_{1.0f};
   std::atomic<bool> running_{true};
+  std::atomic<bool> still_{false};
   Fader fader_{AudioEngine::kRate, 1.0f};  // the callback's own
 };
 
-// The volume steps of + and -: level 0 to 100 as the gain it plays at (a square law, so that equal
-// steps sound about equally large).
-double volume_gain(int level);
+// Before the device opens: the system's sound library says nothing of its own (SDL reports what
+// goes wrong; on Linux, ALSA's own lines for a machine with no sound card would bury that one line).
+void quiet_sound_system();
 
 }  // namespace plat

@@ -11,11 +11,11 @@
 
 namespace plat {
 
-// The folder F12 saves into: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
-// ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs (what `xdg-user-dir PICTURES` reads), else the
-// current folder. A named folder that does not exist yet is made. One that cannot be used (a file of
-// that name, a folder that cannot be made) gives the current folder, and `fallback` says why and
-// where the pictures go instead; it is left empty otherwise.
+// The folder F12 saves into: the user's pictures folder (io/places.h: $XDG_PICTURES_DIR, else the
+// XDG_PICTURES_DIR line of ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs; on Windows the Pictures
+// known folder), else the current folder. A named folder that does not exist yet is made. One that
+// cannot be used (a file of that name, a folder that cannot be made) gives the current folder, and
+// `fallback` says why and where the pictures go instead; it is left empty otherwise.
 std::string pictures_folder(std::string& fallback);
 
 // A name of its own in `dir`: flamecube-YYYYMMDD-HHMMSS.png at local time `when`, then -2, -3 and on;

@@ -1,0 +1,46 @@
+// overlay: what a live host shows over the picture: the status panel and the help screen, as small ARGB images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "keys.h"
+
+namespace plat {
+
+struct OverlayImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;  // rows top first; white glyphs on a translucent black panel
+};
+
+// The panels' ground: the status panel lets the picture show through, the help screen less so.
+constexpr uint32_t kStatusGround = 0xA0000000;  // black, about 60 % opaque
+constexpr uint32_t kHelpGround = 0xD0000000;    // about 80 %
+
+// Lines of printable ASCII (others drawn as blanks) in the console font, one below the other, with a
+// margin of 4 pixels around them, on `ground`; no lines, no image.
+OverlayImage render_panel(const std::vector<std::string>& lines, uint32_t ground = kStatusGround);
+
+// The help screen's lines: `title`, then the keys in two aligned columns.
+std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys,
+                                    const std::string& title = "flamecube: keys in the window");
+
+// What the status panel in the corner shows now.
+struct Status {
+  std::string notice;    // a passing message (volume, mute, screenshot); "" none
+  bool hint = false;     // the first seconds' "F1 help"
+  bool details = false;  // Tab: the scene, frame, frame rate and song step
+  std::string stage;     // "", "picture", "object" or "wait"
+  uint32_t frame = 0;
+  double fps = 0;
+  int song_step = -1;  // < 0 while no song plays
+  bool paused = false;
+};
+
+// The status panel's lines, top to bottom: the notice, the hint, the details, "paused"; none when
+// there is nothing to show.
+std::vector<std::string> status_lines(const Status& status);
+
+}  // namespace plat
