@@ -1,4 +1,5 @@
-// stop_waits: how a stop reaches the waits of io/waits.h; each system's own, beside its stop handlers (stop_signals.cpp).
+// stop_waits: how a stop reaches the waits of io/waits.h; each system's own, beside its stop handlers
+// (stop_signals.cpp).
 #pragma once
 
 namespace plat {

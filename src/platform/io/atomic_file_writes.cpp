@@ -23,7 +23,7 @@ bool AtomicFile::write(const void* data, std::size_t size) {
     return false;
   }
   if (size == 0) return true;
-  errno = EIO;  // fwrite need not set errno on every short write
+  errno = EIO;                             // fwrite need not set errno on every short write
   const StopWait wait(!target_.atomic());  // a pipe or device may stall
   if (std::fwrite(data, 1, size, file_) == size) return true;
   note_error(errno);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -41,9 +42,13 @@ int wait_with_stop(int fd, short events, int timeout_ms) {
   return -1;
 }
 
-bool regular(int fd) {
+// What a descriptor is, for how much may be written at once without blocking.
+enum class Kind { regular, fifo, other };
+
+Kind kind_of(int fd) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(fd, &st) != 0) return Kind::other;
+  return S_ISREG(st.st_mode) ? Kind::regular : S_ISFIFO(st.st_mode) ? Kind::fifo : Kind::other;
 }
 
 // What a waiting stream holds: its descriptor.
@@ -70,19 +75,18 @@ bool wait_ready(int fd, short events) { return wait_with_stop(fd, events, -1) > 
 
 bool write_all(int fd, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const char*>(data);
-  // A regular file never stalls; anything else is written PIPE_BUF at a time, which a pipe that
-  // poll calls writable takes without blocking.
-  const bool whole = regular(fd);
+  // A regular file never stalls. A pipe or FIFO that poll calls writable takes PIPE_BUF bytes
+  // without blocking; a terminal, device or socket only one for sure. So they get PIPE_BUF at a time
+  // (a write that stalls part way is cut short by the signal), and after a stop one byte at a time:
+  // no signal would end a write that blocked then.
+  const Kind kind = kind_of(fd);
   while (size > 0) {
-    if (!whole && !wait_ready(fd, POLLOUT)) return false;
-    const ssize_t n = ::write(fd, bytes, whole || size < PIPE_BUF ? size : PIPE_BUF);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-      if (stop_abandons()) {
-        errno = EINTR;
-        return false;
-      }
-      continue;
-    }
+    if (kind != Kind::regular && !wait_ready(fd, POLLOUT)) return false;
+    std::size_t part = size;
+    if (kind != Kind::regular)
+      part = std::min<std::size_t>(size, kind == Kind::fifo || !stop_abandons() ? PIPE_BUF : 1);
+    const ssize_t n = ::write(fd, bytes, part);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;  // the next wait looks at the stop
     if (n <= 0) {
       if (n == 0) errno = EIO;
       return false;

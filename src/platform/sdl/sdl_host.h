@@ -125,7 +125,7 @@ class SdlHost : public Host {
   bool sdl_ = false;
   bool restart_ = false;
   bool minimised_ = false;
-  std::string said_fallback_;  // the pictures folder's fallback, said once
+  std::string said_fallback_;                        // the pictures folder's fallback, said once
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
   std::vector<uint8_t> text_pixels_;                 // the text screen, indices of its colours
   Palette palette_{};                                // the shown mode's colours
