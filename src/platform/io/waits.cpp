@@ -68,8 +68,9 @@ int stream_close(void* cookie) {
 
 }  // namespace
 
-StopWait::StopWait(bool needed) : needed_(needed) {}  // the waiting stream's own polls do the work
-StopWait::~StopWait() = default;
+// The waiting stream's own polls do the work.
+void begin_stoppable_call() {}
+void end_stoppable_call() {}
 
 bool wait_ready(int fd, short events) { return wait_with_stop(fd, events, -1) > 0; }
 

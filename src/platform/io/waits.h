@@ -14,13 +14,21 @@ namespace plat {
 bool write_all(int fd, const void* data, std::size_t size);
 
 // Around a blocking call on a stream that may stall (a FIFO, pipe or device written through stdio:
-// a write, a flush, a close), so that a stop ends it. On Windows a stop cancels such a call once it
-// has waited a few milliseconds; on POSIX the stream itself waits through write_all()
-// (open_waiting_stream()), and this does nothing. `needed`: false for a call that cannot stall.
+// a write, a flush, a close), so that a stop ends it: begin_stoppable_call() before, and
+// end_stoppable_call() after; calls nest. On Windows a stop cancels such a call once it has waited a
+// few milliseconds; on POSIX the stream itself waits through write_all() (open_waiting_stream()),
+// and these do nothing.
+void begin_stoppable_call();
+void end_stoppable_call();
+// The same for a scope. `needed`: false for a call that cannot stall.
 class StopWait {
  public:
-  explicit StopWait(bool needed = true);
-  ~StopWait();
+  explicit StopWait(bool needed = true) : needed_(needed) {
+    if (needed_) begin_stoppable_call();
+  }
+  ~StopWait() {
+    if (needed_) end_stoppable_call();
+  }
   StopWait(const StopWait&) = delete;
   StopWait& operator=(const StopWait&) = delete;
 

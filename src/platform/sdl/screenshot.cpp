@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 std::string pictures_folder(std::string& fallback) {
   fallback.clear();
-  const std::string dir = user_folder(UserFolder::pictures);
+  std::string dir = user_folder(UserFolder::pictures);
   if (dir.empty()) return ".";
   std::error_code ec;
   fs::create_directories(file_path(dir), ec);

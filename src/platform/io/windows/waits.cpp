@@ -14,13 +14,9 @@
 
 namespace plat {
 
-StopWait::StopWait(bool needed) : needed_(needed) {
-  if (needed_) win::enter_stoppable_call();
-}
+void begin_stoppable_call() { win::enter_stoppable_call(); }
 
-StopWait::~StopWait() {
-  if (needed_) win::leave_stoppable_call();
-}
+void end_stoppable_call() { win::leave_stoppable_call(); }
 
 bool write_all(int fd, const void* data, std::size_t size) {
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
