@@ -79,7 +79,7 @@ const std::vector<KeyHelp>& key_help() {
       {"F12", "save a screenshot in the pictures folder (what the window shows)", false},
       {"C", "the CRT look: auto, on, off"},
       {"Tab", "show the scene, frame, frame rate and song step"},
-      {"Q, Ctrl+Q", "quit, as closing the window does", false},
+      {"Q, Ctrl+Q", "quit, as closing the window does (the captures end there)", false},
   };
   return rows;
 }
