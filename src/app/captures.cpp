@@ -6,13 +6,13 @@ namespace app {
 bool Captures::open(const Options& o, std::string& error) {
   if (!chips_.open(o, error)) return false;
   if (!o.video.empty()) {
-    video_ = std::make_unique<VideoCapture>();
+    video_ = std::make_unique<VideoCapture>(clip_);
     if (!video_->open(o, error)) {
       video_.reset();
       return false;
     }
   }
-  if (!o.png_dir.empty()) png_ = std::make_unique<PngFrames>(o.png_dir, o.png_scale);
+  if (!o.png_dir.empty()) png_ = std::make_unique<PngFrames>(o.png_dir, o.png_scale, clip_);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "../platform/audio/engine.h"
 #include "../platform/common/pc.h"
 #include "chip_captures.h"
+#include "clip.h"
 #include "options.h"
 #include "png_frames.h"
 #include "video_capture.h"
@@ -17,7 +18,8 @@ namespace app {
 // set up; the program; the music's release tail; close().
 class Captures {
  public:
-  explicit Captures(plat::Pc& pc) : pc_(pc) {}
+  // The captures hold `clip`'s span of the run.
+  Captures(plat::Pc& pc, const Clip& clip) : pc_(pc), clip_(clip), chips_(clip) {}
   Captures(const Captures&) = delete;
   Captures& operator=(const Captures&) = delete;
 
@@ -37,6 +39,7 @@ class Captures {
 
  private:
   plat::Pc& pc_;
+  const Clip& clip_;
   std::unique_ptr<PngFrames> png_;
   ChipCaptures chips_;
   std::unique_ptr<VideoCapture> video_;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "../platform/audio/engine.h"
+#include "../platform/audio/opl2_state.h"
 #include "../platform/audio/timerthread.h"
 #include "../platform/capture/wav.h"
 #include "../platform/io/atomic_file.h"
 #include "../platform/machine/machine.h"
+#include "clip.h"
 #include "listener_link.h"
 #include "options.h"
 
@@ -33,8 +35,8 @@ int read_song(const Options& o, std::vector<uint8_t>& bytes);
 //   callback, drive_without_device(); the program; finish_tail(); stop any audio device; close().
 class MusicOutputs {
  public:
-  // The chip hears `machine`'s bus and runs on its timer.
-  explicit MusicOutputs(plat::Machine& machine) : machine_(machine) {}
+  // The chip hears `machine`'s bus and runs on its timer; the files hold `clip`'s span of the run.
+  MusicOutputs(plat::Machine& machine, const Clip& clip) : machine_(machine), clip_(clip) {}
   MusicOutputs(const MusicOutputs&) = delete;
   MusicOutputs& operator=(const MusicOutputs&) = delete;
   ~MusicOutputs();
@@ -58,7 +60,14 @@ class MusicOutputs {
   int close(int status, bool complete = true);
 
  private:
+  void begin_log(plat::AtomicFile& file);
+  void log_write(plat::AtomicFile& file, const plat::OplWrite& w);
+
   plat::Machine& machine_;
+  const Clip& clip_;
+  uint64_t wav_at_ = 0;         // sample frames of the run's audio the WAV's sink has seen
+  plat::opl2::RegisterState log_state_{true};
+  bool log_started_ = false;  // the log's span has begun (with a clip: its state written)
   // What the log's bus listener holds: the file while it is open.
   std::shared_ptr<ListenerLink<plat::AtomicFile>> log_link_;
   std::string opl_log_path_;

@@ -10,6 +10,7 @@
 
 #include "../platform/audio/opl2.h"
 #include "../platform/capture/versions.h"
+#include "clip.h"
 #include "help.h"
 #ifdef FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/version.h"
@@ -133,6 +134,16 @@ OptionRule choice(std::string Options::*field, const std::vector<std::string>& a
           one_of(allowed)};
 }
 
+OptionRule clip_point(std::string Options::*field) {
+  return {true,
+          [field](Options& o, const std::string& v) {
+            ClipPoint point;
+            o.*field = v;
+            return parse_clip_point(v, point);
+          },
+          "seconds (75, 1:15.5), picture:N, object:N or wait:TICK"};
+}
+
 // The option table: the parser, --help and the manual page all read it, in this order.
 const std::vector<OptionEntry>& entries() {
   static const std::vector<OptionEntry> rows = {
@@ -226,6 +237,11 @@ const std::vector<OptionEntry>& entries() {
       {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
       {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
       {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
+      {{"--from", "T", "capture",
+        "the captures begin at T: seconds of the run at its frame rate\n(75, 1:15.5), or picture:N, object:N, "
+        "wait:TICK (the credits'\nwait, in ticks as --scancode counts them)"},
+       clip_point(&Options::from)},
+      {{"--to", "T", "capture", "the captures end after T (T included)"}, clip_point(&Options::to)},
       {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
       {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
   };

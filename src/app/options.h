@@ -51,6 +51,8 @@ struct Options {
   int png_scale = 1;
   std::string dro;
   std::string vgm;
+  std::string from;  // the captures' span: --from and --to as given ("" the run's start, its end)
+  std::string to;
 };
 
 // Parses argv[1..]; on a bad option or value returns one line naming it, otherwise "".

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../platform/common/hooks.h"
+#include "clip.h"
 #include "listener_link.h"
 
 namespace app {
@@ -13,7 +14,8 @@ namespace app {
 // repeated `scale` times. After the first failure nothing more is written.
 class PngFrames {
  public:
-  PngFrames(std::string dir, int scale) : dir_(std::move(dir)), scale_(scale) {}
+  // The frames of `clip`'s span, each under the name it has in the whole run.
+  PngFrames(std::string dir, int scale, const Clip& clip) : dir_(std::move(dir)), scale_(scale), clip_(clip) {}
   ~PngFrames() { detach(); }
   PngFrames(const PngFrames&) = delete;
   PngFrames& operator=(const PngFrames&) = delete;
@@ -29,6 +31,7 @@ class PngFrames {
 
   std::string dir_;
   int scale_;
+  const Clip& clip_;
   std::string error_;
   std::shared_ptr<ListenerLink<PngFrames>> link_;
 };

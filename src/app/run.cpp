@@ -21,10 +21,12 @@
 #include "../platform/io/say.h"
 #include "../platform/io/std_streams.h"
 #include "captures.h"
+#include "clip.h"
 #include "fault_injection.h"
 #include "music_outputs.h"
 #include "output_checks.h"
 #include "timedemo.h"
+#include "whole_run.h"
 #include "window.h"
 
 namespace app {
@@ -85,10 +87,19 @@ int run(const Options& o, const RunObservers& observers) {
   inject_faults(pc.machine.memory);  // tests only
   for (const plat::ScriptedKey& key : o.scancodes) pc.run.add_key(key);
 
+  const plat::Timeline timeline = whole_run_timeline(o);
+  Clip clip;
+  if (!clip.open(o, timeline, error)) {
+    plat::say(error);
+    return 2;
+  }
+  clip.attach(pc.hooks, pc.machine.timer);
+
   plat::AtomicFile frame_log;
   if (!o.frame_log.empty() && !frame_log.open(o.frame_log, error)) return open_failed(error);
   if (frame_log.handle() != nullptr) {
-    pc.hooks.add_frame_observer([&frame_log](const plat::Machine& m, const plat::RunState& run) {
+    pc.hooks.add_frame_observer([&frame_log, &clip](const plat::Machine& m, const plat::RunState& run) {
+      if (!clip.recording()) return;
       const std::string line = plat::frame_log_line(m.video, run);
       frame_log.write(line.data(), line.size());
     });
@@ -98,9 +109,9 @@ int run(const Options& o, const RunObservers& observers) {
   Options outputs = o;
   if (window == nullptr && !o.headless && !o.timedemo && fall_back_to_video(outputs) && !check_outputs(outputs, error))
     return open_failed(error);
-  Captures captures(pc);
+  Captures captures(pc, clip);
   if (!captures.open(outputs, error)) return open_failed(error);
-  MusicOutputs music(pc.machine);
+  MusicOutputs music(pc.machine, clip);
   Options music_options = o;
   if (window != nullptr) music_options.mute = false;  // the window mutes what it plays, and M unmutes
   if (!music.open(music_options, /*live=*/window != nullptr, error)) return open_failed(error);

@@ -9,6 +9,7 @@
 #include "../platform/audio/engine.h"
 #include "../platform/capture/videoexport.h"
 #include "../platform/common/hooks.h"
+#include "clip.h"
 #include "listener_link.h"
 #include "options.h"
 #include "progress.h"
@@ -21,7 +22,8 @@ namespace app {
 // release tail; close(). Every call but the audio comes from the main flow.
 class VideoCapture {
  public:
-  VideoCapture() = default;
+  // The video holds `clip`'s span of the run, its timeline starting where the span does.
+  explicit VideoCapture(const Clip& clip) : clip_(clip) {}
   ~VideoCapture();
   VideoCapture(const VideoCapture&) = delete;
   VideoCapture& operator=(const VideoCapture&) = delete;
@@ -48,6 +50,8 @@ class VideoCapture {
   double now() const;
   void update_total(double seconds);
 
+  const Clip& clip_;
+  uint64_t audio_at_ = 0;  // sample frames of the run's audio seen so far
   Options options_;
   int fps_ = 35;
   bool headless_ = true;

@@ -21,6 +21,13 @@ const char* stage_name(Place::Stage stage) {
   return kStageWait;
 }
 
+std::optional<Place::Stage> stage_of(const std::string& name) {
+  for (const Place::Stage stage : {Place::Stage::picture, Place::Stage::object, Place::Stage::wait}) {
+    if (name == stage_name(stage)) return stage;
+  }
+  return std::nullopt;
+}
+
 std::string place_text(const Place& place) {
   return std::string(stage_name(place.stage)) + ":" + std::to_string(place.at);
 }

@@ -17,6 +17,8 @@ struct Place {
 
 // The stage's name as the run state and the frame log name it (kStagePicture, ...).
 const char* stage_name(Place::Stage stage);
+// The stage of a name (kStagePicture, ...); none for anything else.
+std::optional<Place::Stage> stage_of(const std::string& name);
 // "picture:12", "object:1000", "wait:40".
 std::string place_text(const Place& place);
 
