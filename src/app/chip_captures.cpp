@@ -72,7 +72,7 @@ bool ChipCaptures::close(bool complete) {
     // The chip's release tail: as long after the last write (the release) as the audio's; a span
     // that ends before the run does lasts as long as it.
     const double end = clip_.ends_early() && clip_.over() ? clip_.end_seconds() - clip_.start_seconds()
-                                                         : last_ + plat::AudioEngine::kTailSeconds;
+                                                          : last_ + plat::AudioEngine::kTailSeconds;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (files_[i]->finish(end)) continue;
       plat::say(plat::cannot_write(paths_[i], errno));

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../platform/audio/opl2_state.h"
 #include "../platform/capture/chipcapture.h"
 #include "../platform/machine/oplbus.h"
-#include "../platform/audio/opl2_state.h"
 #include "clip.h"
 #include "listener_link.h"
 #include "options.h"

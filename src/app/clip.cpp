@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace app {
@@ -83,8 +84,8 @@ bool parse_clip_point(const std::string& text, ClipPoint& point) {
   return parse_seconds(text, point);
 }
 
-bool resolve_clip_point(const ClipPoint& point, const plat::Timeline& timeline, const char* option,
-                        plat::Place& place, std::string& error) {
+bool resolve_clip_point(const ClipPoint& point, const plat::Timeline& timeline, const char* option, plat::Place& place,
+                        std::string& error) {
   if (point.place) {
     if (!timeline.contains(*point.place)) {
       error = std::string(option) + " " + plat::place_text(*point.place) + ": " + extent(timeline, point.place->stage);
@@ -159,11 +160,17 @@ double Clip::end_seconds() const {
   return static_cast<double>(timeline_->end_units(*to_)) / static_cast<double>(timeline_->units_per_second());
 }
 
+double Clip::clip_seconds(double run_seconds) const {
+  const double r = run_seconds - start_seconds();
+  if (!timeline_) return r;
+  const double frames = r * timeline_->fps();
+  const double whole = std::round(frames);
+  return std::fabs(frames - whole) < 1e-6 ? whole / timeline_->fps() : r;
+}
+
 uint64_t Clip::first_sample(int rate) const { return from_ ? timeline_->sample(timeline_->units(*from_), rate) : 0; }
 
-uint64_t Clip::end_sample(int rate) const {
-  return to_ ? timeline_->sample(timeline_->end_units(*to_), rate) : kOpen;
-}
+uint64_t Clip::end_sample(int rate) const { return to_ ? timeline_->sample(timeline_->end_units(*to_), rate) : kOpen; }
 
 void Clip::span_of(uint64_t at, std::size_t count, int rate, std::size_t& first, std::size_t& n) const {
   const uint64_t lo = std::max(at, first_sample(rate));

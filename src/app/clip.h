@@ -26,8 +26,8 @@ struct ClipPoint {
 bool parse_clip_point(const std::string& text, ClipPoint& point);
 // The place a point names in `timeline` (seconds: the place shown then); false with one line in
 // `error` when the run has no such place.
-bool resolve_clip_point(const ClipPoint& point, const plat::Timeline& timeline, const char* option,
-                        plat::Place& place, std::string& error);
+bool resolve_clip_point(const ClipPoint& point, const plat::Timeline& timeline, const char* option, plat::Place& place,
+                        std::string& error);
 
 // From the run's place `from` to `to`, both included; the whole run when neither option is given.
 // The span begins when the run reaches `from` (or a later place) and ends when it passes `to`.
@@ -50,6 +50,9 @@ class Clip {
   double start_seconds() const;
   double end_seconds() const;  // only when ends_early()
   bool ends_early() const { return to_.has_value(); }
+  // A moment of the run on the clip's own clock, which starts with the span; a moment on a frame's
+  // boundary stays exactly on the clip's frame boundary (its frames are the run's).
+  double clip_seconds(double run_seconds) const;
   uint64_t first_sample(int rate) const;
   uint64_t end_sample(int rate) const;
   // The timer's stamps when the span began.

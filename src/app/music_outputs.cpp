@@ -125,7 +125,8 @@ void log_line(plat::AtomicFile& file, uint32_t since_install, uint8_t reg, uint8
 void MusicOutputs::begin_log(plat::AtomicFile& file) {
   log_started_ = true;
   if (!clip_.starts_later()) return;
-  for (const plat::opl2::RegisterWrite& r : log_state_.writes()) log_line(file, clip_.start_since_install(), r.reg, r.val);
+  for (const plat::opl2::RegisterWrite& r : log_state_.writes())
+    log_line(file, clip_.start_since_install(), r.reg, r.val);
 }
 
 void MusicOutputs::log_write(plat::AtomicFile& file, const plat::OplWrite& w) {

@@ -65,7 +65,7 @@ class MusicOutputs {
 
   plat::Machine& machine_;
   const Clip& clip_;
-  uint64_t wav_at_ = 0;         // sample frames of the run's audio the WAV's sink has seen
+  uint64_t wav_at_ = 0;  // sample frames of the run's audio the WAV's sink has seen
   plat::opl2::RegisterState log_state_{true};
   bool log_started_ = false;  // the log's span has begun (with a clip: its state written)
   // What the log's bus listener holds: the file while it is open.

@@ -117,8 +117,8 @@ double VideoCapture::now() const {
 }
 
 void VideoCapture::update_total(double seconds) {
-  const double end = clip_.ends_early() ? clip_.end_seconds()
-                                        : estimate_run_seconds(machine_->timer, *run_, options_, fps_, seconds);
+  const double end =
+      clip_.ends_early() ? clip_.end_seconds() : estimate_run_seconds(machine_->timer, *run_, options_, fps_, seconds);
   progress_->set_total(static_cast<int64_t>(std::ceil((end - clip_.start_seconds()) * fps_)));
 }
 
@@ -126,7 +126,7 @@ void VideoCapture::on_frame(const plat::Video& video) {
   const double seconds = headless_ ? static_cast<double>(presented_) / fps_ : now();
   ++presented_;
   if (!clip_.recording()) return;
-  export_->screen(plat::ScreenImage::graphics_of(video, seconds - clip_.start_seconds()));
+  export_->screen(plat::ScreenImage::graphics_of(video, clip_.clip_seconds(seconds)));
   text_.graphics_shown();
   update_total(seconds);
 }
@@ -144,8 +144,7 @@ void VideoCapture::on_audio(const int16_t* samples, std::size_t count) {
 void VideoCapture::poll() {
   const double seconds = now();
   if (!clip_.recording()) return;
-  if (auto image = text_.next(machine_->video, machine_->text, seconds - clip_.start_seconds()))
-    export_->screen(*image);
+  if (auto image = text_.next(machine_->video, machine_->text, clip_.clip_seconds(seconds))) export_->screen(*image);
   update_total(seconds);
 }
 
