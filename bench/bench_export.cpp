@@ -19,13 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/screen_shape.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFps = 35.0;  // the exports' frame rate, the player's default
+constexpr double kFps = plat::kStandardFps;  // the exports' frame rate
 
 struct Export {
   bool ok = false;

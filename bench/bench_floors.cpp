@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
 #include "demo/dbuffer.h"
 #include "demo/render.h"
 #include "demo/scenes.h"
@@ -30,6 +30,7 @@
 #include "platform/audio/engine.h"
 #include "platform/audio/opl2.h"
 #include "platform/common/pc.h"
+#include "platform/common/screen_shape.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ const ChipStream& run_stream() {
     o.wav = scratch("flamecube_bench_stream.wav");
     timed_run(o);
     // The player is installed on the last tick due when the 315 picture frames end.
-    const uint64_t install = 315 * plat::kPitHz / (plat::kPitDivisor * 35);
+    const uint64_t install = 315 * plat::kPitHz / (plat::kPitDivisor * plat::kStandardFps);
     std::ifstream log(o.opl_log);
     unsigned tick = 0, reg = 0, val = 0;
     for (std::string line; std::getline(log, line);) {

@@ -16,14 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
+#include "platform/common/screen_shape.h"
 #include "platform/common/stop.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFps = 35;
+constexpr int kFps = plat::kStandardFps;
 constexpr std::size_t kIntervals = 350;
 const char* const kRenderers[] = {"auto", "cpu", "gpu"};
 

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/common/screen_shape.h"
 #include "platform/sdl/scaler.h"
 
 namespace {
 
-constexpr double kFps = 35;
+constexpr double kFps = plat::kStandardFps;
 
 // Arguments: the window's picture width and height, the scaling, and the frame (320 or the text
 // screen's 640 across).
@@ -32,7 +33,7 @@ void BM_ScaleFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(surface.size() * 4));
-  // A frame's time × 35 frames a second, in per cent of a core.
+  // A frame's time × the standard frames a second, in per cent of a core.
   state.counters["pct_at_35fps"] = benchmark::Counter(
       1.0 / (kFps * 100.0), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

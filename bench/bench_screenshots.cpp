@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
 #include "platform/common/stop.h"
 
 namespace {

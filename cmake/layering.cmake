@@ -1,4 +1,5 @@
-# layering: the demo's core may reach the host only through the platform boundary header.
+# layering: the demo's core may reach the host only through the platform boundary header, and the
+# platform reaches neither up into the demo nor into the player.
 #
 # Every include of the core is resolved as the compiler resolves it: a quoted name against the
 # including file's folder, then against src/ (the one include folder); an angle-bracket name against
@@ -117,5 +118,64 @@ function(flamecube_check_core_includes core include_dir)
     flamecube_check_directives("${src}" "${here}" "${raw}" "${core}" "${include_dir}")
     flamecube_preprocessed_text("${src}" plain)
     flamecube_check_directives("${src}" "${here}" "${plain}" "${core}" "${include_dir}")
+  endforeach()
+endfunction()
+
+# Fails the configure naming the platform's `file` and the directive `line`.
+function(flamecube_refuse_platform_include file line why)
+  message(FATAL_ERROR "${file}: the platform may include neither the demo (src/demo) nor the player (src/app): "
+                      "${line} (${why})")
+endfunction()
+
+# Checks the directives of one text of the platform's `src`, in folder `here`: a name that resolves
+# into src/demo or src/app (quoted: against `here`, then `include_dir`; angle brackets: against
+# `include_dir`) fails; names outside src/ are the host's libraries and pass.
+function(flamecube_check_platform_directives src here text include_dir)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[ \t]*(#|%:)[ \t]*(include|include_next|import)(.*)$")
+      continue()
+    endif()
+    string(STRIP "${CMAKE_MATCH_3}" operand)
+    if(operand MATCHES "^\"([^\"]+)\"")
+      set(candidates "${here}/${CMAKE_MATCH_1}" "${include_dir}/${CMAKE_MATCH_1}")
+    elseif(operand MATCHES "^<([^>]+)>")
+      set(candidates "${include_dir}/${CMAKE_MATCH_1}")
+    else()
+      flamecube_refuse_platform_include("${src}" "${line}" "a name the check cannot read")
+    endif()
+    foreach(candidate ${candidates})
+      if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+        get_filename_component(found "${candidate}" REALPATH)
+        foreach(upper demo app)
+          string(FIND "${found}" "${include_dir}/${upper}/" above)
+          if(above EQUAL 0)
+            flamecube_refuse_platform_include("${src}" "${line}" "${found} lies in src/${upper}")
+          endif()
+        endforeach()
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Checks every source and header below `platform`, read as written and with its comments blanked.
+function(flamecube_check_platform_includes platform include_dir)
+  get_filename_component(platform "${platform}" REALPATH)
+  get_filename_component(include_dir "${include_dir}" REALPATH)
+  file(GLOB_RECURSE sources "${platform}/*")
+  foreach(src ${sources})
+    if(NOT src MATCHES "\\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inc|ipp|tpp)$")
+      continue()
+    endif()
+    get_filename_component(here "${src}" DIRECTORY)
+    file(READ "${src}" raw)
+    string(REPLACE "\\\n" "" raw "${raw}")
+    flamecube_check_platform_directives("${src}" "${here}" "${raw}" "${include_dir}")
+    flamecube_preprocessed_text("${src}" plain)
+    flamecube_check_platform_directives("${src}" "${here}" "${plain}" "${include_dir}")
   endforeach()
 endfunction()

@@ -28,7 +28,7 @@ target_sources(flamecube PRIVATE ${windows_data}/flamecube.rc)
 target_link_options(flamecube PRIVATE LINKER:--subsystem,windows LINKER:--entry,mainCRTStartup)
 # What the Windows side of the platform calls beyond the C runtime: handle facts from ntdll, random
 # names from bcrypt, the known folders and the command line from shell32.
-target_link_libraries(flamecube_platform PUBLIC ntdll bcrypt shell32 ole32)
+target_link_libraries(flamecube_pc PUBLIC ntdll bcrypt shell32 ole32)
 
 # The zip (cpack): the program, the README, the licence, the notes on Windows, the exact versions of
 # the libraries built in and their licences. The sources archive beside it is written by
@@ -62,8 +62,8 @@ target_include_directories(flamecube_gtest SYSTEM PUBLIC ${gtest_root}/include P
 target_link_libraries(flamecube_gtest PUBLIC Threads::Threads)
 file(GLOB windows_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/support/*.cpp
      ${PROJECT_SOURCE_DIR}/tests/windows/*.cpp)
-foreach(posix_only archive faults layering outputs sdl timedemo whole_run_outputs xvfb run_audio capture song_asset
-        chipcapture settings windows support/child_process support/xserver)
+foreach(posix_only archive faults layering outputs sdl_host window_run window_process timedemo whole_run_outputs xvfb
+        run_audio capture song_asset chipcapture settings windows support/child_process support/xserver)
   list(REMOVE_ITEM windows_test_sources ${PROJECT_SOURCE_DIR}/tests/test_${posix_only}.cpp
        ${PROJECT_SOURCE_DIR}/tests/${posix_only}.cpp)
 endforeach()

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/music_outputs.h"
-#include "app/options.h"
+#include "app/setup/options.h"
+#include "app/setup/run_setup.h"
 #include "demo/musik2.h"
 #include "fuzz_support.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/setup/options.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -8,9 +8,9 @@ libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libx11-dev libasound2-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
-# web: the WebAssembly toolchain and the browser the web tests drive (run.sh --web, test.sh); npm
-# where Node.js came without it.
-FLAMECUBE_PACKAGES_web="emscripten chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
+# web: the WebAssembly toolchain, the bundler of the page's modules and the browser the web tests
+# drive (run.sh --web, test.sh); npm where Node.js came without it.
+FLAMECUBE_PACKAGES_web="emscripten esbuild chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
 # xtest: the window tests' own X server, window manager and keyboard.
 FLAMECUBE_PACKAGES_xtest="xvfb xdotool openbox"
 # windows: the MinGW-w64 cross compiler and its zlib, the assembler x264 and FFmpeg want, Debian's

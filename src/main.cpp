@@ -1,8 +1,9 @@
 // main: parses the command line and plays the demo.
 #include <cerrno>
 
-#include "app/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
+#include "app/version.h"
 #include "platform/io/files.h"
 #include "platform/io/say.h"
 #include "platform/io/std_streams.h"

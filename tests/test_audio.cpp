@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "app/music_outputs.h"
-#include "app/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
 #include "demo/musik2.h"
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
-#include "platform/audio/timerthread.h"
 #include "platform/capture/wav.h"
+#include "platform/threads/timerthread.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 

@@ -87,40 +87,50 @@ TEST(DeviceFaults, WithoutAnAudioDeviceTheRunGoesOnSilentlyInTheWindow) {
   fs::remove_all(dir);
 }
 
-TEST(DeviceFaults, WithoutADisplayTheRunGoesOnHeadless) {
-  const std::string dir = fresh_folder("nodisplay");
-  const std::string log = dir + "/frames.log";
-  ChildRequest request;
-  request.args = recorded_run(log);
-  request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
-  request.cwd = dir;
-  const ChildResult r = run_child(request);
-  ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
-  const std::vector<std::string> err = split_lines(r.err);
-  ASSERT_EQ(err.size(), 1u) << r.err;
-  EXPECT_EQ(err[0].rfind("flamecube: no display (", 0), 0u) << err[0];
-  EXPECT_NE(err[0].find("running headless"), std::string::npos) << err[0];
-  EXPECT_EQ(read_file(log), read_file(kReference));
-  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frames.log"});  // a frame log asked for: no video instead
-  fs::remove_all(dir);
-}
-
-TEST(DeviceFaults, WithoutADisplayAnEarlierVideoIsKept) {
-  const std::string dir = fresh_folder("fallback");
-  { std::ofstream(dir + "/flamecube.mp4") << "an earlier run"; }
-  ChildRequest request;
-  request.args = {"--scene", "none", "--video-size", "160x120"};
-  request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
-  request.cwd = dir;
-  const ChildResult r = run_child(request);
-  ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
-  const std::vector<std::string> err = split_lines(r.err);
-  ASSERT_GE(err.size(), 2u) << r.err;
-  EXPECT_EQ(err[1], "flamecube: rendering the run to flamecube-2.mp4 instead (flamecube.mp4 exists)");
-  EXPECT_EQ(read_file(dir + "/flamecube.mp4"), "an earlier run");
-  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"flamecube-2.mp4", "flamecube.mp4"}));
-  EXPECT_GT(fs::file_size(dir + "/flamecube-2.mp4"), 1000u);
-  fs::remove_all(dir);
+// Without a display the run goes on headless: into the outputs asked for, or, with none, into a
+// video beside an earlier one, which is kept.
+TEST(DeviceFaults, WithoutADisplay) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // "LOG" the frame log's path
+    const char* earlier;            // a file there before the run, or ""
+    const char* second_line;        // the line after "no display (...)", or "" for none
+    std::vector<std::string> files;
+  } cases[] = {
+      {"frame log", {"--seed", "1234", "--scancode", "wait:1:1", "--frame-log", "LOG"}, "", "", {"frames.log"}},
+      {"video instead",
+       {"--scene", "none", "--video-size", "160x120"},
+       "flamecube.mp4",
+       "flamecube: rendering the run to flamecube-2.mp4 instead (flamecube.mp4 exists)",
+       {"flamecube-2.mp4", "flamecube.mp4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = fresh_folder("nodisplay");
+    const std::string log = dir + "/frames.log";
+    if (*c.earlier != '\0') std::ofstream(dir + "/" + c.earlier) << "an earlier run";
+    ChildRequest request;
+    for (const std::string& a : c.args) request.args.push_back(a == "LOG" ? log : a);
+    request.env = {{"SDL_VIDEODRIVER", "nonexistent"}};
+    request.cwd = dir;
+    const ChildResult r = run_child(request);
+    ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
+    const std::vector<std::string> err = split_lines(r.err);
+    ASSERT_GE(err.size(), 1u) << r.err;
+    EXPECT_EQ(err[0].rfind("flamecube: no display (", 0), 0u) << err[0];
+    EXPECT_NE(err[0].find("running headless"), std::string::npos) << err[0];
+    if (*c.second_line == '\0') {
+      EXPECT_EQ(err.size(), 1u) << r.err;
+      EXPECT_EQ(read_file(log), read_file(kReference));
+    } else {
+      ASSERT_GE(err.size(), 2u) << r.err;
+      EXPECT_EQ(err[1], c.second_line);
+      EXPECT_EQ(read_file(dir + "/" + c.earlier), "an earlier run");
+      EXPECT_GT(fs::file_size(dir + "/" + c.files[0]), 1000u);
+    }
+    EXPECT_EQ(folder_names(dir), c.files);  // a frame log asked for: no video instead
+    fs::remove_all(dir);
+  }
 }
 
 // ---- A full disk while an output is written ----
@@ -196,16 +206,36 @@ std::vector<double> seeded_moments(unsigned seed, std::size_t count) {
 
 const std::vector<std::string> kEveryOutput = {"run.dro", "run.log", "run.mp4", "run.opl", "run.vgm", "run.wav"};
 
-// An undisturbed run with every output: it completes every file. The size of its frame log
-// measures the moments.
-std::uintmax_t whole_run(const ChildRequest& request, const std::string& dir) {
+// The undisturbed run with every output, which completes every file: the tests that stop a run
+// compare with it, and the size of its frame log measures their moments. EveryOutput.BaselineRun
+// makes it once for them all (a ctest fixture); a test run alone makes it when it is missing.
+std::string baseline_dir() { return (fs::path(::testing::TempDir()) / "flamecube_every_output_baseline").string(); }
+
+void make_baseline() {
+  const std::string dir = baseline_dir();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ChildRequest request;
+  request.args = run_with_outputs(dir);
   const ChildResult whole = run_child(request);
   EXPECT_TRUE(whole.exited && whole.status == 0) << describe(whole);
   EXPECT_EQ(folder_names(dir), kEveryOutput);
+}
+
+// The baseline's folder, made first if it is not complete.
+std::string baseline() {
   std::error_code ec;
-  const std::uintmax_t bytes = fs::file_size(dir + "/run.log", ec);
+  if (!fs::is_directory(baseline_dir(), ec) || folder_names(baseline_dir()) != kEveryOutput) make_baseline();
+  return baseline_dir();
+}
+
+std::uintmax_t baseline_log_bytes() {
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(baseline() + "/run.log", ec);
   return ec ? 0 : bytes;
 }
+
+TEST(EveryOutput, BaselineRun) { make_baseline(); }
 
 // Waits for a moment of the run measured by its own progress, not by the clock (which a loaded
 // machine stretches): until its frame log, still under its temporary name, holds `bytes`. false
@@ -240,7 +270,7 @@ TEST_P(StopSignal, EndsTheRunCleanlyAtAnyMomentAndLeavesNoFile) {
   const std::string dir = fresh_folder("stop" + std::to_string(sig));
   ChildRequest request;
   request.args = run_with_outputs(dir);
-  const std::uintmax_t log_bytes = whole_run(request, dir);
+  const std::uintmax_t log_bytes = baseline_log_bytes();
 
   const std::vector<double> moments = stop_moments(sig);
   int delivered = 0;
@@ -283,11 +313,9 @@ class BrokenPipe : public ::testing::TestWithParam<bool> {};
 TEST_P(BrokenPipe, EveryFileIsCompletedAtAnyMoment) {
   const bool reader_leaves = GetParam();
   const std::string dir = fresh_folder(reader_leaves ? "reader_leaves" : "sigpipe");
-  const std::string whole_dir = dir + "/whole";
+  const std::string whole_dir = baseline();
+  const std::uintmax_t log_bytes = baseline_log_bytes();
   ChildRequest request;
-  request.args = run_with_outputs(whole_dir);
-  fs::create_directories(whole_dir);
-  const std::uintmax_t log_bytes = whole_run(request, whole_dir);
   const std::string run_dir = dir + "/run";
   fs::create_directories(run_dir);
   request.args = run_with_outputs(run_dir);

@@ -1,11 +1,14 @@
 // test_layering: the configure refuses a demo core that includes any platform header but the
-// boundary, however the path is spelt, or any host library; each case on a scratch copy of the tree.
+// boundary, however the path is spelt, or any host library, and a platform that includes the demo
+// or the player; each case on a scratch copy of the tree.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -21,17 +24,34 @@ struct IncludeCase {
 
 void PrintTo(const IncludeCase& c, std::ostream* os) { *os << c.line; }
 
-// A scratch copy of what the configure reads first: the top CMakeLists.txt, cmake/ and src/; with
-// `whole`, everything but the repository and the build folders.
+// The files of the source tree that git tracks, relative to it: never a build folder, whatever
+// its name or place.
+std::vector<std::string> tracked_files() {
+  testing_support::ChildRequest request;
+  request.program = FLAMECUBE_GIT;
+  request.args = {"-C", FLAMECUBE_SOURCE_DIR, "ls-files", "--cached"};
+  const testing_support::ChildResult r = testing_support::run_child(request);
+  EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+  std::vector<std::string> files;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) files.push_back(line);
+  return files;
+}
+
+// A scratch copy of the tracked files that the configure reads first: the top CMakeLists.txt,
+// cmake/ and src/; with `whole`, every tracked file.
 fs::path scratch_tree(const std::string& name, bool whole) {
+  static const std::vector<std::string> files = tracked_files();
   const fs::path source(FLAMECUBE_SOURCE_DIR);
   fs::path tree = fs::path(testing_support::fresh_folder("layering-" + name)) / "tree";
-  fs::create_directories(tree);
-  for (const auto& entry : fs::directory_iterator(source)) {
-    const std::string top = entry.path().filename().string();
-    if (top == ".git" || top.rfind("build", 0) == 0) continue;
+  for (const std::string& file : files) {
+    const std::string top = file.substr(0, file.find('/'));
     if (!whole && top != "CMakeLists.txt" && top != "cmake" && top != "src") continue;
-    fs::copy(entry.path(), tree / top, fs::copy_options::recursive);
+    std::error_code ec;
+    if (!fs::exists(source / file, ec)) continue;  // deleted in the work tree, not yet in git
+    fs::create_directories((tree / file).parent_path());
+    fs::copy_file(source / file, tree / file);
   }
   return tree;
 }
@@ -83,7 +103,7 @@ const IncludeCase kRefused[] = {
     {"HeadlessDotted", "rtl.cpp", "#include \"./../platform/./headless/headless.h\""},
     {"IoThroughBoundaryFolder", "rtl.cpp", "#include \"../platform/../platform/io/say.h\""},
     {"AngleBrackets", "rtl.cpp", "#include <platform/common/stop.h>"},
-    {"ThePlayer", "rtl.cpp", "#include \"../app/options.h\""},
+    {"ThePlayer", "rtl.cpp", "#include \"../app/setup/options.h\""},
     // Host libraries.
     {"Sdl", "rtl.cpp", "#include <SDL.h>"},
     {"Sdl2Folder", "rtl.cpp", "#include <SDL2/SDL.h>"},
@@ -119,5 +139,44 @@ TEST(Layering, TheBoundaryAndTheStandardLibraryPass) {
   EXPECT_EQ(one_line(r.err).find("may include only"), std::string::npos) << r.err;
   fs::remove_all(tree.parent_path());
 }
+
+// ---- The platform reaches neither up into the demo nor into the player ----
+
+struct PlatformCase {
+  const char* name;
+  const char* file;  // below src/platform/
+  const char* line;
+  const char* lies_in;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.line; }
+
+class RefusedPlatformInclude : public ::testing::TestWithParam<PlatformCase> {};
+
+TEST_P(RefusedPlatformInclude, FailsTheConfigureNamingTheFile) {
+  const PlatformCase& c = GetParam();
+  const fs::path tree = scratch_tree(std::string("platform-") + c.name, false);
+  append(tree / "src/platform" / c.file, c.line);
+  const testing_support::ChildResult r = configure(tree);
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0) << "the configure accepted " << c.line;
+  const std::string err = one_line(r.err);
+  EXPECT_NE(err.find("the platform may include neither the demo"), std::string::npos) << r.err;
+  EXPECT_NE(err.find(std::string("src/platform/") + c.file + ":"), std::string::npos) << r.err;
+  EXPECT_NE(err.find(std::string("lies in ") + c.lies_in), std::string::npos) << r.err;
+  fs::remove_all(tree.parent_path());
+}
+
+const PlatformCase kRefusedPlatform[] = {
+    {"DemoRelative", "web/web_host.cpp", "#include \"../../demo/scenes.h\"", "src/demo"},
+    {"DemoFromSrc", "common/pc.cpp", "#include \"demo/musik2.h\"", "src/demo"},
+    {"DemoAngleBrackets", "headless/headless.cpp", "#include <demo/render.h>", "src/demo"},
+    {"PlayerRelative", "sdl/sdl_host.cpp", "#include \"../../app/setup/options.h\"", "src/app"},
+    {"PlayerDotted", "player/controls.cpp", "#include \"./../../app/./run.h\"", "src/app"},
+    {"PlayerInAHeader", "machine/timer.h", "#include \"app/setup/run_setup.h\"", "src/app"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlatformLayering, RefusedPlatformInclude, ::testing::ValuesIn(kRefusedPlatform),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

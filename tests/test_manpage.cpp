@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/help.h"
 #include "app/manpage.h"
-#include "app/options.h"
+#include "app/setup/help.h"
+#include "app/setup/options.h"
+#include "app/version.h"
 #include "support/files.h"
 
 namespace {

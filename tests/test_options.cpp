@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/help.h"
-#include "app/options.h"
+#include "app/setup/help.h"
+#include "app/setup/options.h"
 #include "platform/common/stop.h"
 
 namespace {
@@ -98,4 +98,53 @@ TEST(Options, TheExitStatusTableListsEveryStatusAndHelpShowsIt) {
   const std::string help = app::usage_text();
   EXPECT_NE(help.find("exit status:\n  0 "), std::string::npos);
   EXPECT_NE(help.find("\n  129 "), std::string::npos);
+}
+
+// The page's address: its keys are options of the same table, read by the same rules, with the
+// same messages; a key the table does not know, or one given twice, is refused too.
+TEST(Options, TheAddressReadsItsKeysWithTheTable) {
+  const struct {
+    const char* search;
+    std::vector<std::string> errors;
+    const char* scene;
+    int seed;  // -1: not seeded
+    const char* core;
+    int fps;
+    bool mute;
+  } cases[] = {
+      {"", {}, "all", -1, "nuked", 35, false},
+      {"?seed=1&scene=object&fps=50&core=woody&mute", {}, "object", 1, "woody", 50, true},
+      {"seed=65535&mute=off&core=ken", {}, "all", 65535, "ken", 35, false},
+      {"?mute=yes&scene=pi%63ture&seed=+7",
+       {"bad value for seed: \" 7\" (expected 0 to 65535)"},
+       "picture",
+       -1,
+       "nuked",
+       35,
+       true},
+      {"?seed=70000&scene=intro&mute=maybe&sede=1&fps=1&fps=2",
+       {"bad value for seed: \"70000\" (expected 0 to 65535)",
+        "bad value for scene: \"intro\" (expected all, picture, object or none)",
+        "bad value for mute: \"maybe\" (expected on or off)",
+        "unknown address key \"sede\" (known: fps, seed, scene, core, mute)", "fps is given more than once"},
+       "intro",
+       -1,
+       "nuked",
+       35,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    app::Options o;
+    EXPECT_EQ(app::parse_address(app::query_pairs(c.search), o), c.errors);
+    if (c.errors.size() > 1) continue;  // a refused choice is no choice
+    EXPECT_EQ(o.scene, c.scene);
+    EXPECT_EQ(o.seeded, c.seed >= 0);
+    if (c.seed >= 0) {
+      EXPECT_EQ(o.seed, c.seed);
+    }
+    EXPECT_EQ(o.opl_core, c.core);
+    EXPECT_EQ(o.fps, c.fps);
+    EXPECT_EQ(o.mute, c.mute);
+  }
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "app/run.h"
+#include "app/setup/options.h"
 #include "measure.h"
 #include "platform/audio/engine.h"
 #include "render.h"

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/common/rgb.h"
+#include "platform/player/controls.h"
+#include "platform/player/overlay.h"
+#include "platform/player/pacer.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/layout.h"
-#include "platform/sdl/overlay.h"
-#include "platform/sdl/pacer.h"
 #include "platform/sdl/pixels.h"
 #include "platform/sdl/scancode.h"
 

@@ -343,62 +343,57 @@ class LiteralFill {
   const uint8_t* tex_;
 };
 
-// Random triangles of the scenes' kind (on the page, products within 16 bits, depths that
-// wrap their accumulators) against the literal rules, over a filled texture.
-TEST_F(TextpolyTest, AgreesWithTheLiteralRulesOnThePage) {
-  std::mt19937 rng(12345);
-  for (auto& t : texture) t = static_cast<uint8_t>(rng() % 8 == 0 ? 0 : rng());
-  std::vector<uint8_t> ref_page = page;
-  std::vector<uint16_t> ref_z1 = z1, ref_z2 = z2;
-  const LiteralFill literal(ref_page.data(), ref_z1.data(), ref_z2.data(), texture.data());
-  auto pick = [&](int lo, int hi) { return s16(lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1))); };
-  for (int i = 0; i < 3000; ++i) {
-    const int ox = pick(0, 219), oy = pick(0, 99);
-    std::array<V, 3> c;
-    for (V& v : c) {
-      v = {s16(ox + pick(0, 100)), s16(oy + pick(0, 100)), pick(-20, 200), pick(-20, 120), pick(300, 900)};
-    }
-    if (i % 7 == 0) c[1].x = c[0].x;  // shared columns
-    if (i % 11 == 0) c[2].y = c[1].y;
-    fill(c[0], c[1], c[2]);
-    literal.textpoly(c[0], c[1], c[2]);
-    ASSERT_EQ(page, ref_page) << "triangle " << i;
-    ASSERT_EQ(z1, ref_z1) << "triangle " << i;
-    ASSERT_EQ(z2, ref_z2) << "triangle " << i;
-    if (i % 100 == 99) {  // start over now and then, so that depths keep passing
-      std::fill(z1.begin(), z1.end(), kFar);
-      std::fill(z2.begin(), z2.end(), kFar);
-      ref_z1 = z1;
-      ref_z2 = z2;
-    }
-  }
-}
+// Random triangles on the page, filled and checked against the literal rules, in batches: with
+// the scenes' ranges of texture coordinates and depths (some sharing a column or a row), and with
+// coordinates and depths so far apart that their products wrap in 16 bits (rows stay within it, as
+// the literal rules need): the fill keeps those wraps. Depths start over after each batch, so
+// that they keep passing.
+struct RandomFills {
+  const char* name;
+  unsigned seed;
+  int triangles;
+  int batch;
+  int uv_lo, u_hi, v_hi;  // texture coordinates from uv_lo to u_hi and v_hi
+  int z_lo, z_hi;
+  bool shared_edges;
+};
 
-// On the page, but with texture coordinates and depths so far apart that their products wrap
-// in 16 bits (rows stay within it, as the literal rules need): the fill keeps those wraps.
-TEST_F(TextpolyTest, AgreesWithTheLiteralRulesWhenProductsWrap) {
-  std::mt19937 rng(777);
-  for (auto& t : texture) t = static_cast<uint8_t>(rng() % 8 == 0 ? 0 : rng());
-  std::vector<uint8_t> ref_page = page;
-  std::vector<uint16_t> ref_z1 = z1, ref_z2 = z2;
-  const LiteralFill literal(ref_page.data(), ref_z1.data(), ref_z2.data(), texture.data());
-  auto pick = [&](int lo, int hi) { return s16(lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1))); };
-  for (int i = 0; i < 1000; ++i) {
-    const int ox = pick(0, 219), oy = pick(0, 99);
-    std::array<V, 3> c;
-    for (V& v : c) {
-      v = {s16(ox + pick(0, 100)), s16(oy + pick(0, 100)), pick(-3000, 3000), pick(-3000, 3000), pick(-32768, 32767)};
-    }
-    fill(c[0], c[1], c[2]);
-    literal.textpoly(c[0], c[1], c[2]);
-    ASSERT_EQ(page, ref_page) << "triangle " << i;
-    ASSERT_EQ(z1, ref_z1) << "triangle " << i;
-    ASSERT_EQ(z2, ref_z2) << "triangle " << i;
-    if (i % 50 == 49) {
-      std::fill(z1.begin(), z1.end(), kFar);
-      std::fill(z2.begin(), z2.end(), kFar);
-      ref_z1 = z1;
-      ref_z2 = z2;
+TEST_F(TextpolyTest, AgreesWithTheLiteralRules) {
+  const RandomFills cases[] = {
+      {"on the page", 12345, 3000, 100, -20, 200, 120, 300, 900, true},
+      {"products wrap", 777, 1000, 50, -3000, 3000, 3000, -32768, 32767, false},
+  };
+  for (const RandomFills& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(page.begin(), page.end(), 0);
+    std::fill(z1.begin(), z1.end(), kFar);
+    std::fill(z2.begin(), z2.end(), kFar);
+    std::mt19937 rng(c.seed);
+    for (auto& t : texture) t = static_cast<uint8_t>(rng() % 8 == 0 ? 0 : rng());
+    std::vector<uint8_t> ref_page = page;
+    std::vector<uint16_t> ref_z1 = z1, ref_z2 = z2;
+    const LiteralFill literal(ref_page.data(), ref_z1.data(), ref_z2.data(), texture.data());
+    auto pick = [&](int lo, int hi) { return s16(lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1))); };
+    for (int i = 0; i < c.triangles; ++i) {
+      const int ox = pick(0, 219), oy = pick(0, 99);
+      std::array<V, 3> t;
+      for (V& v : t) {
+        v = {s16(ox + pick(0, 100)), s16(oy + pick(0, 100)), pick(c.uv_lo, c.u_hi), pick(c.uv_lo, c.v_hi),
+             pick(c.z_lo, c.z_hi)};
+      }
+      if (c.shared_edges && i % 7 == 0) t[1].x = t[0].x;
+      if (c.shared_edges && i % 11 == 0) t[2].y = t[1].y;
+      fill(t[0], t[1], t[2]);
+      literal.textpoly(t[0], t[1], t[2]);
+      ASSERT_EQ(page, ref_page) << "triangle " << i;
+      ASSERT_EQ(z1, ref_z1) << "triangle " << i;
+      ASSERT_EQ(z2, ref_z2) << "triangle " << i;
+      if (i % c.batch == c.batch - 1) {
+        std::fill(z1.begin(), z1.end(), kFar);
+        std::fill(z2.begin(), z2.end(), kFar);
+        ref_z1 = z1;
+        ref_z2 = z2;
+      }
     }
   }
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/whole_run.h"
+#include "app/setup/options.h"
+#include "app/setup/whole_run.h"
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/track.h"

@@ -169,8 +169,17 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
   unsigned long window_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, XvfbTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "openbox" : "none"; });
+std::string manager_name(const ::testing::TestParamInfo<bool>& p) { return p.param ? "openbox" : "none"; }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, XvfbTest, ::testing::Values(false, true), manager_name);
+
+// What does not depend on the window manager, seen without one.
+class XvfbBareTest : public XvfbTest {};
+INSTANTIATE_TEST_SUITE_P(WindowManager, XvfbBareTest, ::testing::Values(false), manager_name);
+
+// What only a window manager does.
+class XvfbManagedTest : public XvfbTest {};
+INSTANTIATE_TEST_SUITE_P(WindowManager, XvfbManagedTest, ::testing::Values(true), manager_name);
 
 // Frames of each stage in a frame log.
 int frames_of(const std::vector<std::string>& log, const std::string& stage) {
@@ -519,8 +528,7 @@ constexpr int kSeamTolerance = 2;
 // panel and the credits, each at 640 by 480 (exact across, blended rows) and at 1000 by 700 (seams
 // both ways). They differ only where the sharp scaling blends two neighbours at a seam, by the
 // rounding of the blend's weight.
-TEST_P(XvfbTest, BothWaysOfDrawingShowTheSamePixels) {
-  if (GetParam()) GTEST_SKIP() << "the pixels do not depend on the window manager: compared without one";
+TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSamePixels) {
   std::vector<std::vector<uint32_t>> shots[2];
   const std::string renderers[2] = {"cpu", "gpu"};
   std::vector<uint32_t> held[2];  // the paused frame as it is (a raw screenshot)
@@ -644,8 +652,7 @@ TEST_P(XvfbTest, AnExternalCloseEndsTheRunAsTheCloseButtonDoes) {
 }
 
 // A minimised window is already unmapped, so its destruction brings no unmap notice at all.
-TEST_P(XvfbTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
-  if (!GetParam()) GTEST_SKIP() << "without a window manager nobody minimises the window";
+TEST_P(XvfbManagedTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
   ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
   ASSERT_TRUE(wait_for_credits());
   x_->xdotool({"windowminimize", "--sync", std::to_string(window_)});

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { serve } from '../../scripts/serve.mjs';
-import { NATIVE, ROOT, SITE, launchBrowser, loadModule, withTempDir } from '../../tests/web/support.mjs';
+import { NATIVE, ROOT, SITE, launchBrowser, loadModule, referenceArgs, withTempDir } from '../../tests/web/support.mjs';
 
 const FRAMES = [300, 900, 1200, 2000, 2300];
 const REPEATS = 7;
@@ -51,15 +51,13 @@ function nativeRun(args) {
 }
 
 function wasmRun(module, audio) {
-  const scene = module.allocateUTF8('all');
-  const core = module.allocateUTF8('nuked');
+  const args = module.allocateUTF8(referenceArgs('nuked'));
   const times = Array.from({ length: REPEATS }, () => {
     const start = performance.now();
-    if (module._fc_headless(scene, 1234, core, 35, 1, audio ? 1 : 0) !== 0) throw new Error('headless run failed');
+    if (module._fc_headless(args, audio ? 1 : 0) !== 0) throw new Error('headless run failed');
     return performance.now() - start;
   });
-  module._free(scene);
-  module._free(core);
+  module._free(args);
   return median(times);
 }
 

@@ -8,8 +8,8 @@
 #include "../platform/common/pc.h"
 #include "chip_captures.h"
 #include "clip.h"
-#include "options.h"
 #include "png_frames.h"
+#include "setup/options.h"
 #include "video_capture.h"
 
 namespace app {

@@ -10,7 +10,7 @@
 #include "../platform/machine/oplbus.h"
 #include "clip.h"
 #include "listener_link.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

@@ -10,24 +10,10 @@
 #include "../platform/common/hooks.h"
 #include "../platform/common/timeline.h"
 #include "../platform/machine/timer.h"
-#include "options.h"
+#include "setup/clip_point.h"
+#include "setup/options.h"
 
 namespace app {
-
-// A moment as --from and --to name it: a place ("object:1000", "wait:40") or seconds of the run
-// ("75", "1:15", "1:15.5"), kept exactly as a fraction.
-struct ClipPoint {
-  std::optional<plat::Place> place;
-  uint64_t numerator = 0;  // seconds = numerator / denominator
-  uint64_t denominator = 1;
-};
-
-// false for anything but those forms.
-bool parse_clip_point(const std::string& text, ClipPoint& point);
-// The place a point names in `timeline` (seconds: the place shown then); false with one line in
-// `error` when the run has no such place.
-bool resolve_clip_point(const ClipPoint& point, const plat::Timeline& timeline, const char* option, plat::Place& place,
-                        std::string& error);
 
 // From the run's place `from` to `to`, both included; the whole run when neither option is given.
 // The span begins when the run reaches `from` (or a later place) and ends when it passes `to`.

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../demo/render.h"
 #include "../demo/scenes.h"
 #include "../platform/common/rgb.h"
+#include "../platform/common/screen_shape.h"
 
 namespace app {
 
@@ -21,15 +23,16 @@ constexpr int kTopRow = 62;
 // How much of the tile's side the emblem spans across; its height follows from its shape.
 constexpr double kEmblemSpan = 0.86;
 constexpr double kCorner = 0.14;
-constexpr double kPixelAspect = 1.2;  // a picture pixel's height over its width on the CRT
-constexpr int kEdgeSamples = 4;       // samples per pixel along each axis for the tile's corners
+// A picture pixel's height over its width on the CRT.
+constexpr double kPixelAspect = static_cast<double>(plat::kPixelShapeHeight) / plat::kPixelShapeWidth;
+constexpr int kEdgeSamples = 4;  // samples per pixel along each axis for the tile's corners
 
-// The picture scene's palette: black to blue in the lower half, blue whitening in the upper half.
+// The picture scene's palette entry as 8-bit RGB.
 void picture_colour(uint8_t index, uint8_t* rgb) {
-  const auto level = static_cast<uint8_t>((index & 127) * 63 / 128);
-  rgb[0] = index < 128 ? 0 : plat::expand6(level);
-  rgb[1] = rgb[0];
-  rgb[2] = index < 128 ? plat::expand6(level) : 255;
+  const demo::Colour6 c = demo::pal2_colour(index);
+  rgb[0] = plat::expand6(c.r);
+  rgb[1] = plat::expand6(c.g);
+  rgb[2] = plat::expand6(c.b);
 }
 
 IconEmblem cut_emblem() {

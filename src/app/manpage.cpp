@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "help.h"
-#include "options.h"
+#include "setup/help.h"
+#include "setup/options.h"
 
 namespace app {
 

@@ -9,10 +9,10 @@
 #include "../platform/common/stop.h"
 #include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
-#include "../platform/io/read_file.h"
 #include "../platform/io/say.h"
-#include "chip_audio.h"
 #include "output_checks.h"
+#include "setup/chip_audio.h"
+#include "setup/run_setup.h"
 
 namespace app {
 
@@ -49,24 +49,6 @@ int export_song(const Options& o) {
   if (!file.write(demo::tune, sizeof demo::tune) || !file.commit()) {
     plat::say(plat::cannot_write(o.export_song, errno));
     return 1;
-  }
-  return 0;
-}
-
-int read_song(const Options& o, std::vector<uint8_t>& bytes) {
-  if (o.song.empty()) return 0;
-  bool open_failed = false;
-  // The first 3619 bytes, once: the rest of a longer file is never read.
-  if (!plat::read_file_head(o.song, demo::kSongBytes, bytes, open_failed)) {
-    if (plat::stop_requested()) return plat::stop_status();
-    plat::say(std::string(open_failed ? "cannot open song file " : "cannot read song file ") + o.song + ": " +
-              plat::error_text(errno));
-    return 2;
-  }
-  if (bytes.size() < static_cast<std::size_t>(demo::kSongBytes)) {
-    plat::say("song file " + o.song + " holds " + std::to_string(bytes.size()) + " bytes; a song has " +
-              std::to_string(demo::kSongBytes));
-    return 2;
   }
   return 0;
 }
@@ -112,11 +94,9 @@ bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
 
 namespace {
 
-// Ticks since installation: 0 for the set-up, frozen at removal for the release.
-void log_line(plat::AtomicFile& file, uint32_t since_install, uint8_t reg, uint8_t val) {
-  char line[32];
-  const int n = std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", since_install, reg, val);
-  file.write(line, static_cast<std::size_t>(n));
+void log_line(plat::AtomicFile& file, const plat::OplWrite& w) {
+  const std::string line = opl_log_line(w);
+  file.write(line.data(), line.size());
 }
 
 }  // namespace
@@ -126,13 +106,13 @@ void MusicOutputs::begin_log(plat::AtomicFile& file) {
   log_started_ = true;
   if (!clip_.starts_later()) return;
   for (const plat::opl2::RegisterWrite& r : log_state_.writes())
-    log_line(file, clip_.start_since_install(), r.reg, r.val);
+    log_line(file, {clip_.start_tick(), clip_.start_since_install(), r.reg, r.val});
 }
 
 void MusicOutputs::log_write(plat::AtomicFile& file, const plat::OplWrite& w) {
   if (clip_.recording() && !log_started_) begin_log(file);
   log_state_.write(w.reg, w.val);
-  if (clip_.recording()) log_line(file, w.since_install, w.reg, w.val);
+  if (clip_.recording()) log_line(file, w);
 }
 
 void MusicOutputs::drive_headless() {

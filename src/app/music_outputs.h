@@ -10,13 +10,13 @@
 
 #include "../platform/audio/engine.h"
 #include "../platform/audio/opl2_state.h"
-#include "../platform/audio/timerthread.h"
 #include "../platform/capture/wav.h"
 #include "../platform/io/atomic_file.h"
 #include "../platform/machine/machine.h"
+#include "../platform/threads/timerthread.h"
 #include "clip.h"
 #include "listener_link.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 
@@ -24,11 +24,6 @@ namespace app {
 // created or another output is asked for too; 1 when it cannot be completed; errors as one line
 // on stderr.
 int export_song(const Options& o);
-
-// --song FILE, read once into `bytes` before anything is shown (a FIFO, /dev/stdin or "-" is read
-// as it comes): 0 when it holds a song; 2 after one line on stderr when it cannot be read or is
-// too short; the stop status when a stop signal came while it was read.
-int read_song(const Options& o, std::vector<uint8_t>& bytes);
 
 // The chip, the audio engine, --opl-log, --wav and --mute around one run. Use, in order:
 //   open() after Pc::reset(); one of drive_headless(), engine()->render() from an audio device's

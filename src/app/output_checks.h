@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../platform/io/output_target.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

@@ -25,8 +25,9 @@
 #include "fault_injection.h"
 #include "music_outputs.h"
 #include "output_checks.h"
+#include "setup/run_setup.h"
+#include "setup/whole_run.h"
 #include "timedemo.h"
-#include "whole_run.h"
 #include "window.h"
 
 namespace app {
@@ -37,16 +38,6 @@ namespace {
 void print_text_screen(const plat::TextScreen& text) {
   if (text.empty()) return;
   plat::print(text.dump(plat::colour_terminal(STDOUT_FILENO)));
-}
-
-void configure_demo(const Options& o, const std::vector<uint8_t>& song) {
-  demo::reset_state();
-  demo::runopts.picture = o.scene == "all" || o.scene == "picture";
-  demo::runopts.object = o.scene == "all" || o.scene == "object";
-  demo::runopts.seeded = o.seeded;
-  demo::runopts.seed = o.seed;
-  demo::runopts.song = song.empty() ? nullptr : song.data();
-  demo::runopts.song_bytes = song.size();
 }
 
 // An output that could not be opened: status 2 after its line, or the stop that cut the wait short.

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <functional>
 
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

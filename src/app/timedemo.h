@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "../platform/common/hooks.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

@@ -15,7 +15,7 @@
 #include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 #include "../platform/io/std_streams.h"
-#include "chip_audio.h"
+#include "setup/chip_audio.h"
 
 namespace app {
 
@@ -39,8 +39,8 @@ plat::VideoExport::Settings video_settings(const Options& o) {
     s.format = Format::ffv1;
     s.width = plat::kTextPixelWidth;
     s.height = plat::kTextPixelHeight;
-    s.aspect_num = 5;
-    s.aspect_den = 6;
+    s.aspect_num = plat::kPixelShapeWidth;
+    s.aspect_den = plat::kPixelShapeHeight;
   } else {
     s.format = o.video_chroma == "444" ? Format::h264_444 : Format::h264_420;
     s.width = o.video_width;
@@ -59,7 +59,7 @@ VideoCapture::~VideoCapture() {
 
 bool VideoCapture::open(const Options& o, std::string& error) {
   options_ = o;
-  fps_ = o.fps > 0 ? o.fps : 35;
+  fps_ = o.fps > 0 ? o.fps : plat::kStandardFps;
   if (archival_video(o) && (o.video_size_given || o.video_chroma != "420")) {
     error =
         "--video-size and --video-chroma are for MP4 video; " + plat::output_name(o.video) + " is always 640x400 RGB";

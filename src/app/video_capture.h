@@ -9,11 +9,12 @@
 #include "../platform/audio/engine.h"
 #include "../platform/capture/videoexport.h"
 #include "../platform/common/hooks.h"
+#include "../platform/common/screen_shape.h"
 #include "clip.h"
 #include "listener_link.h"
-#include "options.h"
 #include "progress.h"
 #include "relay_host.h"
+#include "setup/options.h"
 #include "text_recording.h"
 
 namespace app {
@@ -53,7 +54,7 @@ class VideoCapture {
   const Clip& clip_;
   uint64_t audio_at_ = 0;  // sample frames of the run's audio seen so far
   Options options_;
-  int fps_ = 35;
+  int fps_ = plat::kStandardFps;
   bool headless_ = true;
   std::unique_ptr<plat::VideoExport> export_;
   std::unique_ptr<ProgressBar> progress_;

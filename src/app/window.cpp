@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "../demo/musik2.h"
 #include "../platform/io/say.h"
-#include "help.h"
 #include "icon.h"
 #include "settings.h"
+#include "setup/help.h"
+#include "setup/run_setup.h"
 #if FLAMECUBE_HAVE_SDL
 #include "../platform/sdl/sdl_host.h"
 #endif
@@ -42,7 +42,6 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
   w.display.icon = app::artwork_icon(kIconSize);
   plat::scaling_from_name(o.scaling.empty() ? s.scaling : o.scaling, w.display.scaling);
   plat::drawing_from_name(o.renderer, w.display.drawing);
-  for (const HelpRow& row : window_keys()) w.keys.push_back({row.what, row.meaning});
   w.hints = o.hints;
   w.pause_on_focus_loss = o.pause_on_focus_loss;
   w.volume = s.volume;
@@ -67,9 +66,7 @@ std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObse
     plat::say("no display (" + error + "); running headless");
     return nullptr;
   }
-  host->song_step = [&timer = pc.machine.timer] {
-    return timer.installed() ? demo::sngcnt.load() / demo::kStepBytes : -1;
-  };
+  host->song_step = [&timer = pc.machine.timer] { return song_step(timer); };
   host->on_present = std::move(on_present);
   impl->opened = host->state();
   impl->scaling = plat::scaling_name(options.display.scaling);

@@ -7,7 +7,7 @@
 
 #include "../platform/common/pc.h"
 #include "music_outputs.h"
-#include "options.h"
+#include "setup/options.h"
 
 namespace app {
 

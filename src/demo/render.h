@@ -29,6 +29,12 @@ void end();
 // No buffers and the plasma waves at their start (as the program starts).
 void reset_render();
 void pal();
+// A colour register's three 6-bit components.
+struct Colour6 {
+  uint8_t r, g, b;
+};
+// The picture scene's palette entry `index`, as pal2 sets it (the icon draws with it too).
+Colour6 pal2_colour(uint8_t index);
 void pal2();
 void updateplasma();
 

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/serve.mjs';
-import { FRAME_LOG_REFERENCE, SITE, launchBrowser, nativeRun, sha256, withTempDir } from './support.mjs';
+import { FRAME_LOG_REFERENCE, TEST_SITE, launchBrowser, nativeRun, referenceArgs, sha256, withTempDir } from './support.mjs';
 
 const SHOTS = process.env.FLAMECUBE_WEB_SCREENSHOTS || '';
 const VIEWPORT = { width: 960, height: 720 };
@@ -21,7 +21,7 @@ let browser;
 let base;
 
 before(async () => {
-  server = await serve(SITE);
+  server = await serve(TEST_SITE);
   base = `http://127.0.0.1:${server.address().port}/`;
   browser = await launchBrowser();
 });
@@ -62,7 +62,7 @@ test('the page\'s headless run is the native run, core by core', async (t) => {
   await withTempDir(async (dir) => {
     for (const core of ['nuked', 'woody', 'mame']) {
       const native = nativeRun(core, dir);
-      const web = await page.evaluate((c) => window.flamecube.headless({ core: c }), core);
+      const web = await page.evaluate((args) => window.flamecube.headless({ args }), referenceArgs(core));
       assert.equal(web.status, 0);
       assert.equal(web.frameLog, reference, `${core}: frame log`);
       assert.equal(web.oplLog, native.oplLog, `${core}: register log`);
@@ -86,13 +86,27 @@ test('a played run: click, Escape in the picture and the final wait, pause while
   const picture = (await report(page)).presents.length;
   assert.ok(picture < 100, `the picture scene ended early (${picture} frames shown)`);
 
-  // Tab: the panel names the scene, its frame and rate, and the song step.
+  // Tab: the panel names the scene, its frame and rate, and the song step, as the window's does.
   await page.keyboard.press('Tab');
   await stageIs(page, 'object', 30);
-  const line = await page.textContent('#info');
-  assert.match(line, /^object {2}frame \d+ {2}\d+\.\d fps {2}step \d+$/);
+  const lines = await page.textContent('#info');
+  assert.match(lines, /(^|\n)object frame \d+\n\d+\.\d fps\nsong step \d+$/);
   await page.keyboard.press('Tab');
-  await page.waitForSelector('#info', { state: 'hidden' });
+  await page.waitForFunction(() => !/fps/.test(document.getElementById('info').textContent));
+  // F1 shows the keys the page offers, from the player's own table; F1 again closes them.
+  await page.keyboard.press('F1');
+  await page.waitForSelector('#help', { state: 'visible' });
+  const help = await page.textContent('#help');
+  assert.match(help, /Escape +shorten the demo/);
+  assert.match(help, /Tab +show the scene, frame, frame rate and song step/);
+  assert.doesNotMatch(help, /screenshot/);
+  await page.keyboard.press('F1');
+  await page.waitForSelector('#help', { state: 'hidden' });
+  // M mutes, with the window's notice; M again brings the sound back.
+  await page.keyboard.press('m');
+  await page.waitForFunction(() => /muted/.test(document.getElementById('info').textContent));
+  await page.keyboard.press('m');
+  await page.waitForFunction(() => /sound on/.test(document.getElementById('info').textContent));
 
   // The screen follows the window: the largest 4:3 box, drawn at whole multiples of 320 by 200.
   const canvas = () =>
@@ -201,15 +215,26 @@ test('F11, the corner button and a double-click toggle fullscreen', async () => 
   await page.close();
 });
 
+test('the address keys of older links still choose the run', async () => {
+  const { page, errors } = await openPage('?seed=1234&scene=object&fps=35&core=woody&mute=yes');
+  assert.equal((await report(page)).state, 'ready');
+  await page.click('#start');
+  await stageIs(page, 'object', 5);
+  assert.equal((await report(page)).audio, 'clock');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a bad address gets one clear line instead of the start prompt', async () => {
   const long = 'x'.repeat(500);
   const cases = [
-    ['?seed=70000&scene=intro', [/seed must be a whole number from 0 to 65535, not "70000"/,
-      /scene must be all, picture, object, none, not "intro"/]],
+    // The command line's messages for the options these keys stand for.
+    ['?seed=70000&scene=intro', [/bad value for seed: "70000" \(expected 0 to 65535\)/,
+      /bad value for scene: "intro" \(expected all, picture, object or none\)/]],
     // Echoed values are cut short, and nothing in them can reorder or hide the rest of the line.
-    [`?scene=${long}`, [new RegExp(`not "${'x'.repeat(60)}…"$`)]],
-    ['?core=%E2%80%AEekun%E2%81%A6%0A', [/core must be nuked, woody, mame, ken, not "ekun"$/]],
-    ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: seed, scene, fps, core, mute\); seed is given more than once$/]],
+    [`?scene=${long}`, [new RegExp(`scene: "${'x'.repeat(60)}…" \\(expected`)]],
+    ['?core=%E2%80%AEekun%E2%81%A6%0A', [/bad value for core: "ekun" \(expected nuked, woody, mame or ken\)$/]],
+    ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: fps, seed, scene, core, mute\); seed is given more than once$/]],
     ['?a=1&b=2&c=3&d=4&e=5&f=6', [/unknown address key "d" .*; and 2 more$/]],
   ];
   for (const [query, expected] of cases) {

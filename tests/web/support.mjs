@@ -9,10 +9,17 @@ import { fileURLToPath } from 'node:url';
 
 export const ROOT = resolve(fileURLToPath(import.meta.url), '../../..');
 export const NATIVE = process.env.FLAMECUBE_NATIVE || join(ROOT, 'build/flamecube');
+// The site as it ships, and the tests' own: the same page with the test module and its test entry.
 export const SITE = process.env.FLAMECUBE_SITE || join(ROOT, 'build-web/site');
+export const TEST_SITE = process.env.FLAMECUBE_TEST_SITE || join(ROOT, 'build-web/test-site');
 export const FRAME_LOG_REFERENCE = join(ROOT, 'tests/data/run_seed1234.framelog');
 // The run every exactness check makes: seed 1234, Escape at the final wait's first tick.
 export const REFERENCE_RUN = { scene: 'all', seed: 1234, fps: 35, escapeTick: 1 };
+// REFERENCE_RUN with `core` as the command line's options.
+export function referenceArgs(core) {
+  const r = REFERENCE_RUN;
+  return `--scene ${r.scene} --seed ${r.seed} --fps ${r.fps} --scancode wait:${r.escapeTick}:1 --opl-core ${core}`;
+}
 const WAV_HEADER_BYTES = 44;
 
 // A folder of its own for the duration of `body`.
@@ -38,22 +45,21 @@ export function nativeRun(core, dir) {
   };
 }
 
-// The site's module under node.
+// The test module under node.
 export async function loadModule() {
   const require = createRequire(import.meta.url);
-  const createFlamecube = require(join(SITE, 'flamecube.js'));
-  return createFlamecube({ wasmBinary: readFileSync(join(SITE, 'flamecube.wasm')) });
+  const createFlamecube = require(join(TEST_SITE, 'flamecube.js'));
+  return createFlamecube({ wasmBinary: readFileSync(join(TEST_SITE, 'flamecube.wasm')) });
 }
 
 // The module's headless run of REFERENCE_RUN with `core`, as nativeRun gives it.
 export function moduleRun(module, core) {
-  const strings = [REFERENCE_RUN.scene, core].map((s) => module.allocateUTF8(s));
+  const args = module.allocateUTF8(referenceArgs(core));
   try {
-    const status = module._fc_headless(strings[0], REFERENCE_RUN.seed, strings[1], REFERENCE_RUN.fps,
-      REFERENCE_RUN.escapeTick, 1);
+    const status = module._fc_headless(args, 1);
     if (status !== 0) throw new Error(`the module's headless run ended with status ${status}`);
   } finally {
-    strings.forEach((p) => module._free(p));
+    module._free(args);
   }
   const frames = module._fc_headless_pcm_frames();
   return {

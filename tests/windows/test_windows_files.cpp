@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "app/settings.h"
+#include "app/setup/options.h"
 #include "platform/common/stop.h"
 #include "platform/common/windows/console_events.h"
 #include "platform/io/atomic_file.h"

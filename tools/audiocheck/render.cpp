@@ -4,13 +4,14 @@
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
 #include "platform/common/pc.h"
+#include "platform/common/screen_shape.h"
 #include "platform/headless/headless.h"
 
 namespace audiocheck {
 
 namespace {
 
-constexpr int kFps = 35;  // the player's default; the run's sound does not depend on it
+constexpr int kFps = plat::kStandardFps;  // the run's sound does not depend on it
 
 }  // namespace
 

@@ -13,12 +13,17 @@ void pal() {
   for (int i = 208; i < 255; ++i) setpal(static_cast<uint8_t>(i), static_cast<uint8_t>(63 - (i - 208) * 63 / 48), 0, 0);
 }
 
-void pal2() {
+Colour6 pal2_colour(uint8_t index) {
   // Black to blue in the lower half, blue whitening in the upper half.
-  for (int j = 0; j < 128; ++j) setpal(static_cast<uint8_t>(j), 0, 0, static_cast<uint8_t>(j * 63 / 128));
-  for (int j = 0; j < 128; ++j) {
-    const auto a = static_cast<uint8_t>(j * 63 / 128);
-    setpal(static_cast<uint8_t>(128 + j), a, a, 63);
+  const auto a = static_cast<uint8_t>((index & 127) * 63 / 128);
+  if (index < 128) return {0, 0, a};
+  return {a, a, 63};
+}
+
+void pal2() {
+  for (int i = 0; i < 256; ++i) {
+    const Colour6 c = pal2_colour(static_cast<uint8_t>(i));
+    setpal(static_cast<uint8_t>(i), c.r, c.g, c.b);
   }
 }
 

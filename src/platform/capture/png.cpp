@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../common/rgb.h"
+#include "../common/screen_shape.h"
 #include "../io/atomic_file.h"
 
 namespace plat {
@@ -17,8 +18,8 @@ namespace plat {
 namespace {
 
 // The CRT shows a 320 by 200 pixel 5 units wide and 6 tall: 6 pixels per unit across, 5 down.
-constexpr png_uint_32 kPixelsPerUnitX = 6;
-constexpr png_uint_32 kPixelsPerUnitY = 5;
+constexpr png_uint_32 kPixelsPerUnitX = kPixelShapeHeight;
+constexpr png_uint_32 kPixelsPerUnitY = kPixelShapeWidth;
 
 // The pixel shape after repeating each pixel `across` by `down` times, in lowest terms.
 struct Shape {

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../io/avio_output.h"
+#include "../common/screen_shape.h"
+#include "avio_output.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -32,9 +33,9 @@ class VideoWriter {
 
   struct Settings {
     Format format = Format::h264_420;
-    int width = 1600;
-    int height = 1200;
-    int fps = 35;
+    int width = kDefaultVideoWidth;
+    int height = kDefaultVideoHeight;
+    int fps = kStandardFps;
     int sample_rate = 44100;
     int channels = 2;
     // The shape of a pixel (width to height), stored in the file for players; 1:1 when 0.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../common/host.h"
+#include "../common/screen_shape.h"
 #include "../machine/timer.h"
 
 namespace plat {
@@ -11,7 +12,7 @@ namespace plat {
 class HeadlessHost : public Host {
  public:
   // Runs the ticks of `timer` as the frames pass.
-  HeadlessHost(int fps, Timer& timer) : fps_(fps > 0 ? static_cast<uint64_t>(fps) : 35), timer_(timer) {}
+  HeadlessHost(int fps, Timer& timer) : fps_(fps > 0 ? static_cast<uint64_t>(fps) : kStandardFps), timer_(timer) {}
   void frame_shown() override;
   void idle() override;
   uint64_t frames() const { return frames_; }

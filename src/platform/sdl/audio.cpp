@@ -6,11 +6,6 @@
 
 namespace plat {
 
-double volume_gain(int level) {
-  const double v = std::clamp(level, 0, 100) / 100.0;
-  return v * v;
-}
-
 AudioDevice::~AudioDevice() { close(); }
 
 bool AudioDevice::open(AudioEngine& engine, double gain, std::string& error) {

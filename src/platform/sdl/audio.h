@@ -61,10 +61,6 @@ class AudioDevice {
   Fader fader_{AudioEngine::kRate, 1.0f};  // the callback's own
 };
 
-// The volume steps of + and -: level 0 to 100 as the gain it plays at (a square law, so that equal
-// steps sound about equally large).
-double volume_gain(int level);
-
 // Before the device opens: the system's sound library says nothing of its own (SDL reports what
 // goes wrong; on Linux, ALSA's own lines for a machine with no sound card would bury that one line).
 void quiet_sound_system();

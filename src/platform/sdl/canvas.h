@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../player/overlay.h"
 #include "layout.h"
-#include "overlay.h"
 #include "scaler.h"
 
 namespace plat {

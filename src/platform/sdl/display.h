@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../player/overlay.h"
 #include "canvas.h"
 #include "layout.h"
-#include "overlay.h"
 
 namespace plat {
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "../common/screen_shape.h"
+
 namespace plat {
 
 namespace {
@@ -77,7 +79,7 @@ Rect integer_fit(Size source, Size out) {
   if (source.w <= 0 || source.h <= 0) return fit_4_3(out);
   // Both modes are 8:5 images shown at 4:3, so a pixel is 5 units wide and 6 tall.
   for (int down = out.h / source.h; down >= 1; --down) {
-    const int across = std::max(1, (down * 5 * 2 + 6) / 12);
+    const int across = std::max(1, (down * kPixelShapeWidth * 2 + kPixelShapeHeight) / (2 * kPixelShapeHeight));
     if (source.w * across <= out.w) return centred(out, source.w * across, source.h * down);
   }
   return fit_4_3(out);

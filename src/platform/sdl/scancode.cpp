@@ -2,6 +2,7 @@
 #include "scancode.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace plat {
@@ -138,48 +139,44 @@ uint8_t port_code(SDL_Scancode key, bool pressed) {
 }
 
 PlayerKey player_key(const SDL_Keysym& key) {
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  KeyPress press;
+  press.alt = (key.mod & KMOD_ALT) != 0;
+  press.ctrl = (key.mod & KMOD_CTRL) != 0;
+  press.system = (key.mod & KMOD_GUI) != 0;
   switch (key.scancode) {
-    case SDL_SCANCODE_F11:
-      return PlayerKey::fullscreen;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      return alt ? PlayerKey::fullscreen : PlayerKey::none;
-    case SDL_SCANCODE_F12:
-      return PlayerKey::screenshot;
     case SDL_SCANCODE_F1:
-      return PlayerKey::help;
+      press.symbol = "F1";
+      break;
+    case SDL_SCANCODE_F11:
+      press.symbol = "F11";
+      break;
+    case SDL_SCANCODE_F12:
+      press.symbol = "F12";
+      break;
     case SDL_SCANCODE_TAB:
-      return alt || ctrl ? PlayerKey::none : PlayerKey::overlay;
+      press.symbol = "Tab";
+      break;
+    case SDL_SCANCODE_RETURN:
+      press.symbol = "Enter";
+      break;
+    case SDL_SCANCODE_KP_ENTER:
+      press.symbol = "Enter";
+      press.keypad = true;
+      break;
     case SDL_SCANCODE_KP_PLUS:
-      return PlayerKey::volume_up;
+      press.symbol = "+";
+      press.keypad = true;
+      break;
     case SDL_SCANCODE_KP_MINUS:
-      return PlayerKey::volume_down;
+      press.symbol = "-";
+      press.keypad = true;
+      break;
     default:
+      // Printable keys by their symbol in the layout: SDL names letters lower-case, as the table does.
+      if (key.sym > 0x20 && key.sym < 0x7F) press.symbol = std::string(1, static_cast<char>(key.sym));
       break;
   }
-  if (key.sym == SDLK_q && ctrl && !alt) return PlayerKey::quit;
-  if (alt || ctrl || (key.mod & KMOD_GUI) != 0) return PlayerKey::none;
-  switch (key.sym) {
-    case SDLK_h:
-      return PlayerKey::help;
-    case SDLK_p:
-      return PlayerKey::pause;
-    case SDLK_q:
-      return PlayerKey::quit;
-    case SDLK_m:
-      return PlayerKey::mute;
-    case SDLK_r:
-      return PlayerKey::restart;
-    case SDLK_PLUS:
-    case SDLK_EQUALS:
-      return PlayerKey::volume_up;
-    case SDLK_MINUS:
-      return PlayerKey::volume_down;
-    default:
-      return PlayerKey::none;
-  }
+  return player_key(press);
 }
 
 }  // namespace plat

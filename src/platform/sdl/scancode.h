@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "../player/keys.h"
+
 namespace plat {
 
 // The set-1 make code of the key, extended keys (arrows, right Ctrl and Alt, the block above the
@@ -14,23 +16,7 @@ uint8_t set1_code(SDL_Scancode key);
 // Keys without a code read 0x00 and 0x80, so no key but Escape reads as 1 or 129.
 uint8_t port_code(SDL_Scancode key, bool pressed);
 
-// The keys the player keeps for itself; they never reach the data port.
-enum class PlayerKey {
-  none,
-  fullscreen,
-  screenshot,
-  pause,
-  overlay,
-  help,
-  quit,
-  mute,
-  volume_up,
-  volume_down,
-  restart
-};
-// F11 or Alt+Enter: fullscreen; F12: screenshot; Tab: overlay; F1 or H: help; P: pause; Q or Ctrl+Q:
-// quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart. Letters by the symbol the
-// keyboard layout gives them, and only without Ctrl, Alt or the system key (Ctrl+Q aside).
+// The player's key the event names, from the symbol the keyboard layout gives it (see keys.h).
 PlayerKey player_key(const SDL_Keysym& key);
 
 }  // namespace plat

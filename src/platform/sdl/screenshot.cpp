@@ -9,6 +9,7 @@
 
 #include "../capture/png.h"
 #include "../common/rgb.h"
+#include "../common/screen_shape.h"
 #include "../io/files.h"
 #include "../io/places.h"
 #include "../platform.h"
@@ -78,8 +79,8 @@ std::string save_shot(const Shot& shot, std::string& error) {
   std::string path = reserve_screenshot_path(dir, shot.when, error);
   if (path.empty()) return "";
   // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.
-  const int across = shot.raw ? 1 : 5;
-  const int down = shot.raw ? 1 : 6;
+  const int across = shot.raw ? 1 : kPixelShapeWidth;
+  const int down = shot.raw ? 1 : kPixelShapeHeight;
   const IndexedImage image =
       shot.graphics ? IndexedImage{shot.pixels.data(), kGraphicsWidth, kGraphicsHeight, shot.palette.data(), 256}
                     : IndexedImage{shot.pixels.data(), kTextPixelWidth, kTextPixelHeight, shot.palette.data(), 16};

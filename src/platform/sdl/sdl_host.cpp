@@ -55,8 +55,7 @@ SdlHost::SdlHost(const WindowOptions& options, Machine& machine, const RunState&
       run_(run),
       options_(options),
       pacer_(options.fps),
-      volume_(std::clamp(options.volume, 0, 100)),
-      muted_(options.muted) {}
+      controls_({options.hints, options.volume, options.muted}, Clock::now()) {}
 
 std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& machine, const RunState& run,
                                        std::string& error) {
@@ -78,15 +77,15 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& ma
   }
   if (!host->display_.open(options.display, error)) return nullptr;
   host->text_pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
-  host->help_image_ = render_panel(help_lines(options.keys), kHelpGround);
-  host->opened_ = Clock::now();
+  host->help_image_ = render_panel(help_lines(key_help()), kHelpGround);
+  host->controls_ = Controls({options.hints, options.volume, options.muted}, Clock::now());  // the hint's time
   return host;
 }
 
 SdlHost::~SdlHost() { close(); }
 
 bool SdlHost::start_audio(AudioEngine& engine, std::string& error) {
-  return audio_.open(engine, muted_ ? 0.0 : volume_gain(volume_), error);
+  return audio_.open(engine, controls_.gain(), error);
 }
 
 void SdlHost::close() {
@@ -98,13 +97,11 @@ void SdlHost::close() {
   sdl_ = false;
 }
 
-WindowState SdlHost::state() const { return {display_.windowed_place(), display_.fullscreen(), volume_, muted_}; }
-
-void SdlHost::mode_set(uint8_t mode) {
-  mode_ = mode;
-  redraw_ = true;
-  text_since_ = Clock::now();
+WindowState SdlHost::state() const {
+  return {display_.windowed_place(), display_.fullscreen(), controls_.volume(), controls_.muted()};
 }
+
+void SdlHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
 
 void SdlHost::frame_shown() {
   pump();
@@ -124,8 +121,7 @@ void SdlHost::idle() {
   // Redrawn only when what it shows has changed: text, cursor blink, overlay, window.
   const Clock::time_point now = Clock::now();
   if (!minimised_) {
-    const bool cursor_on = cursor_phase_on(now);
-    if (redraw_ || !(shown_text(cursor_on) == shown_text_) || overlay_changed(now)) {
+    if (watch_.changed(machine_.text, now) || overlay_changed(now)) {
       draw(now);
       display_.present();
     }
@@ -178,24 +174,20 @@ void SdlHost::window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SHOWN:
       minimised_ = false;
-      redraw_ = true;
+      watch_.invalidate();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       display_.invalidate();
-      redraw_ = true;
+      watch_.invalidate();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      redraw_ = true;
+      watch_.invalidate();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      if (options_.pause_on_focus_loss && !paused_) {
-        set_paused(true);
-        focus_paused_ = true;
-      }
+      if (options_.pause_on_focus_loss && controls_.hold(true)) apply_pause();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (focus_paused_ && paused_) set_paused(false);
-      focus_paused_ = false;
+      if (controls_.hold(false)) apply_pause();
       break;
     default:
       break;
@@ -222,6 +214,7 @@ void SdlHost::key(const SDL_KeyboardEvent& event) {
 }
 
 void SdlHost::perform(PlayerKey action) {
+  apply(controls_.perform(action, Clock::now()));
   switch (action) {
     case PlayerKey::fullscreen:
       display_.toggle_fullscreen();
@@ -229,68 +222,43 @@ void SdlHost::perform(PlayerKey action) {
     case PlayerKey::screenshot:
       screenshot();
       break;
-    case PlayerKey::pause:
-      focus_paused_ = false;
-      set_paused(!paused_);
-      break;
-    case PlayerKey::overlay:
-      overlay_ = !overlay_;
-      break;
-    case PlayerKey::help:
-      help_ = !help_;
-      break;
     case PlayerKey::quit:
       request_stop(kStatusWindowClosed);
       break;
-    case PlayerKey::mute:
-      muted_ = !muted_;
-      audio_.set_gain(muted_ ? 0.0 : volume_gain(volume_));
-      notify(muted_ ? "muted" : "sound on");
-      break;
-    case PlayerKey::volume_up:
-      change_volume(kVolumeStep);
-      break;
-    case PlayerKey::volume_down:
-      change_volume(-kVolumeStep);
-      break;
     case PlayerKey::restart:
       restart_ = true;
-      if (paused_) set_paused(false);
       break;
-    case PlayerKey::none:
+    default:
       break;
   }
-  redraw_ = true;
+  watch_.invalidate();
 }
 
-void SdlHost::set_paused(bool paused) {
-  paused_ = paused;
+void SdlHost::apply(const Controls::Changes& changes) {
+  if (changes.pause) apply_pause();
+  if (changes.gain) audio_.set_gain(controls_.gain());
+}
+
+void SdlHost::apply_pause() {
+  const bool paused = controls_.paused();
   if (audio_.is_open()) {
-    audio_.set_running(!paused_);  // a short fade, then no samples and no ticks
+    audio_.set_running(!paused);  // a short fade, then no samples and no ticks
   } else {
-    machine_.timer.set_paused(paused_);  // the timer thread's ticks, when there is no device
+    machine_.timer.set_paused(paused);  // the timer thread's ticks, when there is no device
   }
-  redraw_ = true;
-}
-
-void SdlHost::change_volume(int step) {
-  volume_ = std::clamp(volume_ + step, 0, 100);
-  muted_ = false;  // a volume key is meant to be heard
-  audio_.set_gain(volume_gain(volume_));
-  notify("volume " + std::to_string(volume_) + "%");
+  watch_.invalidate();
 }
 
 void SdlHost::notify(const std::string& notice) {
-  notice_ = notice;
-  notice_until_ = Clock::now() + kNoticeTime;
-  redraw_ = true;
+  controls_.notify(notice, Clock::now());
+  watch_.invalidate();
 }
 
 void SdlHost::hold_while_paused() {
-  if (!paused_) return;
-  while (paused_) {
+  if (!controls_.paused()) return;
+  while (controls_.paused()) {
     const Clock::time_point now = Clock::now();
-    if ((redraw_ || overlay_changed(now)) && !minimised_) {
+    if ((watch_.requested() || overlay_changed(now)) && !minimised_) {
       draw(now);
       display_.present();
     }
@@ -309,44 +277,32 @@ void SdlHost::sleep_until(Clock::time_point deadline) {
   }
 }
 
-bool SdlHost::cursor_phase_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
-
 std::vector<std::string> SdlHost::status_now(Clock::time_point now) const {
-  Status s;
-  if (now < notice_until_) s.notice = notice_;
-  s.hint = options_.hints && !help_ && now - opened_ < kHintTime;
-  s.details = overlay_;
-  s.stage = run_.stage();
-  s.frame = run_.frame();
-  s.fps = overlay_ ? measured_fps(now) : 0.0;
-  s.song_step = song_step ? song_step() : -1;
-  s.paused = paused_;
-  return status_lines(s);
+  return controls_.status(now, run_.stage(), run_.frame(), song_step ? song_step() : -1);
 }
 
 bool SdlHost::overlay_changed(Clock::time_point now) const {
-  return help_ != shown_help_ || status_now(now) != shown_status_;
+  return controls_.help_shown() != shown_help_ || status_now(now) != shown_status_;
 }
 
 void SdlHost::draw(Clock::time_point now) {
-  const bool cursor_on = cursor_phase_on(now);
+  const bool cursor_on = watch_.cursor_on(now);
   IndexedFrame frame{machine_.video.memory(), kGraphicsWidth, kGraphicsHeight, palette_.data()};
-  if (mode_ == kModeText) {
+  if (watch_.mode() == kModeText) {
     text_to_indices(machine_.text, cursor_on, text_pixels_.data());
     text_palette(palette_);
     frame = {text_pixels_.data(), kTextPixelWidth, kTextPixelHeight, palette_.data()};
   } else {
     graphics_palette(machine_.video, palette_);
   }
-  shown_text_ = shown_text(cursor_on);
+  watch_.drawn(machine_.text, now);
   shown_status_ = status_now(now);
-  shown_help_ = help_;
+  shown_help_ = controls_.help_shown();
   const OverlayImage status = render_panel(shown_status_);
   std::vector<Panel> panels;
-  if (help_) panels.push_back({&help_image_, PanelPlace::centre});
+  if (controls_.help_shown()) panels.push_back({&help_image_, PanelPlace::centre});
   panels.push_back({&status, PanelPlace::corner});
   display_.draw(frame, panels);
-  redraw_ = false;
 }
 
 bool SdlHost::snapshot(std::vector<uint32_t>& xrgb, Size& size) {
@@ -357,25 +313,13 @@ bool SdlHost::snapshot(std::vector<uint32_t>& xrgb, Size& size) {
 
 void SdlHost::present(Clock::time_point now) {
   if (!minimised_) display_.present();
-  presents_.push_back(now);
-  while (presents_.size() > 1 && now - presents_.front() > std::chrono::seconds(1)) presents_.pop_front();
+  controls_.presented(now);
   if (on_present) on_present(now);
-}
-
-double SdlHost::measured_fps(Clock::time_point now) const {
-  if (presents_.size() < 2 || now - presents_.back() > std::chrono::seconds(1)) return 0.0;
-  const double span = std::chrono::duration<double>(presents_.back() - presents_.front()).count();
-  return span > 0 ? static_cast<double>(presents_.size() - 1) / span : 0.0;
-}
-
-SdlHost::ShownText SdlHost::shown_text(bool cursor_on) const {
-  if (mode_ != kModeText) return {};
-  return {machine_.text, cursor_on && machine_.text.cursor_shape() != 0};
 }
 
 // The picture is taken now; its file is written by the saver's thread, and reported from pump().
 void SdlHost::screenshot() {
-  Shot shot = take_shot(machine_.video, machine_.text, cursor_phase_on(Clock::now()));
+  Shot shot = take_shot(machine_.video, machine_.text, watch_.cursor_on(Clock::now()));
   shot.when = std::time(nullptr);
   shot.folder = options_.screenshot_dir;
   shot.raw = options_.screenshot_raw;

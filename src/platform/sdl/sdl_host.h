@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,11 +13,14 @@
 
 #include "../common/host.h"
 #include "../common/run_state.h"
+#include "../common/screen_shape.h"
 #include "../machine/machine.h"
+#include "../player/controls.h"
+#include "../player/overlay.h"
+#include "../player/pacer.h"
+#include "../player/text_watch.h"
 #include "audio.h"
 #include "display.h"
-#include "overlay.h"
-#include "pacer.h"
 #include "pixels.h"
 #include "scancode.h"
 #include "screenshot_saver.h"
@@ -27,8 +29,7 @@ namespace plat {
 
 struct WindowOptions {
   DisplayOptions display;
-  int fps = 35;                      // 0: every frame at once
-  std::vector<KeyHelp> keys;         // the help screen's table, given by the player
+  int fps = kStandardFps;            // 0: every frame at once
   bool hints = true;                 // "F1 help" in the first seconds
   bool pause_on_focus_loss = false;  // a demo plays on by default
   int volume = 100;                  // 0 to 100
@@ -55,9 +56,6 @@ class SdlHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kIdleSleep{4};  // far below a song step's 219 ms
-  static constexpr std::chrono::seconds kHintTime{5};
-  static constexpr std::chrono::milliseconds kNoticeTime{2500};
-  static constexpr int kVolumeStep = 10;
 
   // Initialises SDL's video and opens the window; nullptr with the reason in `error` without a display.
   // The window shows `machine`'s screen, sends it the keys and pauses its timer; the overlay reads `run`.
@@ -85,11 +83,11 @@ class SdlHost : public Host {
   Display& display() { return display_; }
   WindowState state() const;
 
-  bool paused() const { return paused_; }
-  bool overlay_shown() const { return overlay_; }
-  bool help_shown() const { return help_; }
-  int volume() const { return volume_; }
-  bool muted() const { return muted_; }
+  bool paused() const { return controls_.paused(); }
+  bool overlay_shown() const { return controls_.overlay_shown(); }
+  bool help_shown() const { return controls_.help_shown(); }
+  int volume() const { return controls_.volume(); }
+  bool muted() const { return controls_.muted(); }
   // The status panel's lines as the next draw shows them.
   std::vector<std::string> status_now(Clock::time_point now) const;
   // The song step for the overlay, -1 while no song plays; set by the player.
@@ -102,25 +100,15 @@ class SdlHost : public Host {
   void key(const SDL_KeyboardEvent& event);
   void perform(PlayerKey action);
   void window_event(const SDL_WindowEvent& event);
-  void set_paused(bool paused);
-  void change_volume(int step);
+  void apply(const Controls::Changes& changes);
+  void apply_pause();
   void notify(const std::string& notice);
   void honour_requests();
   void hold_while_paused();
   void sleep_until(Clock::time_point deadline);
-  bool cursor_phase_on(Clock::time_point now) const;
   bool overlay_changed(Clock::time_point now) const;
   void draw(Clock::time_point now);
   void present(Clock::time_point now);
-  double measured_fps(Clock::time_point now) const;
-  // What the window shows of the text screen: the console and whether the cursor is lit; nothing in
-  // the graphics mode.
-  struct ShownText {
-    TextScreen text;
-    bool cursor = false;
-    bool operator==(const ShownText&) const = default;
-  };
-  ShownText shown_text(bool cursor_on) const;
   void screenshot();
   void report_screenshots();
 
@@ -130,30 +118,18 @@ class SdlHost : public Host {
   Display display_;
   AudioDevice audio_;
   Pacer pacer_;
+  Controls controls_;
+  TextWatch watch_;
   bool sdl_ = false;
-  uint8_t mode_ = kModeText;
-  bool paused_ = false;
-  bool focus_paused_ = false;  // paused by --pause-on-focus-loss, resumed by the focus' return
-  bool overlay_ = false;
-  bool help_ = false;
   bool restart_ = false;
   bool minimised_ = false;
-  bool redraw_ = true;
-  int volume_ = 100;
-  bool muted_ = false;
-  Clock::time_point opened_{};
-  std::string notice_;
-  Clock::time_point notice_until_{};
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
   std::vector<uint8_t> text_pixels_;                 // the text screen, indices of its colours
   Palette palette_{};                                // the shown mode's colours
   OverlayImage help_image_;
-  Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
-  ShownText shown_text_;            // what the window last showed of the text screen
   std::vector<std::string> shown_status_;
   bool shown_help_ = false;
-  std::deque<Clock::time_point> presents_;  // the last second's frames, for the overlay's rate
-  ScreenshotSaver saver_;                   // F12's files, written beside the frames
+  ScreenshotSaver saver_;  // F12's files, written beside the frames
 };
 
 }  // namespace plat

@@ -1,10 +1,10 @@
 // host_library: the page's side of the web backend, linked into the module (emcc --js-library).
-// Module.webHost is the page's host object (page.js); the run is suspended while it waits.
+// Module.webHost is the page's host object (the page's host.js); the run is suspended while it waits.
 mergeInto(LibraryManager.library, {
-  // A frame is ready: the page shows it at its deadline, and the run goes on after that.
-  flamecube_web_present: function (rgba, width, height) {
+  // A frame is ready: the page shows it `delayMs` from now, its deadline, and the run goes on after that.
+  flamecube_web_present: function (rgba, width, height, delayMs) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module['webHost'].present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, wakeUp);
+      Module['webHost'].present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, delayMs, wakeUp);
     });
   },
   // What the canvas shows, replaced at once (the text screen while the final wait idles).
@@ -16,5 +16,13 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wakeUp) {
       Module['webHost'].idle(wakeUp);
     });
+  },
+  // The player paused or resumed: the page holds its waits and its music.
+  flamecube_web_paused: function (paused) {
+    Module['webHost'].paused(paused !== 0);
+  },
+  // The player's volume and mute as the gain the music plays at.
+  flamecube_web_gain: function (gain) {
+    Module['webHost'].gain(gain);
   },
 });

@@ -1,17 +1,22 @@
-// web_host: frames and the text screen as RGBA for the page; the waits are the page's.
+// web_host: frames and the text screen as RGBA for the page, paced here; the waits are the page's.
 #include "web_host.h"
 
 #include <array>
 #include <cstring>
 
 #include "../common/rgb.h"
+#include "../player/overlay.h"
+#include "keycodes.h"
 
-// The page's side (host_library.js): present() returns at the frame's deadline, idle() a little
-// later; show() replaces what the canvas shows at once.
+// The page's side (host_library.js): present() returns once the frame is shown, `delay_ms` after
+// the call; idle() a little later; show() replaces what the canvas shows at once; paused() and
+// gain() carry the player's pause and volume to the page's clock and sound.
 extern "C" {
-void flamecube_web_present(const uint8_t* rgba, int width, int height);
+void flamecube_web_present(const uint8_t* rgba, int width, int height, double delay_ms);
 void flamecube_web_show(const uint8_t* rgba, int width, int height);
 void flamecube_web_idle();
+void flamecube_web_paused(int paused);
+void flamecube_web_gain(double gain);
 }
 
 namespace plat {
@@ -20,43 +25,58 @@ namespace {
 
 constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight;
 
-}  // namespace
-
-void WebHost::mode_set(uint8_t mode) {
-  mode_ = mode;
-  redraw_ = true;
-  text_since_ = Clock::now();
+// What a page does not offer: it does not quit, restart or save screenshots.
+bool page_offers(PlayerKey key) {
+  return key != PlayerKey::quit && key != PlayerKey::restart && key != PlayerKey::screenshot;
 }
 
-bool WebHost::cursor_on(Clock::time_point now) const { return cursor_blink_on(now - text_since_); }
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::vector<KeyHelp> page_key_help() {
+  std::vector<KeyHelp> keys;
+  for (const KeyHelp& k : key_help())
+    if (k.page) keys.push_back(k);
+  return keys;
+}
+
+WebHost::WebHost(Machine& machine, const RunState& run, int fps)
+    : machine_(machine), run_(run), pacer_(fps), controls_({/*hints=*/true, 100, false}, Clock::now()) {
+  flamecube_web_gain(controls_.gain());
+}
+
+void WebHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
 
 const uint8_t* WebHost::draw(int& width, int& height) {
   // Each pixel's palette index looked up once in the mode's colours, straight into RGBA.
   std::array<std::array<uint8_t, 4>, 256> colours{};
   const uint8_t* indices = nullptr;
   const Clock::time_point now = Clock::now();
-  if (mode_ == kModeText) {
+  if (watch_.mode() == kModeText) {
     width = kTextPixelWidth;
     height = kTextPixelHeight;
-    drawn_cursor_ = cursor_on(now);
     indices_.resize(kMaxPixels);
-    text_to_indices(machine_->text, drawn_cursor_, indices_.data());
+    text_to_indices(machine_.text, watch_.cursor_on(now), indices_.data());
     indices = indices_.data();
     for (std::size_t i = 0; i < 16; ++i)
       colours[i] = {kTextPalette[i][0], kTextPalette[i][1], kTextPalette[i][2], 0xFF};
   } else {
     width = kGraphicsWidth;
     height = kGraphicsHeight;
-    indices = machine_->video.memory();
-    const auto& dac = machine_->video.palette();
+    indices = machine_.video.memory();
+    const auto& dac = machine_.video.palette();
     for (std::size_t i = 0; i < colours.size(); ++i)
       colours[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2]), 0xFF};
   }
   const std::size_t count = static_cast<std::size_t>(width) * height;
   rgba_.resize(kMaxPixels * 4);
   for (std::size_t i = 0; i < count; ++i) std::memcpy(&rgba_[4 * i], colours[indices[i]].data(), 4);
-  drawn_at_ = now;
-  redraw_ = false;
+  watch_.drawn(machine_.text, now);
   return rgba_.data();
 }
 
@@ -64,19 +84,62 @@ void WebHost::frame_shown() {
   int width = 0;
   int height = 0;
   const uint8_t* rgba = draw(width, height);
-  flamecube_web_present(rgba, width, height);
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point deadline = pacer_.next(now);
+  flamecube_web_present(rgba, width, height, std::chrono::duration<double, std::milli>(deadline - now).count());
+  controls_.presented(Clock::now());
 }
 
 void WebHost::idle() {
-  // Redrawn when the cursor blinks, after a mode set, and now and then in case the text changed.
   const Clock::time_point now = Clock::now();
-  if (redraw_ || now - drawn_at_ >= kTextRefresh || (mode_ == kModeText && cursor_on(now) != drawn_cursor_)) {
+  if (watch_.changed(machine_.text, now)) {
     int width = 0;
     int height = 0;
     const uint8_t* rgba = draw(width, height);
     flamecube_web_show(rgba, width, height);
   }
   flamecube_web_idle();
+}
+
+WebHost::KeyAnswer WebHost::key(const KeyPress& press, const std::string& code, bool down, bool repeat) {
+  if (!down && swallowed_.erase(code) > 0) return KeyAnswer::player;  // the release of a player key
+  const PlayerKey action = down ? player_key(press) : PlayerKey::none;
+  if (action != PlayerKey::none && page_offers(action)) {
+    swallowed_.insert(code);
+    if (repeat && action != PlayerKey::volume_up && action != PlayerKey::volume_down) return KeyAnswer::player;
+    apply(controls_.perform(action, Clock::now()));
+    return action == PlayerKey::fullscreen ? KeyAnswer::fullscreen : KeyAnswer::player;
+  }
+  // A held key's repeats change nothing the port shows.
+  if (!repeat) {
+    const uint8_t set1 = web_set1_code(code);
+    machine_.keyboard.key_event(static_cast<uint8_t>(down ? set1 : set1 | 0x80));
+  }
+  return KeyAnswer::port;
+}
+
+void WebHost::set_hidden(bool hidden) {
+  Controls::Changes c;
+  c.pause = controls_.hold(hidden);
+  apply(c);
+}
+
+void WebHost::apply(const Controls::Changes& changes) {
+  if (changes.pause) {
+    if (!controls_.paused()) pacer_.reanchor();  // the frames go on from now, not from before the pause
+    flamecube_web_paused(controls_.paused() ? 1 : 0);
+  }
+  if (changes.gain) flamecube_web_gain(controls_.gain());
+}
+
+std::string WebHost::status_text() const {
+  const int step = song_step ? song_step() : -1;
+  return joined(controls_.status(Clock::now(), run_.stage(), run_.frame(), step));
+}
+
+std::string WebHost::help_text() const {
+  if (!controls_.help_shown()) return "";
+  return joined(help_lines(page_key_help(), "flamecube: keys"));
 }
 
 }  // namespace plat

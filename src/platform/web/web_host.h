@@ -1,45 +1,70 @@
-// web_host: the browser backend: each frame handed to the page, which shows it at its deadline.
+// web_host: the browser backend: frames paced by the player's pacer and handed to the page, keys,
+// and the player's controls, which the page shows.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "../common/host.h"
+#include "../common/run_state.h"
 #include "../machine/machine.h"
 #include "../platform.h"
+#include "../player/controls.h"
+#include "../player/pacer.h"
+#include "../player/text_watch.h"
 
 namespace plat {
 
 // The page does the waiting. While it waits for a frame's deadline (or between two polls of the
-// final wait, or while the tab is hidden) the run is suspended and the browser's event loop goes
-// on: keys reach the data port, the audio worklet is fed and its ticks run, the canvas is painted.
+// final wait, or while paused) the run is suspended and the browser's event loop goes on: keys
+// reach the data port, the audio worklet is fed and its ticks run, the canvas is painted.
 class WebHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
-  // Shows `machine`'s screen.
-  explicit WebHost(const Machine& machine) : machine_(&machine) {}
-  // Longest time between two redraws of the text screen while the final wait idles.
-  static constexpr std::chrono::milliseconds kTextRefresh{250};
+  // How the page answers a key.
+  enum class KeyAnswer { port, player, fullscreen };
+
+  // Shows `machine`'s screen at `fps`, sends it the keys; the status panel reads `run`.
+  WebHost(Machine& machine, const RunState& run, int fps);
 
   void frame_shown() override;
   void idle() override;
   void mode_set(uint8_t mode) override;
 
+  // A key event from the page: the player's keys by their symbol (`press`), every other key to the
+  // data port by its position (`code`, KeyboardEvent.code). Fullscreen is for the page to do, inside
+  // the key's event.
+  KeyAnswer key(const KeyPress& press, const std::string& code, bool down, bool repeat);
+  // The page is hidden or shown again: a hidden page holds the run paused.
+  void set_hidden(bool hidden);
+  bool paused() const { return controls_.paused(); }
+  // The status panel's lines and the help screen's (none while it is closed), '\n' after each.
+  std::string status_text() const;
+  std::string help_text() const;
+
   // What the screen shows now, as RGBA rows: 320 by 200 in graphics mode, 640 by 400 in text mode.
   const uint8_t* draw(int& width, int& height);
+  // The song step for the status panel, -1 while no song plays; set by the entry.
+  std::function<int()> song_step;
 
  private:
-  bool cursor_on(Clock::time_point now) const;
+  void apply(const Controls::Changes& changes);
 
-  const Machine* machine_;
-  uint8_t mode_ = kModeText;
-  std::vector<uint8_t> indices_;  // the text screen's palette indices
+  Machine& machine_;
+  const RunState& run_;
+  Pacer pacer_;
+  Controls controls_;
+  TextWatch watch_;
+  std::set<std::string> swallowed_;  // player keys down: their release is theirs too
+  std::vector<uint8_t> indices_;     // the text screen's palette indices
   std::vector<uint8_t> rgba_;
-  Clock::time_point text_since_{};  // the cursor's blink counts from the mode set
-  Clock::time_point drawn_at_{};
-  bool drawn_cursor_ = false;
-  bool redraw_ = true;
 };
+
+// The page's keys with their help: the demo's and the player's that the page offers.
+std::vector<KeyHelp> page_key_help();
 
 }  // namespace plat

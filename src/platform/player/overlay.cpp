@@ -42,12 +42,12 @@ OverlayImage render_panel(const std::vector<std::string>& lines, uint32_t ground
   return image;
 }
 
-std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys) {
+std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys, const std::string& title) {
   std::size_t column = 0;
-  for (const KeyHelp& k : keys) column = std::max(column, k.key.size());
-  std::vector<std::string> lines = {"flamecube: keys in the window", ""};
+  for (const KeyHelp& k : keys) column = std::max(column, std::string(k.key).size());
+  std::vector<std::string> lines = {title, ""};
   for (const KeyHelp& k : keys) {
-    std::string line = "  " + k.key;
+    std::string line = std::string("  ") + k.key;
     line.resize(column + 5, ' ');
     lines.push_back(line + k.meaning);
   }

@@ -3,17 +3,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "../platform/audio/opl2.h"
-#include "../platform/common/run_state.h"
+#include "../../platform/audio/opl2.h"
+#include "../../platform/common/run_state.h"
+#include "../../platform/common/screen_shape.h"
 
 namespace app {
 
 struct Options {
   // Run.
   bool headless = false;
-  int fps = 35;
+  int fps = plat::kStandardFps;
   bool seeded = false;
   uint16_t seed = 0;
   std::string scene = "all";  // all, picture, object, none
@@ -43,8 +45,8 @@ struct Options {
   // Capture.
   std::string video;
   bool video_made_up = false;  // the name is the no-display fallback's, not the person's
-  int video_width = 1600;
-  int video_height = 1200;
+  int video_width = plat::kDefaultVideoWidth;
+  int video_height = plat::kDefaultVideoHeight;
   bool video_size_given = false;
   std::string video_chroma = "420";  // H.264's chroma: 420 or 444
   std::string png_dir;
@@ -60,17 +62,25 @@ std::string parse_options(int argc, const char* const* argv, Options& out);
 
 // One option as --help and the manual page describe it.
 struct OptionDoc {
-  const char* name;   // "--fps"
-  const char* value;  // "N", or "" for a flag
-  const char* group;  // "run", "music", "window", "capture"; "" for --help and --version
-  const char* help;   // one line, or lines joined by '\n'
+  const char* name;          // "--fps"
+  const char* value;         // "N", or "" for a flag
+  const char* group;         // "run", "music", "window", "capture"; "" for --help and --version
+  std::string help;          // one line, or lines joined by '\n'
+  const char* address = "";  // its key in the page's address ("core" for --opl-core); "" none
 };
+
+// The page's address as key and value pairs (?seed=1&core=woody&mute): each key of the table's
+// address column sets its option, a flag's key takes no value or on, 1, true, yes (off, 0, false,
+// no leave it off). One line for each problem, in the parser's words: a bad value (echoed quoted,
+// cut short, without controls or bidirectional marks), a key given twice, a key the table lacks.
+std::vector<std::string> parse_address(const std::vector<std::pair<std::string, std::string>>& query, Options& out);
+// An address's query ("?seed=1&mute", the leading '?' optional) as its key and value pairs, decoded
+// as browsers encode forms ('+' a space, %XX a byte).
+std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& search);
 
 // Every option in table order, grouped as --help shows them.
 std::vector<OptionDoc> option_docs();
 // The --help text, made from the option table.
 std::string usage_text();
-// The --version text: the build's project version, then each library's version as it runs.
-std::string version_text();
 
 }  // namespace app

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "../platform/common/pc.h"
-#include "../platform/common/timeline.h"
-#include "../platform/machine/oplbus.h"
+#include "../../platform/common/pc.h"
+#include "../../platform/common/timeline.h"
+#include "../../platform/machine/oplbus.h"
 #include "options.h"
 
 namespace app {
+
+// The first tick at or after `wait_start` at which the song position reads the start of either
+// half of the song, for a player installed at tick `installed`: where the final wait ends.
+uint64_t wait_end_tick(uint64_t installed, uint64_t wait_start);
 
 // The run's places without Escape: the scenes --scene plays, at the run's frame rate (a window's
 // unpaced 0 counts as the default), and the final wait until the song reaches either half's start.

@@ -1,9 +1,11 @@
-// overlay: what the window draws over the picture: the status panel and the help screen, as small ARGB images.
+// overlay: what a live host shows over the picture: the status panel and the help screen, as small ARGB images.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "keys.h"
 
 namespace plat {
 
@@ -21,14 +23,9 @@ constexpr uint32_t kHelpGround = 0xD0000000;    // about 80 %
 // margin of 4 pixels around them, on `ground`; no lines, no image.
 OverlayImage render_panel(const std::vector<std::string>& lines, uint32_t ground = kStatusGround);
 
-// One key of the window and what it does, as the help screen lists it.
-struct KeyHelp {
-  std::string key;
-  std::string meaning;
-};
-
-// The help screen's lines: a title, then the keys in two aligned columns.
-std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys);
+// The help screen's lines: `title`, then the keys in two aligned columns.
+std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys,
+                                    const std::string& title = "flamecube: keys in the window");
 
 // What the status panel in the corner shows now.
 struct Status {

@@ -12,7 +12,7 @@ extern "C" {
 
 #include <cerrno>
 
-#include "files.h"
+#include "../io/files.h"
 
 namespace plat {
 

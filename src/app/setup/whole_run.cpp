@@ -1,23 +1,32 @@
 // whole_run: the whole run's timeline from the demo's schedule, and its chip writes from the music alone.
 #include "whole_run.h"
 
-#include "../demo/musik2.h"
-#include "../demo/scenes.h"
-#include "../platform/headless/headless.h"
-#include "progress.h"
+#include <algorithm>
+
+#include "../../demo/musik2.h"
+#include "../../demo/scenes.h"
+#include "../../platform/headless/headless.h"
+#include "run_setup.h"
 
 namespace app {
 
 namespace {
 
-bool plays_picture(const Options& o) { return o.scene == "all" || o.scene == "picture"; }
-bool plays_object(const Options& o) { return o.scene == "all" || o.scene == "object"; }
+constexpr uint64_t kTicksPerStep = demo::kTicksPerStep;
+constexpr uint64_t kStepsPerHalf = demo::kStepsPerHalf;  // the wait ends after the first step of either half
 
 }  // namespace
 
+uint64_t wait_end_tick(uint64_t installed, uint64_t wait_start) {
+  const uint64_t steps = wait_start > installed ? (wait_start - installed) / kTicksPerStep : 0;
+  if (steps % kStepsPerHalf == 1) return std::max(wait_start, installed);
+  const uint64_t next = steps + (kStepsPerHalf + 1 - steps % kStepsPerHalf) % kStepsPerHalf;
+  return installed + kTicksPerStep * next;
+}
+
 plat::Timeline whole_run_timeline(const Options& o) {
   plat::Timeline::Shape shape;
-  shape.fps = o.fps > 0 ? o.fps : Options{}.fps;
+  shape.fps = o.fps > 0 ? o.fps : plat::kStandardFps;
   shape.picture_frames = plays_picture(o) ? demo::kPictureFrames : 0;
   shape.object_frames = plays_object(o) ? demo::kObjectFrames : 0;
   // The song starts when the picture scene ends, and the wait ends on the song's position.

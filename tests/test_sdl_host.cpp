@@ -1,5 +1,5 @@
 // Tests of the window backend with SDL's dummy video and audio drivers: keys, screenshots, the picture
-// in the window, the credits screen, whole runs, and the run's end on a closed window or a signal.
+// in the window, the credits screen, the panels, pause, and the run's end on a closed window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -23,23 +22,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/options.h"
-#include "app/run.h"
 #include "app/window.h"
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
 #include "platform/capture/png.h"
 #include "platform/common/rgb.h"
 #include "platform/common/stop.h"
-#include "platform/headless/headless.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_host.h"
-#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/png_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -609,7 +602,8 @@ TEST_F(SdlHostTest, BothWaysOfDrawingShowTheSamePictureInEveryScaling) {
           for (int s = 0; s < 24; s += 8)
             largest = std::max(largest, std::abs(static_cast<int>(shown[0][i] >> s & 0xFF) -
                                                  static_cast<int>(shown[1][i] >> s & 0xFF)));
-        EXPECT_LE(largest, scaling == plat::Scaling::integer ? 0 : 8)
+        // Integer scaling is exact, but for the help screen shrunk to fit the smallest window.
+        EXPECT_LE(largest, scaling == plat::Scaling::integer && size.w != 320 ? 0 : 8)
             << plat::scaling_name(scaling) << (text ? " text " : " graphics ") << size.w << "x" << size.h;
       }
 }
@@ -754,217 +748,6 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunAtTheNextFrameOrIdle) {
     EXPECT_EQ(e.status, 0);
   }
   EXPECT_THROW(host->idle(), plat::Exit);
-}
-
-TEST(HeadlessStop, ASignalsRequestEndsTheHeadlessRunToo) {
-  plat::clear_stop();
-  plat::Timer timer;
-  plat::HeadlessHost headless(35, timer);
-  plat::request_stop(plat::kStatusTerminated);
-  plat::request_stop(plat::kStatusInterrupted);  // the first request wins
-  try {
-    headless.frame_shown();
-    FAIL() << "the frame went on";
-  } catch (const plat::Exit& e) {
-    EXPECT_EQ(e.status, 143);
-  }
-  EXPECT_THROW(headless.idle(), plat::Exit);
-  plat::clear_stop();
-}
-
-// In-process runs of the player in the dummy window.
-class WindowRunTest : public ::testing::Test {
- protected:
-  void SetUp() override { use_dummy_drivers(); }
-  void TearDown() override {
-    plat::clear_stop();
-    plat::pc().reset();
-  }
-};
-
-TEST_F(WindowRunTest, ClosingTheWindowMidSceneEndsCleanlyAndAtOnce) {
-  app::Options o;
-  o.scene = "object";
-  o.scale = 1;
-  o.seeded = true;
-  o.seed = 7;
-  int frames = 0;
-  Clock::time_point closed{};
-  app::RunObservers observers;
-  observers.presented = [&](Clock::time_point) {
-    if (++frames != 30) return;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    closed = Clock::now();
-  };
-  const int live = plat::pc().machine.memory.live();
-  EXPECT_EQ(app::run(o, observers), 0);
-  const auto took = Clock::now() - closed;
-  EXPECT_EQ(frames, 30);  // no frame went to the window after it closed
-  EXPECT_LT(took, 2s);    // at once rather than at the scene's end; loose for loaded, sanitized runs
-  EXPECT_FALSE(plat::pc().machine.timer.installed());
-  EXPECT_EQ(plat::pc().machine.memory.live(), live) << "buffers left allocated";
-}
-
-TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
-  app::Options o;
-  o.scene = "object";
-  o.scale = 1;
-  o.fps = 200;  // the song is well past its first step when the wait begins
-  o.seeded = true;
-  o.scancodes = {{plat::kStageObject, 0, 1}, {plat::kStageWait, 0, 0x39}};  // a short scene; the wait ignores the key
-  std::atomic<bool> done{false};
-  std::thread signaller([&done] {
-    while (!done.load() && plat::pc().run.wait_start_tick() < 0) std::this_thread::sleep_for(1ms);
-    if (!done.load()) std::raise(SIGTERM);
-  });
-  testing::internal::CaptureStdout();
-  const auto start = Clock::now();
-  const int status = app::run(o);
-  done.store(true);
-  signaller.join();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 143);
-  EXPECT_LT(Clock::now() - start, 10s) << "the wait ran out by itself";
-  EXPECT_NE(out.find("coded by MELB & QAN."), std::string::npos) << out;
-  EXPECT_FALSE(plat::pc().machine.timer.installed());
-}
-
-TEST_F(WindowRunTest, EscapeInTheCreditsRingsOutBrieflyAndClosesWhileTheWavGetsTheWholeTail) {
-  const std::string wav = (fs::path(::testing::TempDir()) / "flamecube_ring_out.wav").string();
-  app::Options o;
-  o.scene = "object";
-  o.scale = 1;
-  o.fps = 200;
-  o.seeded = true;
-  o.scancodes = {{plat::kStageObject, 0, 1}};  // a short scene; Escape is still down when the wait begins
-  o.wav = wav;
-  // The moment the music stops (the handler goes) and the tick count then.
-  std::atomic<bool> done{false};
-  std::atomic<uint64_t> stop_ticks{0};
-  Clock::time_point stopped{};
-  std::thread watcher([&] {
-    plat::Timer& timer = plat::pc().machine.timer;
-    while (!done.load() && !timer.installed()) std::this_thread::sleep_for(100us);
-    while (!done.load() && timer.installed()) std::this_thread::sleep_for(100us);
-    stopped = Clock::now();
-    stop_ticks.store(timer.ticks());
-  });
-  testing::internal::CaptureStdout();
-  const int status = app::run(o);
-  const Clock::time_point closed = Clock::now();
-  done.store(true);
-  watcher.join();
-  testing::internal::GetCapturedStdout();
-  ASSERT_EQ(status, 0);
-  // The released notes ring for a moment, under a fade, then the window goes: not after the files'
-  // whole tail of up to 8 s, though that tail is rendered on the way out. The upper bound is loose
-  // so that a loaded, sanitized run passes too.
-  EXPECT_GT(closed - stopped, 200ms);
-  EXPECT_LT(closed - stopped, 4s);
-
-  const std::string b = read_file(wav);
-  fs::remove(wav);
-  ASSERT_GT(b.size(), 44u);
-  const std::size_t frames = (b.size() - 44) / 4;
-  const uint64_t music = plat::AudioEngine::tick_position(stop_ticks.load(), plat::AudioEngine::kRate);
-  EXPECT_GT(frames, music + plat::AudioEngine::kRate);  // seconds of tail, rendered after the window closed
-  int last = 0;
-  for (std::size_t i = b.size() - 4 * plat::AudioEngine::kRate / 20; i + 1 < b.size(); i += 2)
-    last = std::max(last, std::abs(int{static_cast<int16_t>(static_cast<uint8_t>(b[i]) | b[i + 1] << 8)}));
-  EXPECT_LE(last, plat::AudioEngine::kQuietLevel);
-}
-
-// The player binary in the dummy window, as a child process.
-class Child {
- public:
-  // `env`'s variables come first, so that they win over the dummy drivers set after them.
-  Child(const std::vector<std::string>& args, const std::string& out, std::vector<std::string> env = {}) {
-    env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::string(*e).rfind("SDL_", 0) != 0) env.emplace_back(*e);
-    std::vector<std::string> argv = {FLAMECUBE_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::vector<char*> a = testing_support::exec_vector(argv);
-    const std::vector<char*> e = testing_support::exec_vector(env);
-    if (posix_spawn(&pid_, FLAMECUBE_BINARY, &files, nullptr, a.data(), e.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      wait();
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  void signal(int sig) const { kill(pid_, sig); }
-  // The exit status, or -1 when the child did not exit normally.
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-TEST(WindowProcess, ShowsTheSameFramesAsHeadlessAndExitsZero) {
-  const std::string dir = ::testing::TempDir();
-  const std::vector<std::string> common = {"--scene", "object", "--scancode", "object:100:1", "--fps",
-                                           "0",       "--seed", "1",          "--mute"};
-  auto with = [&common](std::vector<std::string> extra) {
-    extra.insert(extra.begin(), common.begin(), common.end());
-    return extra;
-  };
-  Child window(with({"--frame-log", dir + "window.framelog"}), dir + "window.out");
-  ASSERT_TRUE(window.started());
-  EXPECT_EQ(window.wait(), 0);
-  EXPECT_EQ(read_file(dir + "window.out.err").find("headless"), std::string::npos) << "no window was opened";
-  Child headless(with({"--headless", "--frame-log", dir + "headless.framelog"}), dir + "headless.out");
-  ASSERT_TRUE(headless.started());
-  EXPECT_EQ(headless.wait(), 0);
-  const std::string shown = read_file(dir + "window.framelog");
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 180);
-  EXPECT_EQ(shown, read_file(dir + "headless.framelog"));
-  EXPECT_EQ(read_file(dir + "window.out"), read_file(dir + "headless.out"));  // the credits
-}
-
-TEST(WindowProcess, WithoutASoundCardOnlyThePlayersOwnLineIsOnStandardError) {
-  const std::string out = ::testing::TempDir() + "alsa.out";
-  Child child({"--scene", "none", "--scale", "1", "--seed", "1"}, out, {"SDL_AUDIODRIVER=alsa"});
-  ASSERT_TRUE(child.started());
-  EXPECT_EQ(child.wait(), 0);
-  const std::string err = read_file(out + ".err");
-  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("flamecube: ", 0), 0u) << line;
-}
-
-TEST(WindowProcess, SignalsMidSceneEndTheRunAtOnce) {
-  struct Case {
-    int sig;
-    int status;
-  };
-  for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
-    const std::string out = ::testing::TempDir() + "signalled.out";
-    Child child({"--scene", "object", "--scale", "1", "--seed", "3"}, out);
-    ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(1s);  // well inside the 67 s scene
-    const auto sent = Clock::now();
-    child.signal(c.sig);
-    EXPECT_EQ(child.wait(), c.status) << read_file(out + ".err");
-    // Not a timing check: the run must not play on to the scene's end (a minute away); the bound is
-    // loose enough for a loaded machine under the sanitizers. The latency itself is a benchmark's.
-    EXPECT_LT(Clock::now() - sent, 5s);
-    EXPECT_EQ(read_file(out), "");  // the credits were not reached
-  }
 }
 
 }  // namespace

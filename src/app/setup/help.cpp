@@ -1,21 +1,19 @@
 // help: the window's keys, the exit statuses and the examples, kept in one place for every text that lists them.
 #include "help.h"
 
+#include <string>
+
+#include "../../platform/common/screen_shape.h"
+#include "../../platform/player/keys.h"
+
 namespace app {
 
 const std::vector<HelpRow>& window_keys() {
-  static const std::vector<HelpRow> rows = {
-      {"Escape", "shorten the demo (each scene, then the credits' wait)"},
-      {"F1, H", "show or hide the keys in the window"},
-      {"P", "pause and resume (the sound fades out and in)"},
-      {"M", "mute and unmute"},
-      {"+, -", "volume up and down in steps of 10 %"},
-      {"R", "restart from the beginning (the same seed, if one was given)"},
-      {"F11, Alt+Enter", "toggle fullscreen"},
-      {"F12", "save a screenshot in the pictures folder"},
-      {"Tab", "show the scene, frame, frame rate and song step"},
-      {"Q, Ctrl+Q", "quit, as closing the window does"},
-  };
+  static const std::vector<HelpRow> rows = [] {
+    std::vector<HelpRow> keys;
+    for (const plat::KeyHelp& k : plat::key_help()) keys.push_back({k.key, k.meaning});
+    return keys;
+  }();
   return rows;
 }
 
@@ -35,10 +33,13 @@ const std::vector<HelpRow>& exit_statuses() {
 }
 
 const std::vector<HelpRow>& examples() {
+  static const std::string video = "the whole run as H.264 and AAC video, " + std::to_string(plat::kDefaultVideoWidth) +
+                                   " by " + std::to_string(plat::kDefaultVideoHeight) + " at " +
+                                   std::to_string(plat::kStandardFps) + " frames a second";
   static const std::vector<HelpRow> rows = {
       {"", "play the demo in a window with sound"},
       {"--help", "list every option"},
-      {"--headless --video demo.mp4", "the whole run as H.264 and AAC video, 1600 by 1200 at 35 frames a second"},
+      {"--headless --video demo.mp4", video.c_str()},
       {"--headless --wav demo.wav --dro demo.dro --vgm demo.vgm",
        "the sound as WAV, and the chip's register writes as DRO and VGM captures"},
       {"--headless --png-dir frames/ --png-scale 4", "every frame as a PNG, four times the size"},

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "atomic_file.h"
+#include "../io/atomic_file.h"
 
 struct AVDictionary;
 struct AVFormatContext;

@@ -1,0 +1,135 @@
+// live: the page's entry: its address read with the option table, one run of the demo with the
+// chip's audio pulled by the audio worklet, the keys, the player's panels.
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../demo/scenes.h"
+#include "../../platform/audio/engine.h"
+#include "../../platform/common/pc.h"
+#include "../../platform/player/keys.h"
+#include "../../platform/web/web_host.h"
+#include "../setup/chip_audio.h"
+#include "../setup/options.h"
+#include "../setup/run_setup.h"
+
+namespace {
+
+struct Live {
+  app::Options options;
+  std::unique_ptr<plat::WebHost> host;
+  std::unique_ptr<plat::AudioEngine> engine;
+  std::vector<int16_t> block;  // the last rendered audio, interleaved stereo
+  std::string text;            // the last string handed to the page
+};
+
+Live& live() {
+  static Live l;
+  return l;
+}
+
+const char* handed(std::string text) {
+  live().text = std::move(text);
+  return live().text.c_str();
+}
+
+// The modifiers as the page packs them: 1 Alt, 2 Ctrl, 4 the system key.
+plat::KeyPress key_press(const char* key, int modifiers) {
+  plat::KeyPress press;
+  press.symbol = key != nullptr ? key : "";
+  // The layout's letters lower-case, as the player's table names them (Shift+P is P).
+  if (press.symbol.size() == 1 && press.symbol[0] >= 'A' && press.symbol[0] <= 'Z')
+    press.symbol[0] = static_cast<char>(press.symbol[0] - 'A' + 'a');
+  press.alt = (modifiers & 1) != 0;
+  press.ctrl = (modifiers & 2) != 0;
+  press.system = (modifiers & 4) != 0;
+  return press;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The page's address (location.search) read as the command line's options; "" when it is good,
+// otherwise one line for each bad value.
+EMSCRIPTEN_KEEPALIVE const char* fc_options(const char* search) {
+  Live& l = live();
+  l.options = app::Options{};
+  std::string out;
+  for (const std::string& e : app::parse_address(app::query_pairs(search != nullptr ? search : ""), l.options))
+    out += e + "\n";
+  return handed(out);
+}
+
+// Whether the address asked for no sound.
+EMSCRIPTEN_KEEPALIVE int fc_muted() { return live().options.mute ? 1 : 0; }
+
+// Prepares a run at the audio context's `rate`; `silent`: ticks keep time but nothing is computed
+// for the ear. 0, or 1 when the rate is not one.
+EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent) {
+  if (rate <= 0) return 1;
+  Live& l = live();
+  l.engine.reset();
+  plat::Pc& pc = plat::pc();
+  pc.reset();
+  app::configure_demo(l.options, {});
+  l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.options.fps);
+  l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
+  pc.host = l.host.get();
+  l.engine = app::make_chip_audio(l.options, pc.machine, rate);
+  l.engine->set_muted(silent != 0);
+  return 0;
+}
+
+// The whole demo; it suspends itself at every frame and poll of the final wait. After it the
+// music's release tail goes on until fc_tail_finished().
+EMSCRIPTEN_KEEPALIVE void fc_run() {
+  demo::main();
+  live().engine->begin_tail();
+  plat::pc().host = nullptr;
+}
+
+// The next `frames` stereo frames of the music, the timer's ticks run at their sample positions
+// inside them, as an audio device's callback would pull them.
+EMSCRIPTEN_KEEPALIVE const int16_t* fc_render(int frames) {
+  Live& l = live();
+  l.block.resize(static_cast<std::size_t>(frames > 0 ? frames : 0) * plat::AudioEngine::kChannels);
+  if (l.engine != nullptr && frames > 0) l.engine->render(l.block.data(), static_cast<std::size_t>(frames));
+  return l.block.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int fc_tail_finished() { return live().engine == nullptr || live().engine->tail_finished(); }
+
+// A key event while the run plays (KeyboardEvent.key and .code, the modifiers, whether it repeats):
+// 0 it went to the data port, 1 the player took it, 2 the player took it and the page toggles
+// fullscreen.
+EMSCRIPTEN_KEEPALIVE int fc_key(const char* key, const char* code, int down, int repeat, int modifiers) {
+  Live& l = live();
+  if (l.host == nullptr) return 0;
+  const auto answer = l.host->key(key_press(key, modifiers), code != nullptr ? code : "", down != 0, repeat != 0);
+  return answer == plat::WebHost::KeyAnswer::port ? 0 : answer == plat::WebHost::KeyAnswer::player ? 1 : 2;
+}
+
+// Before a run: 2 when the key is the player's fullscreen key, else 0.
+EMSCRIPTEN_KEEPALIVE int fc_fullscreen_key(const char* key, int modifiers) {
+  return plat::player_key(key_press(key, modifiers)) == plat::PlayerKey::fullscreen ? 2 : 0;
+}
+
+// The page was hidden (1) or shown again (0).
+EMSCRIPTEN_KEEPALIVE void fc_hidden(int hidden) {
+  if (live().host != nullptr) live().host->set_hidden(hidden != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int fc_paused() { return live().host != nullptr && live().host->paused() ? 1 : 0; }
+
+// The status panel's lines and the help screen's, '\n' after each; "" when there are none.
+EMSCRIPTEN_KEEPALIVE const char* fc_status() { return handed(live().host ? live().host->status_text() : ""); }
+EMSCRIPTEN_KEEPALIVE const char* fc_help() { return handed(live().host ? live().host->help_text() : ""); }
+
+// "", "picture", "object" or "wait"; the frames presented in it.
+EMSCRIPTEN_KEEPALIVE const char* fc_stage() { return plat::pc().run.stage().c_str(); }
+EMSCRIPTEN_KEEPALIVE uint32_t fc_frame() { return plat::pc().run.frame(); }
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+// keys: the player's key bindings as a table, and the keys' help.
+#include "keys.h"
+
+namespace plat {
+
+namespace {
+
+// Which modifiers a binding asks for.
+enum class Mods {
+  any,          // whatever is held
+  none,         // no Ctrl, Alt or system key
+  alt,          // Alt
+  ctrl,         // Ctrl without Alt
+  no_ctrl_alt,  // neither Ctrl nor Alt
+};
+
+struct Binding {
+  const char* symbol;
+  bool keypad;  // only the keypad's key of that symbol
+  Mods mods;
+  PlayerKey action;
+};
+
+// First match wins.
+constexpr Binding kBindings[] = {
+    {"F11", false, Mods::any, PlayerKey::fullscreen},
+    {"Enter", false, Mods::alt, PlayerKey::fullscreen},
+    {"F12", false, Mods::any, PlayerKey::screenshot},
+    {"F1", false, Mods::any, PlayerKey::help},
+    {"Tab", false, Mods::no_ctrl_alt, PlayerKey::overlay},
+    {"+", true, Mods::any, PlayerKey::volume_up},
+    {"-", true, Mods::any, PlayerKey::volume_down},
+    {"q", false, Mods::ctrl, PlayerKey::quit},
+    {"h", false, Mods::none, PlayerKey::help},
+    {"p", false, Mods::none, PlayerKey::pause},
+    {"q", false, Mods::none, PlayerKey::quit},
+    {"m", false, Mods::none, PlayerKey::mute},
+    {"r", false, Mods::none, PlayerKey::restart},
+    {"+", false, Mods::none, PlayerKey::volume_up},
+    {"=", false, Mods::none, PlayerKey::volume_up},
+    {"-", false, Mods::none, PlayerKey::volume_down},
+};
+
+bool held_as_asked(Mods mods, const KeyPress& k) {
+  switch (mods) {
+    case Mods::any:
+      return true;
+    case Mods::none:
+      return !k.alt && !k.ctrl && !k.system;
+    case Mods::alt:
+      return k.alt;
+    case Mods::ctrl:
+      return k.ctrl && !k.alt;
+    case Mods::no_ctrl_alt:
+      return !k.alt && !k.ctrl;
+  }
+  return false;
+}
+
+}  // namespace
+
+PlayerKey player_key(const KeyPress& key) {
+  for (const Binding& b : kBindings) {
+    if (key.symbol == b.symbol && (!b.keypad || key.keypad) && held_as_asked(b.mods, key)) return b.action;
+  }
+  return PlayerKey::none;
+}
+
+const std::vector<KeyHelp>& key_help() {
+  static const std::vector<KeyHelp> rows = {
+      {"Escape", "shorten the demo (each scene, then the credits' wait)"},
+      {"F1, H", "show or hide the keys in the window"},
+      {"P", "pause and resume (the sound fades out and in)"},
+      {"M", "mute and unmute"},
+      {"+, -", "volume up and down in steps of 10 %"},
+      {"R", "restart from the beginning (the same seed, if one was given)", false},
+      {"F11, Alt+Enter", "toggle fullscreen"},
+      {"F12", "save a screenshot in the pictures folder", false},
+      {"Tab", "show the scene, frame, frame rate and song step"},
+      {"Q, Ctrl+Q", "quit, as closing the window does", false},
+  };
+  return rows;
+}
+
+}  // namespace plat
