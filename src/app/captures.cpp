@@ -12,6 +12,13 @@ bool Captures::open(const Options& o, std::string& error) {
       return false;
     }
   }
+  if (!o.gif.empty()) {
+    gif_ = std::make_unique<GifCapture>(clip_);
+    if (!gif_->open(o, error)) {
+      gif_.reset();
+      return false;
+    }
+  }
   if (!o.png_dir.empty()) png_ = std::make_unique<PngFrames>(o.png_dir, o.png_scale, clip_);
   return true;
 }
@@ -20,9 +27,16 @@ void Captures::attach(plat::AudioEngine* music, bool headless) {
   if (png_ != nullptr) png_->attach(pc_.hooks);
   chips_.attach(pc_.machine.opl);
   if (video_ != nullptr) video_->attach(pc_.machine, pc_.run, pc_.hooks, music, headless);
+  if (gif_ != nullptr) gif_->attach(pc_.machine, pc_.hooks, headless);
 }
 
-plat::Host* Captures::host(plat::Host* window) { return video_ != nullptr ? video_->host(window) : window; }
+plat::Host* Captures::host(plat::Host* window) {
+  plat::Host* host = video_ != nullptr ? video_->host(window) : window;
+  if (gif_ == nullptr || host == nullptr) return host;
+  relay_ = std::make_unique<RelayHost>(
+      *host, [this] { gif_->poll(static_cast<double>(pc_.machine.timer.ticks()) * plat::kTickSeconds); });
+  return relay_.get();
+}
 
 int Captures::close(int status, bool complete) {
   bool ok = true;
@@ -31,6 +45,8 @@ int Captures::close(int status, bool complete) {
     ok = png_->ok();
   }
   if (video_ != nullptr && !video_->close(complete)) ok = false;
+  if (gif_ != nullptr && !gif_->close(complete)) ok = false;
+  gif_.reset();  // an unfinished file goes
   if (!chips_.close(complete)) ok = false;
   if (!complete) return status;
   return status != 0 ? status : (ok ? 0 : 1);

@@ -8,7 +8,9 @@
 #include "../platform/common/pc.h"
 #include "chip_captures.h"
 #include "clip.h"
+#include "gif_capture.h"
 #include "png_frames.h"
+#include "relay_host.h"
 #include "setup/options.h"
 #include "video_capture.h"
 
@@ -43,6 +45,8 @@ class Captures {
   std::unique_ptr<PngFrames> png_;
   ChipCaptures chips_;
   std::unique_ptr<VideoCapture> video_;
+  std::unique_ptr<GifCapture> gif_;
+  std::unique_ptr<RelayHost> relay_;  // a window run's, polling the GIF's text screens
 };
 
 }  // namespace app

@@ -27,6 +27,7 @@ class Clip {
   // Follows the run through `hooks`; `timer` gives the moment's ticks when the span begins.
   void attach(plat::Hooks& hooks, const plat::Timer& timer);
 
+  const plat::Timeline& timeline() const { return *timeline_; }
   // --from was given: the captures start with the chip's state at that moment.
   bool starts_later() const { return from_.has_value(); }
   bool recording() const { return state_.load() == State::recording; }

@@ -265,6 +265,10 @@ const std::vector<OptionEntry>& entries() {
         {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
         {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
         {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
+        {{"--gif", "FILE.gif", "capture",
+          "the run (or --from to --to) as a looping GIF at 640x400:\nevery frame exact, graphics pixels doubled, the "
+          "credits'\ntext screen; delays in hundredths keep the frame rate"},
+         text(&Options::gif)},
         {{"--from", "T", "capture",
           "the captures begin at T: seconds of the run at its frame rate\n(75, 1:15.5), or picture:N, object:N, "
           "wait:TICK (the credits'\nwait, in ticks as --scancode counts them)"},

@@ -53,6 +53,7 @@ struct Options {
   int png_scale = 1;
   std::string dro;
   std::string vgm;
+  std::string gif;
   std::string from;  // the captures' span: --from and --to as given ("" the run's start, its end)
   std::string to;
 };
