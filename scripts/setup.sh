@@ -83,10 +83,11 @@ flamecube_build_player() {
     rm -f "$dir.configure.log"
   fi
   if [ -f "$dir/build.ninja" ]; then
-    ninja -C "$dir" -n "${targets[@]}" 2>/dev/null | grep -q '^ninja: no work to do' && return 0
-    echo "flamecube: building the player in $1" >&2
-    cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" >&2
-    return
+    # Ninja's lines as they come, but those of a build with nothing to do (its check of the
+    # source folders, and its word that all is up to date).
+    cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" 2>&1 |
+      { grep -v -E '^\[0/[0-9]+\] Re-checking globbed directories\.\.\.$|^ninja: no work to do\.$' || true; } >&2
+    return "${PIPESTATUS[0]}"
   fi
   # Another generator's folder: its output only when the build fails.
   local log
