@@ -38,13 +38,16 @@ plat::Host* Captures::host(plat::Host* window) {
   return relay_.get();
 }
 
+// Once: a second call (the end of a run whose captures a window's move ended) finds nothing open.
 int Captures::close(int status, bool complete) {
   bool ok = true;
   if (png_ != nullptr) {
     png_->detach();
     ok = png_->ok();
+    png_.reset();
   }
   if (video_ != nullptr && !video_->close(complete)) ok = false;
+  video_.reset();
   if (gif_ != nullptr && !gif_->close(complete)) ok = false;
   gif_.reset();  // an unfinished file goes
   if (!chips_.close(complete)) ok = false;

@@ -154,6 +154,15 @@ void MusicOutputs::finish_tail(const std::function<void()>& idle) {
   engine_->finish();
 }
 
+void MusicOutputs::finish_now() {
+  if (engine_ == nullptr) return;
+  if (!pushing_) {
+    if (clock_ != nullptr) return;  // no audio device and nothing recording: no tail is rendered
+    engine_->release_device();
+  }
+  engine_->finish();
+}
+
 int MusicOutputs::close(int status, bool complete) {
   clock_.reset();
   if (log_link_ != nullptr) log_link_->detach();  // the bus keeps the listener; it writes nothing from here on

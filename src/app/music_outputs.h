@@ -49,6 +49,9 @@ class MusicOutputs {
   // After stopsong: the release tail, rendered here for the files. With a device, first a short
   // faded ring-out (about 300 ms) during which `idle` keeps the window answering.
   void finish_tail(const std::function<void()>& idle = {});
+  // The same at once, the device (held already) hearing none of it: a window's move ends the
+  // recordings there.
+  void finish_now();
   // Stops the timer thread, destroys the engine (any audio device must be closed by now) and
   // completes the files; returns `status`, or 1 if a file failed. Not `complete` (the run was
   // stopped): the files are removed instead and nothing appears under the requested names.

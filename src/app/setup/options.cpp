@@ -234,6 +234,8 @@ const std::vector<OptionEntry>& entries() {
         {{"--pause-on-focus-loss", "", "window", "pause while the window is not in front"},
          flag(&Options::pause_on_focus_loss)},
         {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
+        {{"--loop", "", "window", "play the same run again and again (L toggles it); not with a\ncapture"},
+         flag(&Options::loop)},
         {{"--no-config", "", "window",
           "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf; on "
           "Windows\n%APPDATA%\\flamecube\\settings.conf)"},

@@ -42,6 +42,7 @@ struct Options {
   bool hints = true;
   bool config = true;
   bool pause_on_focus_loss = false;
+  bool loop = false;
   // Capture.
   std::string video;
   bool video_made_up = false;  // the name is the no-display fallback's, not the person's

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../../demo/musik2.h"
+#include "../../demo/render.h"
 #include "../../demo/scenes.h"
 #include "../../platform/common/stop.h"
 #include "../../platform/io/read_file.h"
@@ -36,6 +37,11 @@ std::string opl_log_line(const plat::OplWrite& w) {
   char line[32];
   std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
   return line;
+}
+
+void end_cut_short(const plat::Timer& timer) {
+  if (timer.installed()) demo::stopsong();
+  demo::end();
 }
 
 int read_song(const Options& o, std::vector<uint8_t>& bytes) {

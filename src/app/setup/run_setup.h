@@ -22,6 +22,10 @@ bool plays_object(const Options& o);
 // seed, and `song` (empty: the built-in one), which must outlive the run.
 void configure_demo(const Options& o, const std::vector<uint8_t>& song);
 
+// A run cut short (a stop, a move in the run): the timer handler is removed and the voices
+// released if the song plays, and the buffers go, as at a normal end.
+void end_cut_short(const plat::Timer& timer);
+
 // --song FILE, read once into `bytes` before anything is shown (a FIFO, /dev/stdin or "-" is read
 // as it comes): 0 when it holds a song; 2 after one line on stderr when it cannot be read or is
 // too short; the stop status when a stop signal came while it was read.
