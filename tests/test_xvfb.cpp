@@ -7,8 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/sdl/scaler.h"
 #include "support/child_process.h"
 #include "support/files.h"
+#include "support/media.h"
 #include "support/png_files.h"
 #include "support/xserver.h"
 
@@ -99,13 +102,15 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
   fs::path settings() const { return config() / "flamecube" / "settings.conf"; }
   fs::path pictures() const { return fs::path(home_) / "Pictures"; }
 
-  // Starts the player with `args` and waits for its window; false when it did not appear.
-  bool start(const std::vector<std::string>& args) {
+  // Starts the player with `args` and waits for its window; false when it did not appear. `sound`:
+  // the device's samples into this file (SDL's disk driver, in real time), else SDL's dummy driver.
+  bool start(const std::vector<std::string>& args, const std::string& sound = "") {
     testing_support::ChildRequest request;
     request.args = args;
     request.env = {{"DISPLAY", x_->display()},
                    {"SDL_VIDEODRIVER", std::nullopt},
-                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"SDL_AUDIODRIVER", sound.empty() ? "dummy" : "disk"},
+                   {"SDL_DISKAUDIOFILE", sound},
                    {"XDG_CONFIG_HOME", config().string()},
                    {"XDG_PICTURES_DIR", pictures().string()},
                    {"LP_NUM_THREADS", "1"}};  // Mesa's software OpenGL on one thread: the tests run beside others
@@ -659,6 +664,104 @@ TEST_P(XvfbManagedTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
   XServer::pause_for(300ms);
   x_->xdotool({"windowclose", std::to_string(window_)});
   expect_closed_like_the_close_button(finish());
+}
+
+// The headless run's frame log line for each scene and frame, and its audio, for `args`.
+struct WholeRun {
+  std::map<std::string, std::string> lines;  // "object 1000" to its line
+  std::vector<int16_t> samples;
+};
+
+WholeRun whole_run(const std::string& dir, const std::vector<std::string>& args) {
+  testing_support::ChildRequest r;
+  r.cwd = dir;
+  r.args = with({"--headless", "--frame-log", "whole.log", "--wav", "whole.wav"}, args);
+  const testing_support::ChildResult done = testing_support::run_child(r);
+  EXPECT_EQ(done.status, 0) << done.err;
+  WholeRun run;
+  for (const std::string& line : testing_support::read_lines(dir + "/whole.log"))
+    run.lines[line.substr(0, line.find(' ', line.find(' ') + 1))] = line;
+  run.samples = testing_support::read_wav(dir + "/whole.wav");
+  return run;
+}
+
+// A frame log line's frame: "object 1234 ..." is 1234.
+int frame_of(const std::string& line) { return std::stoi(line.substr(line.find(' ') + 1)); }
+
+// Three Right presses in the object scene: the window shows frame 500 and beyond, every frame it
+// shows is the whole run's at that scene and frame, and after the last seek the device plays the
+// whole run's sound from that frame's moment, sample for sample.
+TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
+  const std::vector<std::string> run = {"--scene", "object", "--seed", "5"};
+  const WholeRun whole = whole_run(home_, run);
+  const std::string log = home_ + "/window.log";
+  const std::string sound = home_ + "/device.raw";
+  ASSERT_TRUE(start(with(run, {"--scale", "1", "--frame-log", log}), sound));
+  ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 100; }));
+  std::error_code ec;
+  const auto played = [&] { return static_cast<std::size_t>(fs::file_size(sound, ec)) / 4; };
+  const auto play_on = [&](double seconds) {
+    const auto want = played() + static_cast<std::size_t>(seconds * 44100);
+    for (const auto until = Clock::now() + 20s; played() < want && Clock::now() < until;) XServer::pause_for(20ms);
+  };
+  // A second and a half of sound first: the audio rendered ahead has passed the places the seeks
+  // reach (before it has, the device plays silence there until the render arrives).
+  play_on(1.5);
+  for (int i = 0; i < 3; ++i) key("Right");
+  // Two seconds of sound after the presses, then to the credits, and Escape ends their wait.
+  play_on(2);
+  key("3");
+  ASSERT_TRUE(wait_for_credits());
+  key("Escape");
+  const testing_support::ChildResult r = finish();
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::vector<std::string> shown = testing_support::read_lines(log);
+  ASSERT_FALSE(shown.empty());
+  int furthest = 0;
+  std::vector<int> landed;  // the frames each forward seek showed first
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string where = shown[i].substr(0, shown[i].find(' ', shown[i].find(' ') + 1));
+    EXPECT_EQ(whole.lines.count(where) > 0 ? whole.lines.at(where) : "none", shown[i]) << "line " << i + 1;
+    const int f = frame_of(shown[i]);
+    furthest = std::max(furthest, f);
+    if (i > 0 && f > frame_of(shown[i - 1]) + 1) landed.push_back(f);
+  }
+  EXPECT_GE(furthest, 500);
+  ASSERT_GE(landed.size(), 1u);
+  // The device's samples after the last seek's fade-in: the whole run's from that frame's moment.
+  const std::vector<uint8_t> raw = testing_support::read_bytes(sound);
+  std::vector<int16_t> device(raw.size() / 2);
+  std::memcpy(device.data(), raw.data(), device.size() * 2);
+  const std::size_t from = static_cast<std::size_t>(landed.back()) * 44100 / 35 + 4410;  // 0.1 s in
+  ASSERT_LT((from + 44100) * 2, whole.samples.size());
+  const auto probe = whole.samples.begin() + static_cast<std::ptrdiff_t>(from * 2);
+  const auto at = std::search(device.begin(), device.end(), probe, probe + 2 * 2205);
+  ASSERT_NE(at, device.end()) << "the whole run's sound 0.1 s after frame " << landed.back() << " never played";
+  const std::size_t left = std::min<std::size_t>(44100 * 2, static_cast<std::size_t>(device.end() - at));
+  EXPECT_GE(left, 44100u) << "less than half a second of it";
+  EXPECT_TRUE(std::equal(at, at + static_cast<std::ptrdiff_t>(left), probe)) << "the sound after it differs";
+}
+
+// F1 in the picture scene's first second pauses it under the help; Escape then closes the help
+// and does not reach the demo: the whole scene plays, none of its frames left out.
+TEST_P(XvfbTest, EscapeClosesTheHelpFirstAndTheSceneGoesOn) {
+  const std::string log = home_ + "/run.framelog";
+  ASSERT_TRUE(start({"--fps", "100", "--seed", "2", "--scale", "1", "--scancode", "wait:1:1", "--frame-log", log}));
+  key("F1");
+  // The help's white letters: the picture scene's palette has no pure white.
+  const auto help_shown = [](const std::vector<uint32_t>& p, const ScreenRect&) {
+    return std::count_if(p.begin(), p.end(), [](uint32_t c) { return (c & 0xFFFFFF) == 0xFFFFFF; }) > 300;
+  };
+  EXPECT_TRUE(wait_until_shown(2s, help_shown));
+  key("Escape");
+  EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return !help_shown(p, r); }));
+  // Had the help stayed, the run would stay paused: its end shows that Escape closed it.
+  const testing_support::ChildResult r = finish(60s);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> frames = testing_support::read_lines(log);
+  EXPECT_EQ(frames_of(frames, "picture"), 315);
+  EXPECT_EQ(frames_of(frames, "object"), 2340);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ const std::vector<KeyHelp>& key_help() {
       {"Escape", "shorten the demo (each scene, then the credits' wait), or close the keys"},
       {"F1, H", "show or hide the keys (the demo pauses while they show)"},
       {"Space, P", "pause and resume (the sound fades out and in)"},
-      {". ,", "a frame forward, a frame back (and pause)"},
+      {", .", "a frame back, a frame forward (and pause)"},
       {"Left, Right", "5 seconds back, 5 seconds forward"},
       {"Home", "back to the start of the same run (the same seed)"},
       {"1, 2, 3", "the picture scene, the object scene, the credits"},

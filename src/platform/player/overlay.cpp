@@ -58,7 +58,8 @@ std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys, const std:
 
 namespace {
 
-constexpr int kTimelineColumns = 32;
+// As wide as the panel's other lines, so that it stays in its corner of the smallest window.
+constexpr int kTimelineColumns = 15;
 
 std::string clock_text(double seconds) {
   const auto tenths = static_cast<long>(std::max(0.0, seconds) * 10);
