@@ -688,9 +688,9 @@ WholeRun whole_run(const std::string& dir, const std::vector<std::string>& args)
 // A frame log line's frame: "object 1234 ..." is 1234.
 int frame_of(const std::string& line) { return std::stoi(line.substr(line.find(' ') + 1)); }
 
-// Three Right presses in the object scene: the window shows frame 500 and beyond, every frame it
-// shows is the whole run's at that scene and frame, and after the last seek the device plays the
-// whole run's sound from that frame's moment, sample for sample.
+// Three Right presses in the object scene, then steps: the window shows frame 500 and beyond, every
+// frame it shows (the steps' too) is the whole run's at that scene and frame, and after the last
+// seek the device plays the whole run's sound from that frame's moment, sample for sample.
 TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
   const std::vector<std::string> run = {"--scene", "object", "--seed", "5"};
   const WholeRun whole = whole_run(home_, run);
@@ -708,8 +708,15 @@ TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
   // reach (before it has, the device plays silence there until the render arrives).
   play_on(1.5);
   for (int i = 0; i < 3; ++i) key("Right");
-  // Two seconds of sound after the presses, then to the credits, and Escape ends their wait.
+  // Two seconds of sound after the presses; two frames forward and one back, paused; on to the
+  // credits, and Escape ends their wait.
   play_on(2);
+  for (const std::string k : {"period", "period", "comma"}) {  // each shown before the next goes
+    const std::vector<uint32_t> before = shown();
+    key(k);
+    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto&) { return p != before; })) << k;
+  }
+  key("space");
   key("3");
   ASSERT_TRUE(wait_for_credits());
   key("Escape");
@@ -720,15 +727,19 @@ TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
   ASSERT_FALSE(shown.empty());
   int furthest = 0;
   std::vector<int> landed;  // the frames each forward seek showed first
+  bool stepped_back = false;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const std::string where = shown[i].substr(0, shown[i].find(' ', shown[i].find(' ') + 1));
     EXPECT_EQ(whole.lines.count(where) > 0 ? whole.lines.at(where) : "none", shown[i]) << "line " << i + 1;
     const int f = frame_of(shown[i]);
     furthest = std::max(furthest, f);
-    if (i > 0 && f > frame_of(shown[i - 1]) + 1) landed.push_back(f);
+    if (i == 0) continue;
+    if (f > frame_of(shown[i - 1]) + 35) landed.push_back(f);  // a seek, not a step
+    stepped_back = stepped_back || f + 1 == frame_of(shown[i - 1]);
   }
   EXPECT_GE(furthest, 500);
   ASSERT_GE(landed.size(), 1u);
+  EXPECT_TRUE(stepped_back) << "no step back in the window's frames";
   // The device's samples after the last seek's fade-in: the whole run's from that frame's moment.
   const std::vector<uint8_t> raw = testing_support::read_bytes(sound);
   std::vector<int16_t> device(raw.size() / 2);
@@ -744,10 +755,12 @@ TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
 }
 
 // F1 in the picture scene's first second pauses it under the help; Escape then closes the help
-// and does not reach the demo: the whole scene plays, none of its frames left out.
+// and does not reach the demo: the whole scene plays, none of its frames left out (a scripted
+// Escape then ends the object scene early).
 TEST_P(XvfbTest, EscapeClosesTheHelpFirstAndTheSceneGoesOn) {
   const std::string log = home_ + "/run.framelog";
-  ASSERT_TRUE(start({"--fps", "100", "--seed", "2", "--scale", "1", "--scancode", "wait:1:1", "--frame-log", log}));
+  ASSERT_TRUE(start({"--fps", "100", "--seed", "2", "--scale", "1", "--scancode", "object:10:1", "--scancode",
+                     "wait:1:1", "--frame-log", log}));
   key("F1");
   // The help's white letters: the picture scene's palette has no pure white.
   const auto help_shown = [](const std::vector<uint32_t>& p, const ScreenRect&) {
@@ -761,7 +774,7 @@ TEST_P(XvfbTest, EscapeClosesTheHelpFirstAndTheSceneGoesOn) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> frames = testing_support::read_lines(log);
   EXPECT_EQ(frames_of(frames, "picture"), 315);
-  EXPECT_EQ(frames_of(frames, "object"), 2340);
+  EXPECT_EQ(frames_of(frames, "object"), 180) << "the scripted Escape in the object scene ends it";
 }
 
 }  // namespace

@@ -57,14 +57,7 @@ class Viewer::Backend final : public plat::Host {
   }
 
  private:
-  std::optional<plat::Place> here() const {
-    const plat::RunState& run = v_.pc_.run;
-    const std::optional<plat::Place::Stage> stage = plat::stage_of(run.stage());
-    if (!stage) return std::nullopt;
-    if (*stage != plat::Place::Stage::wait) return plat::Place{*stage, run.frame()};
-    const uint64_t start = static_cast<uint64_t>(run.wait_start_tick());
-    return plat::Place{*stage, static_cast<uint32_t>(v_.pc_.machine.timer.ticks() - start)};
-  }
+  std::optional<plat::Place> here() const { return v_.here(); }
 
   Viewer& v_;
 };
@@ -102,6 +95,18 @@ void Viewer::start_track() {
   worker_ = std::make_unique<plat::TrackWorker>(track_);
   player_ = std::make_unique<plat::TrackPlayer>(track_, pc_.machine.timer);
 }
+
+std::optional<plat::Place> Viewer::here() const {
+  const plat::RunState& run = pc_.run;
+  const std::optional<plat::Place::Stage> stage = plat::stage_of(run.stage());
+  if (!stage) return std::nullopt;
+  if (*stage != plat::Place::Stage::wait) return plat::Place{*stage, run.frame()};
+  const uint64_t start = static_cast<uint64_t>(run.wait_start_tick());
+  return plat::Place{*stage, static_cast<uint32_t>(pc_.machine.timer.ticks() - start)};
+}
+
+// The frame observers hear a frame before the backend does: the place moved to is shown already.
+bool Viewer::showing() const { return !target_ || here() == target_; }
 
 plat::Host* Viewer::host(plat::Host* window) {
   window_ = window;

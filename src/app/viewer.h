@@ -49,12 +49,13 @@ class Viewer {
   // unless --seed gave one) unshown up to `place`, which is then shown. `move` names it.
   void move(const plat::Place& place, bool new_run, const char* move);
   // The frame or poll now being made is shown (not one on the way to a place).
-  bool showing() const { return !target_; }
+  bool showing() const;
   // After the run: the sound rings out a little, the window answering (`idle`), then fades.
   void ring_out(const std::function<void()>& idle);
 
  private:
   class Backend;
+  std::optional<plat::Place> here() const;  // where the run is now
   void arrive();
   void start_track();
 

@@ -175,7 +175,10 @@ const std::vector<OptionEntry>& entries() {
   static const std::vector<OptionEntry> rows = [] {
     std::vector<OptionEntry> table = {
         {{"--headless", "", "run", "no window and no audio device; a virtual clock"}, flag(&Options::headless)},
-        {{"--fps", "N", "run", "frames per second (default {default}; 0 unpaced in a window)", "fps"},
+        {{"--fps", "N", "run",
+          "frames per second (default {default}; 0 unpaced in a window): the\nmachine's speed, so the music plays "
+          "faster or slower too",
+          "fps"},
          number(&Options::fps, 0, 1000)},
         {{"--seed", "N", "run", "seed the fire's generator with N ({allowed}) instead of the time", "seed"},
          {true,
