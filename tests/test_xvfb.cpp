@@ -777,4 +777,47 @@ TEST_P(XvfbTest, EscapeClosesTheHelpFirstAndTheSceneGoesOn) {
   EXPECT_EQ(frames_of(frames, "object"), 180) << "the scripted Escape in the object scene ends it";
 }
 
+// The jumps and the loop with real keys: 2, 1 and Home land on their scenes' first frames, 3 on the
+// credits, whose Escape then plays the same run again (L looped it), until L turns the loop off. Every
+// frame shown is the whole run's at its scene and frame.
+TEST_P(XvfbTest, JumpsAndTheLoopShowTheWholeRunsFrames) {
+  const std::vector<std::string> run = {"--seed", "4", "--fps", "70"};
+  const WholeRun whole = whole_run(home_, run);
+  const std::string log = home_ + "/window.log";
+  ASSERT_TRUE(start(with(run, {"--scale", "1", "--frame-log", log})));  // --loop is not for a logged run: L is
+  ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 100; }));
+  key("l");
+  for (const std::string k : {"2", "1", "Home", "3"}) {  // each shown before the next goes
+    const std::vector<uint32_t> before = shown();
+    key(k);
+    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto&) { return p != before; })) << k;
+  }
+  ASSERT_TRUE(wait_for_credits());
+  key("Escape");  // the wait ends, and the loop starts the run again
+  ASSERT_TRUE(wait_until_shown(5s, [](const auto& p, const auto& r) { return lit_in(p, r, 0.25, 0.3, 0.75, 0.7) > 0; }))
+      << "no second run";
+  for (const std::string k : {"l", "3"}) key(k);
+  ASSERT_TRUE(wait_for_credits());
+  key("Escape");
+  const testing_support::ChildResult r = finish();
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<std::string> landed;  // where the frames shown leave the run's order
+  const std::vector<std::string> shown_lines = testing_support::read_lines(log);
+  std::string before = "";
+  for (std::size_t i = 0; i < shown_lines.size(); ++i) {
+    const std::string& line = shown_lines[i];
+    const std::string where = line.substr(0, line.find(' ', line.find(' ') + 1));
+    EXPECT_EQ(whole.lines.count(where) > 0 ? whole.lines.at(where) : "none", line) << "line " << i + 1;
+    // The frame after the one before: the same scene's next, or the object scene's first after the
+    // picture scene's last.
+    const std::string scene = before.substr(0, before.find(' '));
+    const std::string after = scene + " " + std::to_string(before.empty() ? 0 : frame_of(before) + 1);
+    const bool next = where == after || (where == "object 0" && scene == "picture" && whole.lines.count(after) == 0);
+    if (i == 0 || !next) landed.push_back(where);
+    before = line;
+  }
+  EXPECT_EQ(landed, (std::vector<std::string>{"picture 0", "object 0", "picture 0", "picture 0", "picture 0"}));
+}
+
 }  // namespace

@@ -26,7 +26,7 @@ Decoded decode(const std::filesystem::path& path,
                const std::function<void(int64_t, const std::vector<uint8_t>&)>& on_frame) {
   Decoded out;
   AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  if (avformat_open_input(&fmt, path.string().c_str(), nullptr, nullptr) < 0) return out;
   avformat_find_stream_info(fmt, nullptr);
   out.opened = true;
   AVCodecContext* decoders[2] = {nullptr, nullptr};
