@@ -67,12 +67,27 @@ bool records(const Options& o) {
   return false;
 }
 
-// "the captures end at 0:12: a seek": where a move of the window's ended the recordings.
-void say_captures_end(const plat::Timer& timer, const char* move) {
+// How stderr names the person's end of a run.
+const char* ending(plat::EndReason why) {
+  switch (why) {
+    case plat::EndReason::window_closed:
+      return "the window was closed";
+    case plat::EndReason::quit_key:
+      return "Q was pressed";
+    case plat::EndReason::none:
+      break;
+  }
+  return "the run was ended";
+}
+
+// A recording ends where the person ends it: every capture is completed there, and one line says
+// so ("the captures end at 0:12: a seek"). The window's first move through the run (a seek, a step,
+// a jump, R, a loop) ends the recordings the same way, and the line names the move.
+void say_captures_end(const plat::Timer& timer, const char* why) {
   const auto seconds = static_cast<long>(static_cast<double>(timer.ticks()) * plat::kTickSeconds);
   char at[32];
   std::snprintf(at, sizeof at, "%ld:%02ld", seconds / 60, seconds % 60);
-  plat::say(std::string("the captures end at ") + at + ": " + move);
+  plat::say(std::string("the captures end at ") + at + ": " + why);
 }
 
 // --loop plays on for ever: in a window, and never into a capture, which would grow for ever.
@@ -93,12 +108,8 @@ bool check_loop(const Options& o, std::string& error) {
   return true;
 }
 
-}  // namespace
-
-int run(const Options& o, const RunObservers& observers) {
-  plat::clear_stop();
-  // Until the run begins, a stop signal also ends a wait for a FIFO's reader or writer.
-  plat::watch_stop_signals(/*interrupt_waits=*/true);
+// One run, from the checks of its outputs to their completion.
+int play(const Options& o, const RunObservers& observers) {
   if (!o.export_song.empty()) return export_song(o);
   std::string error;
   if (!check_loop(o, error)) {
@@ -153,6 +164,7 @@ int run(const Options& o, const RunObservers& observers) {
   captures.attach(music.engine(), /*headless=*/window == nullptr);
   std::unique_ptr<plat::HeadlessHost> headless;
   int status = 0;
+  bool recordings_ended = false;  // by the window's first move
   if (window != nullptr) {
     window->start_music(music);
     // The first move ends the recordings there, whole, with the release tail; the frame log goes on.
@@ -161,6 +173,7 @@ int run(const Options& o, const RunObservers& observers) {
       status = captures.close(status, /*complete=*/true);
       status = music.close(status, /*complete=*/true);
       viewer->set_window_host(window->host());
+      recordings_ended = true;
       if (records(o)) say_captures_end(pc.machine.timer, move);
     };
     viewer = std::make_unique<Viewer>(pc, o, song, timeline, std::move(writes), *window, end_recordings);
@@ -196,8 +209,9 @@ int run(const Options& o, const RunObservers& observers) {
       again = true;
     }
   }
-  // A stop does not wait for the release tail; the window answers while its notes ring out.
-  // A key then is too late to move in the run: it is over.
+  // A signal does not wait for the release tail; the window answers while its notes ring out,
+  // and after the person's end the files get the tail at once. A key then is too late to move in
+  // the run: it is over.
   const auto answer = [&pc] {
     try {
       pc.host->idle();
@@ -205,12 +219,13 @@ int run(const Options& o, const RunObservers& observers) {
     } catch (const plat::Seek&) {
     }
   };
-  if (!plat::stop_requested()) {
+  if (!plat::stop_abandons()) {
     music.finish_tail(answer);
     if (viewer != nullptr) viewer->ring_out(answer);
   }
   // Decided once: a stop from here on no longer changes which files are completed.
-  const bool stopped = plat::stop_requested();
+  const bool stopped = plat::stop_abandons();
+  const plat::EndReason ended = plat::end_reason();
   status = captures.close(status, /*complete=*/!stopped);
   if (stopped && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
   if (window != nullptr) window->close();
@@ -221,6 +236,9 @@ int run(const Options& o, const RunObservers& observers) {
     if (status == 0) status = 1;
   }
   status = music.close(status, /*complete=*/!stopped);
+  // (After a move only the frame log was still recording.)
+  const bool recording = recordings_ended ? !o.frame_log.empty() : !named_outputs(o).empty() || !o.png_dir.empty();
+  if (ended != plat::EndReason::none && recording) say_captures_end(pc.machine.timer, ending(ended));
   // Every file is complete: a closed standard output from here on costs none of them.
   if (credits) print_text_screen(pc.machine.text);
   status = timedemo.report(status);
@@ -228,6 +246,21 @@ int run(const Options& o, const RunObservers& observers) {
     plat::say(plat::cannot_write("-", errno));
     if (status == 0) status = 1;
   }
+  return status;
+}
+
+}  // namespace
+
+int run(const Options& o, const RunObservers& observers) {
+  // A signal that came before this point (the program's entry watches from its first line) counts.
+  plat::watch_stop_signals(/*interrupt_waits=*/true);
+  int status = 0;
+  try {
+    status = play(o, observers);
+  } catch (const plat::Exit& e) {
+    status = e.status;  // a lost display outside the demo's run: every output is gone with the unwinding
+  }
+  plat::clear_stop();  // the next run in this process starts afresh
   return status;
 }
 

@@ -45,10 +45,23 @@ const stageIs = (page, stage, frame = 0) =>
   page.waitForFunction(([s, f]) => window.flamecube.stage() === s && window.flamecube.frame() >= f, [stage, frame],
     { timeout: 120000, polling: 20 });
 
-// Escape held as a finger holds it: long enough for the demo to poll the port.
+// Two of the page's own frames have come: the demo has run, and polled the port, since now.
+const twoFrames = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+// Escape held as a finger holds it: until the demo has seen it (two frames later, or it took effect:
+// the stage changed or the run ended).
 async function escape(page) {
+  const before = await page.evaluate(() => ({ frame: window.flamecube.frame(), stage: window.flamecube.stage() }));
   await page.keyboard.down('Escape');
-  await page.waitForTimeout(120);
+  await page.waitForFunction(
+    (b) =>
+      window.flamecube.frame() >= b.frame + 2 ||
+      window.flamecube.stage() !== b.stage ||
+      window.flamecube.report.state !== 'running',
+    before,
+    { timeout: 10000, polling: 'raf' },
+  );
   await page.keyboard.up('Escape');
 }
 
@@ -128,6 +141,7 @@ test('a played run: click, Escape in the picture and the final wait, pause while
     }, state);
   await visibility('hidden');
   const held = await page.evaluate(() => window.flamecube.frame());
+  // A fixed wait is right here: it shows that nothing happens (no frame) while the tab is hidden.
   await page.waitForTimeout(400);
   assert.equal(await page.evaluate(() => window.flamecube.frame()), held, 'frames went on while hidden');
   assert.equal(await page.evaluate(() => window.flamecube.paused()), true);
@@ -138,7 +152,7 @@ test('a played run: click, Escape in the picture and the final wait, pause while
   // frame, as on the keyboard it stands for; another one makes sure the scene burns out.
   await escape(page);
   await stageIs(page, 'wait');
-  await page.waitForTimeout(300);
+  await twoFrames(page); // the credits are on the canvas
   await shoot(page, 'credits');
   await escape(page);
   await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
@@ -188,7 +202,6 @@ test('a tap is Escape; the page plays again', async () => {
     await stageIs(page, 'wait');
     const shown = (await report(page)).presents.length;
     assert.equal(shown, 180, `run ${run}: the tap ended the scene with its first pass`);
-    await page.waitForTimeout(100);
     await escape(page);
     await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 10000 });
     assert.equal((await report(page)).audio, 'clock');

@@ -25,6 +25,7 @@ test(`${SECONDS} s of the object scene at 35 fps with its music`, async (t) => {
     await page.waitForFunction(() => window.flamecube?.report.state === 'ready');
     await page.click('#start');
     await page.waitForFunction(() => window.flamecube.stage() === 'object');
+    // A fixed span is right here: the pacing is measured over that much of the scene.
     await page.waitForTimeout(SECONDS * 1000);
     const r = await page.evaluate(() => ({
       presents: window.flamecube.report.presents,

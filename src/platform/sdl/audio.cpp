@@ -76,6 +76,7 @@ void AudioDevice::fill(int16_t* out, std::size_t frames) {
   constexpr auto ch = static_cast<std::size_t>(AudioEngine::kChannels);
   const std::size_t samples = frames * ch;
   if (held_) {
+    still_.store(true);
     std::fill(out, out + samples, int16_t{0});
     if (faded_) return;
     faded_ = true;
@@ -90,8 +91,9 @@ void AudioDevice::fill(int16_t* out, std::size_t frames) {
   }
   const bool running = running_.load();
   const float target = running ? target_.load() : 0.0f;
-  if (!running && fader_.gain() == 0.0f) {
-    std::fill(out, out + samples, int16_t{0});  // paused: no samples, no ticks
+  still_.store(!running && fader_.gain() == 0.0f);
+  if (still_.load()) {
+    std::fill(out, out + samples, int16_t{0});  // held: no samples, no ticks
     return;
   }
   source_->render(out, frames);
