@@ -143,12 +143,12 @@ TEST_F(SdlHostTest, EveryCodeIsReadOnceAtLeastInOrderAndRepeatsAddNone) {
   repeat.key.repeat = 1;
   host->handle(repeat);
   key(SDL_SCANCODE_ESCAPE, false);
-  key(SDL_SCANCODE_SPACE, true);
-  key(SDL_SCANCODE_SPACE, false);
+  key(SDL_SCANCODE_B, true);
+  key(SDL_SCANCODE_B, false);
   EXPECT_EQ(plat::pc().machine.keyboard.port(), 0) << "looking is not reading";
   std::vector<int> seen(5);
   for (int& code : seen) code = read();
-  EXPECT_EQ(seen, (std::vector<int>{1, 129, 0x39, 0xB9, 0xB9}));
+  EXPECT_EQ(seen, (std::vector<int>{1, 129, 0x30, 0xB0, 0xB0}));
   // While paused the keys wait; the run reads them once it goes on.
   key(SDL_SCANCODE_P, true);
   key(SDL_SCANCODE_ESCAPE, true);

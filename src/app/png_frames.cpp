@@ -21,7 +21,7 @@ void PngFrames::detach() {
 }
 
 void PngFrames::write(const plat::Video& video, const plat::RunState& run) {
-  if (!error_.empty()) return;
+  if (!error_.empty() || !clip_.recording()) return;
   char name[64];
   std::snprintf(name, sizeof name, "%s-%04u.png", run.stage().empty() ? "frame" : run.stage().c_str(), run.frame());
   // The names are the program's: a link planted under one is never written through.

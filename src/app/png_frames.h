@@ -6,6 +6,7 @@
 
 #include "../platform/common/hooks.h"
 #include "../platform/crt/crt_image.h"
+#include "clip.h"
 #include "listener_link.h"
 
 namespace app {
@@ -15,7 +16,8 @@ namespace app {
 // failure nothing more is written.
 class PngFrames {
  public:
-  PngFrames(std::string dir, int scale) : dir_(std::move(dir)), scale_(scale) {}
+  // The frames of `clip`'s span, each under the name it has in the whole run.
+  PngFrames(std::string dir, int scale, const Clip& clip) : dir_(std::move(dir)), scale_(scale), clip_(clip) {}
   // With the look drawn in its `mask` instead.
   void set_look(plat::crt::Mask mask) {
     look_ = true;
@@ -36,6 +38,7 @@ class PngFrames {
 
   std::string dir_;
   int scale_;
+  const Clip& clip_;
   bool look_ = false;
   plat::crt::Mask mask_ = plat::crt::Mask::grille;
   plat::crt::CrtImage crt_;

@@ -136,27 +136,34 @@ double VideoCapture::now() const {
 }
 
 void VideoCapture::update_total(double seconds) {
-  progress_->set_total(
-      static_cast<int64_t>(std::ceil(estimate_run_seconds(machine_->timer, *run_, options_, fps_, seconds) * fps_)));
+  const double end =
+      clip_.ends_early() ? clip_.end_seconds() : estimate_run_seconds(machine_->timer, *run_, options_, fps_, seconds);
+  progress_->set_total(static_cast<int64_t>(std::ceil((end - clip_.start_seconds()) * fps_)));
 }
 
 void VideoCapture::on_frame(const plat::Video& video) {
   const double seconds = headless_ ? static_cast<double>(presented_) / fps_ : now();
-  export_->screen(plat::ScreenImage::graphics_of(video, seconds));
+  ++presented_;
+  if (!clip_.recording()) return;
+  export_->screen(plat::ScreenImage::graphics_of(video, clip_.clip_seconds(seconds)));
   text_.graphics_shown();
   update_total(seconds);
-  ++presented_;
 }
 
 void VideoCapture::on_audio(const int16_t* samples, std::size_t count) {
   // Headless, the ticks run on the main flow, so the screen can be read here.
   if (headless_) poll();
-  export_->audio(samples, count);
+  std::size_t first = 0;
+  std::size_t n = 0;
+  clip_.span_of(audio_at_, count, plat::AudioEngine::kRate, first, n);
+  audio_at_ += count;
+  if (n > 0) export_->audio(samples + first * plat::AudioEngine::kChannels, n);
 }
 
 void VideoCapture::poll() {
   const double seconds = now();
-  if (auto image = text_.next(machine_->video, machine_->text, seconds)) export_->screen(*image);
+  if (!clip_.recording()) return;
+  if (auto image = text_.next(machine_->video, machine_->text, clip_.clip_seconds(seconds))) export_->screen(*image);
   update_total(seconds);
 }
 

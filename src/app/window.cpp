@@ -46,6 +46,7 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
   plat::crt::mode_from_name(o.crt.empty() ? s.crt : o.crt, w.display.crt);
   plat::crt::mask_from_name(o.crt_mask.empty() ? s.crt_mask : o.crt_mask, w.display.mask);
   w.hints = o.hints;
+  w.loop = o.loop;
   w.pause_on_focus_loss = o.pause_on_focus_loss;
   w.volume = s.volume;
   w.muted = o.mute || s.muted;
@@ -126,6 +127,13 @@ void Window::close() {
   impl_->host.reset();
 }
 
+bool Window::sound() const { return impl_->host != nullptr && impl_->host->sound(); }
+void Window::hold_sound() { impl_->host->hold_sound(); }
+void Window::play_sound(plat::SoundSource& source) { impl_->host->play_sound(source); }
+void Window::set_timeline(const plat::Timeline& timeline) { impl_->host->set_timeline(timeline); }
+void Window::arrived() { impl_->host->arrived(); }
+bool Window::looping() const { return impl_->host != nullptr && impl_->host->looping(); }
+
 #else
 
 struct Window::Impl {};
@@ -134,6 +142,12 @@ std::unique_ptr<Window> Window::open(const Options&, plat::Pc&, PresentObserver)
 plat::Host* Window::host() { return nullptr; }
 void Window::start_music(MusicOutputs& music) { music.drive_without_device("built without SDL"); }
 void Window::close() {}
+bool Window::sound() const { return false; }
+void Window::hold_sound() {}
+void Window::play_sound(plat::SoundSource&) {}
+void Window::set_timeline(const plat::Timeline&) {}
+void Window::arrived() {}
+bool Window::looping() const { return false; }
 
 #endif
 

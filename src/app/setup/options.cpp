@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "../../platform/audio/opl2.h"
+#include "clip_point.h"
 #include "help.h"
 #include "run_setup.h"
 
@@ -159,12 +160,25 @@ std::string filled(std::string help, const OptionRule& rule) {
   return help;
 }
 
+OptionRule clip_point(std::string Options::*field) {
+  return {true,
+          [field](Options& o, const std::string& v) {
+            ClipPoint point;
+            o.*field = v;
+            return parse_clip_point(v, point);
+          },
+          "seconds (75, 1:15.5), picture:N, object:N or wait:TICK"};
+}
+
 // The option table: the parser, --help and the manual page all read it, in this order.
 const std::vector<OptionEntry>& entries() {
   static const std::vector<OptionEntry> rows = [] {
     std::vector<OptionEntry> table = {
         {{"--headless", "", "run", "no window and no audio device; a virtual clock"}, flag(&Options::headless)},
-        {{"--fps", "N", "run", "frames per second (default {default}; 0 unpaced in a window)", "fps"},
+        {{"--fps", "N", "run",
+          "frames per second (default {default}; 0 unpaced in a window): the\nmachine's speed, so the music plays "
+          "faster or slower too",
+          "fps"},
          number(&Options::fps, 0, 1000)},
         {{"--seed", "N", "run", "seed the fire's generator with N ({allowed}) instead of the time", "seed"},
          {true,
@@ -233,6 +247,8 @@ const std::vector<OptionEntry>& entries() {
         {{"--pause-on-focus-loss", "", "window", "pause while the window is not in front"},
          flag(&Options::pause_on_focus_loss)},
         {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
+        {{"--loop", "", "window", "play the same run again and again (L toggles it); not with a\ncapture"},
+         flag(&Options::loop)},
         {{"--no-config", "", "window",
           "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf; on "
           "Windows\n%APPDATA%\\flamecube\\settings.conf)"},
@@ -266,6 +282,15 @@ const std::vector<OptionEntry>& entries() {
         {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
         {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
         {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
+        {{"--gif", "FILE.gif", "capture",
+          "the run (or --from to --to) as a looping GIF at 640x400:\nevery frame exact, graphics pixels doubled, the "
+          "credits'\ntext screen; delays in hundredths keep the frame rate"},
+         text(&Options::gif)},
+        {{"--from", "T", "capture",
+          "the captures begin at T: seconds of the run at its frame rate\n(75, 1:15.5), or picture:N, object:N, "
+          "wait:TICK (the credits'\nwait, in ticks as --scancode counts them)"},
+         clip_point(&Options::from)},
+        {{"--to", "T", "capture", "the captures end after T (T included)"}, clip_point(&Options::to)},
         {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
         {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
     };

@@ -45,6 +45,7 @@ struct Options {
   bool hints = true;
   bool config = true;
   bool pause_on_focus_loss = false;
+  bool loop = false;
   // Capture.
   std::string video;
   bool video_made_up = false;  // the name is the no-display fallback's, not the person's
@@ -56,6 +57,9 @@ struct Options {
   int png_scale = 1;
   std::string dro;
   std::string vgm;
+  std::string gif;
+  std::string from;  // the captures' span: --from and --to as given ("" the run's start, its end)
+  std::string to;
 };
 
 // Whether the captures (PNG frames, the MP4 video) get the CRT look: only when the command line asks

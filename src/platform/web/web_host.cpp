@@ -30,8 +30,25 @@ namespace {
 constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight;
 
 // What a page does not offer: it does not quit, restart or save screenshots.
+// The page has no moves through the run yet (its help leaves them out): those keys are the demo's there.
 bool page_offers(PlayerKey key) {
-  return key != PlayerKey::quit && key != PlayerKey::restart && key != PlayerKey::screenshot;
+  switch (key) {
+    case PlayerKey::quit:
+    case PlayerKey::restart:
+    case PlayerKey::screenshot:
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+    case PlayerKey::start:
+    case PlayerKey::picture:
+    case PlayerKey::object:
+    case PlayerKey::credits:
+    case PlayerKey::loop:
+      return false;
+    default:
+      return true;
+  }
 }
 
 std::string joined(const std::vector<std::string>& lines) {
