@@ -34,7 +34,7 @@ ChildResult run_in(const fs::path& dir, std::vector<std::string> args) {
 std::vector<uint8_t> at_640x400(const fs::path& png) {
   int w = 0;
   int h = 0;
-  const std::vector<uint8_t> rgb = testing_support::read_rgb_png(png.string(), w, h);
+  std::vector<uint8_t> rgb = testing_support::read_rgb_png(png.string(), w, h);
   if (w == 640 && h == 400) return rgb;
   if (w != 320 || h != 200) return {};
   std::vector<uint8_t> out(640u * 400 * 3);

@@ -42,7 +42,7 @@ void GifCapture::attach(plat::Machine& machine, plat::Hooks& hooks, bool headles
   if (!headless) return;
   // Headless, the final wait's places come on the main flow: the credits' screen is read there.
   auto earlier = std::move(hooks.on_place);
-  hooks.on_place = [this, link = link_, earlier = std::move(earlier)](const plat::Place& place) {
+  hooks.on_place = [link = link_, earlier = std::move(earlier)](const plat::Place& place) {
     if (earlier) earlier(place);
     if (place.stage != plat::Place::Stage::wait) return;
     link->call([&](GifCapture& self) { self.poll(self.clip_.timeline().seconds(place)); });
@@ -52,7 +52,7 @@ void GifCapture::attach(plat::Machine& machine, plat::Hooks& hooks, bool headles
 void GifCapture::poll(double seconds) {
   reached_ = std::max(reached_, seconds);
   if (machine_ == nullptr || !clip_.recording()) return;
-  if (auto image = text_.next(machine_->video, machine_->text, clip_.clip_seconds(seconds))) screen(std::move(*image));
+  if (auto image = text_.next(machine_->video, machine_->text, clip_.clip_seconds(seconds))) screen(*image);
 }
 
 int64_t GifCapture::frame_at(double clip_seconds) const {
@@ -65,7 +65,7 @@ int64_t GifCapture::hundredths(int64_t frame) const { return (frame * 200 + fps_
 void GifCapture::screen(plat::ScreenImage image) {
   const int64_t from = std::max<int64_t>(frame_at(image.seconds), 0);
   settle(from);
-  current_ = std::move(image);
+  current_ = image;
 }
 
 GifCapture::Picture GifCapture::draw(int64_t frame) const {

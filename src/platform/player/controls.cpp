@@ -72,8 +72,6 @@ Controls::Changes Controls::perform(PlayerKey key, Clock::time_point now) {
     case PlayerKey::picture:
     case PlayerKey::object:
     case PlayerKey::credits:
-      c.host = key;
-      break;
     case PlayerKey::fullscreen:
     case PlayerKey::screenshot:
     case PlayerKey::quit:
