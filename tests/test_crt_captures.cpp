@@ -145,6 +145,7 @@ TEST(CrtCaptures, TheVideoDrawsTheLookAtItsSizeAndOtherSizesAreRefused) {
       {{"--video", "c.mp4", "--crt", "on", "--video-size", "1280x960"}, 2, "whole multiple of 400"},
       {{"--video", "d.mp4", "--crt", "on", "--video-size", "1600x800"}, 2, "4:3"},
       {{"--video", "e.mkv", "--crt", "on"}, 2, "keeps the exact pixels"},
+      {{"--gif", "f.gif", "--crt", "on"}, 2, "keeps the exact pixels"},
       {{"--png-dir", "frames", "--crt", "on", "--png-scale", "2"}, 2, "--png-scale is not for --crt on"},
   };
   fs::create_directories(fs::path(dir) / "frames");
@@ -153,7 +154,7 @@ TEST(CrtCaptures, TheVideoDrawsTheLookAtItsSizeAndOtherSizesAreRefused) {
         dir, with({"--headless", "--scene", "picture", "--scancode", "picture:0:1", "--scancode", "wait:1:1"}, c.args));
     EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    if (c.status != 0 && c.args[0] == "--video") {
+    if (c.status != 0 && c.args[0] != "--png-dir") {
       EXPECT_FALSE(fs::exists(fs::path(dir) / c.args[1])) << c.args[1];
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../platform/common/rgb.h"
+#include "../platform/io/output_target.h"
 #include "../platform/io/say.h"
 
 namespace app {
@@ -21,6 +22,11 @@ GifCapture::~GifCapture() {
 }
 
 bool GifCapture::open(const Options& o, std::string& error) {
+  // A GIF holds the exact pixels: each frame's colours are the screen's own.
+  if (crt_captures(o)) {
+    error = "--crt on is for MP4 video and PNG frames; " + plat::output_name(o.gif) + " keeps the exact pixels";
+    return false;
+  }
   fps_ = o.fps > 0 ? o.fps : plat::kStandardFps;
   path_ = o.gif;
   return writer_.open(o.gif, kWidth, kHeight, plat::Naming::given, error);
