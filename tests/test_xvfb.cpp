@@ -284,8 +284,9 @@ TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
   EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return corner(p, r) > 100; }));
   key("Tab");
   EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return corner(p, r) == 0; }));
-  // Volume and mute, remembered at the end: 100, up to 100 still, down twice, muted.
-  for (const std::string k : {"plus", "minus", "KP_Subtract", "m"}) key(k);
+  // Volume, mute and the CRT look, remembered at the end: 100, up to 100 still, down twice, muted;
+  // the look from auto to on.
+  for (const std::string k : {"plus", "minus", "KP_Subtract", "m", "c"}) key(k);
   key("F12");
   key("q");
   const testing_support::ChildResult r = finish();
@@ -296,6 +297,7 @@ TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
   ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
   EXPECT_EQ(s.volume, 80);
   EXPECT_TRUE(s.muted);
+  EXPECT_EQ(s.crt, "on");
   const std::vector<std::string> shots = testing_support::folder_names(pictures().string());
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_NE(r.err.find("screenshot saved to " + (pictures() / shots[0]).string()), std::string::npos) << r.err;
@@ -662,6 +664,75 @@ TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSamePixels) {
     EXPECT_EQ(off_seams, 0) << "shot " << i << ": pixels off the seams differ";
     EXPECT_LE(largest, kSeamTolerance) << "shot " << i;
   }
+}
+
+// Both ways of drawing show the CRT look alike: the processor's fused rows and the GLSL pass in SDL's
+// OpenGL renderer (llvmpipe here), at 2 rows a line in a 1280 by 960 window, for a paused frame of
+// the picture scene and for the credits. They differ by the last level at most: the processor's way
+// back from light to levels is a polynomial, the GPU's a power.
+TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSameLook) {
+  x_ = std::make_unique<XServer>(1280, 960, false);  // room for 800 rows, 2 a line
+  ASSERT_TRUE(x_->ready()) << x_->error();
+  const std::string renderers[2] = {"cpu", "gpu"};
+  std::vector<uint32_t> shots[2][2];
+  std::vector<uint32_t> held[2];  // the paused frame as it is (a raw screenshot)
+  for (int path = 0; path < 2; ++path) {
+    const std::vector<std::string> look = {"--scale", "4", "--no-hints", "--crt", "on", "--renderer", renderers[path]};
+    for (int attempt = 0; attempt < 3 && (path == 0 ? held[0].empty() : held[1] != held[0]); ++attempt) {
+      fs::remove_all(pictures());
+      fs::create_directories(pictures());
+      ASSERT_TRUE(start(with({"--scene", "picture", "--fps", "1", "--seed", "3", "--screenshot-raw"}, look)));
+      ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 1000; }));
+      key("p");
+      key("F12");
+      int w = 0;
+      int h = 0;
+      held[path].clear();
+      for (const auto until = Clock::now() + 5s; held[path].empty() && Clock::now() < until; XServer::pause_for(50ms)) {
+        const std::vector<std::string> names = testing_support::folder_names(pictures().string());
+        if (names.size() == 1 && names[0].find(".part") == std::string::npos)
+          held[path] = read_png(pictures() / names[0], w, h);
+      }
+      ASSERT_EQ(held[path].size(), 320u * 200u) << "no screenshot of the paused frame";
+      // The paused frame with its panel, which lies on the right bar.
+      ASSERT_TRUE(
+          wait_until_shown(5s, [](const auto& p, const auto& r) { return lit_in(p, r, 0.92, 0.9, 1, 1) > 50; }));
+      shots[path][0] = shown();
+      key("q");
+      EXPECT_EQ(finish().status, 0);
+    }
+    ASSERT_EQ(held[path], held[0]) << "the two ways of drawing never held the same frame";
+    ASSERT_TRUE(start(with(kToTheCredits, look)));
+    ASSERT_TRUE(wait_for_credits());
+    shots[path][1] = shown();
+    key("q");
+    EXPECT_EQ(finish().status, 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(shots[0][i].size(), 1280u * 960u) << "shot " << i;
+    ASSERT_EQ(shots[1][i].size(), shots[0][i].size()) << "shot " << i;
+    // The picture (rows 80 to 880); the corner's panel below it may say where each screenshot went.
+    const auto picture = [](const std::vector<uint32_t>& shot) {
+      return std::vector<uint32_t>(shot.begin(), shot.begin() + 880 * 1280);
+    };
+    const Difference d = difference(picture(shots[0][i]), picture(shots[1][i]));
+    EXPECT_LE(d.largest, 1) << "shot " << i;
+    EXPECT_LT(d.pixels, shots[0][i].size() / 10) << "shot " << i;
+  }
+  // And it is the look: at 2 rows a line each line's gap row is dimmer than its centre row, in the
+  // middle of the picture scene's frame.
+  long centre = 0;
+  long gap = 0;
+  for (int line = 100; line < 300; ++line)
+    for (int x = 200; x < 1000; ++x) {
+      const auto grey = [&](int y) {
+        const uint32_t p = shots[0][0][static_cast<std::size_t>(y + 80) * 1280 + x];
+        return static_cast<long>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+      };
+      centre += grey(2 * line + 1);
+      gap += grey(2 * line);
+    }
+  EXPECT_GT(centre, gap * 11 / 10);
 }
 
 // Without --scale or a remembered size the window starts at the largest standard size whose frame

@@ -6,6 +6,10 @@
 namespace app {
 
 bool Captures::open(const Options& o, std::string& error) {
+  if (crt_captures(o) && !o.png_dir.empty() && o.png_scale != 1) {
+    error = "--png-scale is not for --crt on: the frames with the look are 1600x1200";
+    return false;
+  }
   if (!chips_.open(o, error)) return false;
   if (!o.video.empty()) {
     video_ = std::make_unique<VideoCapture>(clip_);
@@ -24,6 +28,7 @@ bool Captures::open(const Options& o, std::string& error) {
   if (!o.png_dir.empty()) {
     if (!make_png_folder(o.png_dir, error)) return false;
     png_ = std::make_unique<PngFrames>(o.png_dir, o.png_scale, clip_);
+    if (crt_captures(o)) png_->set_look(capture_mask(o));
   }
   return true;
 }

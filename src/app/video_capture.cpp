@@ -50,6 +50,13 @@ plat::VideoExport::Settings video_settings(const Options& o) {
   return s;
 }
 
+// The look's video sizes: a whole number of rows for each of the 400 lines, and 4:3 within 2 %.
+bool crt_video_size(int width, int height) {
+  if (height % plat::crt::kLines != 0) return false;
+  const double shape = static_cast<double>(width) * 3 / (4.0 * height);
+  return shape > 0.98 && shape < 1.02;
+}
+
 }  // namespace
 
 VideoCapture::~VideoCapture() {
@@ -65,6 +72,17 @@ bool VideoCapture::open(const Options& o, std::string& error) {
         "--video-size and --video-chroma are for MP4 video; " + plat::output_name(o.video) + " is always 640x400 RGB";
     return false;
   }
+  if (crt_captures(o) && archival_video(o)) {
+    error = "--crt on is for MP4 video; " + plat::output_name(o.video) + " keeps the exact pixels";
+    return false;
+  }
+  if (crt_captures(o) && !crt_video_size(o.video_width, o.video_height)) {
+    error =
+        "--crt on needs a 4:3 video size whose height is a whole multiple of 400 (1600x1200, 3200x2400, ...), "
+        "so that every line gets whole rows; not " +
+        std::to_string(o.video_width) + "x" + std::to_string(o.video_height);
+    return false;
+  }
   plat::VideoExport::Settings settings = video_settings(o);
   settings.fps = fps_;
   settings.sample_rate = plat::AudioEngine::kRate;
@@ -76,6 +94,7 @@ bool VideoCapture::open(const Options& o, std::string& error) {
   }
   progress_ = std::make_unique<ProgressBar>(plat::output_name(o.video), fps_, plat::capable_terminal(STDERR_FILENO));
   export_->set_progress([bar = progress_.get()](int64_t frames, double seconds) { bar->update(frames, seconds); });
+  if (crt_captures(o)) export_->set_look(capture_mask(o));
   return true;
 }
 

@@ -1,15 +1,19 @@
 // browser: the site in headless chromium: the module's headless run against the native player's,
 // then played runs: click to start, Escape in each stage, pause on a hidden tab, the info panel,
-// a tap in the final wait, and the page's answer to a bad address.
+// a tap in the final wait, the CRT look against the native player's, and the page's answer to a
+// bad address.
 //   FLAMECUBE_WEB_SCREENSHOTS=DIR  also saves each stage as DIR/web-<stage>.png (docs/ for the README);
 //                                  the object scene is then shot later in its run, where it burns.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/serve.mjs';
-import { FRAME_LOG_REFERENCE, TEST_SITE, launchBrowser, nativeRun, referenceArgs, sha256, withTempDir } from './support.mjs';
+import {
+  FRAME_LOG_REFERENCE, NATIVE, TEST_SITE, launchBrowser, nativeRun, referenceArgs, sha256, withTempDir,
+} from './support.mjs';
 
 const SHOTS = process.env.FLAMECUBE_WEB_SCREENSHOTS || '';
 const VIEWPORT = { width: 960, height: 720 };
@@ -31,8 +35,9 @@ after(async () => {
   server?.close();
 });
 
-async function openPage(query, options = {}) {
-  const page = await browser.newPage({ viewport: VIEWPORT, ...options });
+// In a context of its own, or in `context` (whose pages share what the browser keeps for the site).
+async function openPage(query, options = {}, context = null) {
+  const page = context ? await context.newPage() : await browser.newPage({ viewport: VIEWPORT, ...options });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(base + query);
@@ -210,6 +215,97 @@ test('a tap is Escape; the page plays again', async () => {
   await page.close();
 });
 
+// The canvas's own pixels against a PNG's, in the page: the largest difference of a component and
+// the mean one.
+function canvasAgainst(page, png) {
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const work = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    work.drawImage(bitmap, 0, 0);
+    const want = work.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const canvas = document.getElementById('screen');
+    const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (got.length !== want.length) return { size: [canvas.width, canvas.height, bitmap.width, bitmap.height] };
+    let most = 0;
+    let sum = 0;
+    for (let i = 0; i < got.length; i += 4) {
+      for (let c = 0; c < 3; c += 1) {
+        const d = Math.abs(got[i + c] - want[i + c]);
+        most = Math.max(most, d);
+        sum += d;
+      }
+    }
+    return { most, mean: sum / ((got.length / 4) * 3) };
+  }, png.toString('base64'));
+}
+
+test('the CRT look: drawn at the screen\'s pixels as the native player draws it; C cycles it, the page keeps it', async (t) => {
+  // 1600 by 1200 screen pixels: 3 rows a line, where auto shows the look.
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 2 });
+  const { page, errors } = await openPage('?seed=1234&scene=picture&mute', {}, context);
+  await page.click('#start');
+  await stageIs(page, 'picture', 10);
+  await page.keyboard.press('p');
+  await page.waitForFunction(() => window.flamecube.paused());
+  // Two of the page's paints later the canvas holds the frame it was last given.
+  const painted = () => page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.flamecube.report.shown)));
+  }));
+  const shown = await painted();
+  assert.deepEqual({ ...shown, frame: 0 }, { stage: 'picture', frame: 0, width: 1600, height: 1200, shownHeight: 1200 });
+  const canvas = () =>
+    page.evaluate(() => {
+      const c = document.getElementById('screen');
+      return [c.clientWidth, c.clientHeight, c.width, c.height];
+    });
+  assert.deepEqual(await canvas(), [800, 600, 1600, 1200], 'one canvas pixel a screen pixel');
+  await withTempDir(async (dir) => {
+    // The same frame from the native player's capture with the look, 3 rows a line too.
+    const f = shown.frame;
+    execFileSync(NATIVE, ['--headless', '--seed', '1234', '--scene', 'picture', '--png-dir', dir, '--crt', 'on',
+      '--scancode', `picture:${f + 1}:1`, '--scancode', `picture:${f + 2}:129`, '--scancode', 'wait:1:1'],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+    const png = readFileSync(join(dir, `picture-${String(f).padStart(4, '0')}.png`));
+    const d = await canvasAgainst(page, png);
+    t.diagnostic(`picture frame ${f}: the page's look against the native one: at most ${d.most}, mean ${d.mean?.toFixed(4)}`);
+    // The page's levels come from a table of light (the module has no vector unit for the square
+    // roots): a level near a half rounds the other way now and then, by one.
+    assert.ok(d.most <= 2 && d.mean < 0.15, `the page's look differs from the native one: ${JSON.stringify(d)}`);
+  });
+
+  // A larger box, 4 rows a line: the same 3 rows a line's picture, shown at 1600 rows (even paused).
+  await page.setViewportSize({ width: 1200, height: 900 });
+  await page.waitForFunction(() => window.flamecube.report.shown.shownHeight === 1600);
+  assert.deepEqual(await canvas(), [1200, 900, 2400, 1800]);
+  assert.deepEqual([(await painted()).width, (await painted()).height], [1600, 1200]);
+  await page.setViewportSize({ width: 800, height: 600 });
+
+  // C: on, then off (the flat screen at whole multiples), with the window's notices.
+  await page.keyboard.press('c');
+  await page.waitForFunction(() => /CRT look on/.test(document.getElementById('info').textContent));
+  assert.equal((await painted()).shownHeight, 1200);
+  await page.keyboard.press('c');
+  await page.waitForFunction(() => /CRT look off/.test(document.getElementById('info').textContent));
+  assert.equal((await painted()).shownHeight, 0);
+  assert.deepEqual(await canvas(), [800, 600, 1600, 1200]);
+  assert.equal(await page.evaluate(() => window.localStorage.getItem('flamecube.crt')), 'off');
+
+  // The next visit keeps off; the address's choice goes before it.
+  for (const [query, shownHeight] of [['', 0], ['&crt=on', 1200]]) {
+    const again = await context.newPage();
+    await again.goto(`${base}?seed=1234&scene=picture&mute${query}`);
+    await again.waitForFunction(() => window.flamecube?.report.state === 'ready');
+    await again.click('#start');
+    await again.waitForFunction(() => window.flamecube.report.shown?.stage === 'picture');
+    assert.equal(await again.evaluate(() => window.flamecube.report.shown.shownHeight), shownHeight,
+      query || 'remembered');
+    await again.close();
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('F11, the corner button and a double-click toggle fullscreen', async () => {
   const { page, errors } = await openPage('?scene=none&mute');
   const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
@@ -247,7 +343,7 @@ test('a bad address gets one clear line instead of the start prompt', async () =
     // Echoed values are cut short, and nothing in them can reorder or hide the rest of the line.
     [`?scene=${long}`, [new RegExp(`scene: "${'x'.repeat(60)}…" \\(expected`)]],
     ['?core=%E2%80%AEekun%E2%81%A6%0A', [/bad value for core: "ekun" \(expected nuked, woody, mame or ken\)$/]],
-    ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: fps, seed, scene, core, mute\); seed is given more than once$/]],
+    ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: fps, seed, scene, core, mute, crt, crt-mask\); seed is given more than once$/]],
     ['?a=1&b=2&c=3&d=4&e=5&f=6', [/unknown address key "d" .*; and 2 more$/]],
   ];
   for (const [query, expected] of cases) {

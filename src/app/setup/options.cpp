@@ -231,6 +231,16 @@ const std::vector<OptionEntry>& entries() {
           "who scales the picture: auto (the processor when OpenGL runs in\nsoftware, else the GPU; the default), "
           "cpu or gpu"},
          choice(&Options::renderer, {"auto", "cpu", "gpu"})},
+        {{"--crt", "auto|on|off", "window",
+          "a VGA monitor's look: its 400 lines, mask and glow; auto (where each\n"
+          "line gets 3 screen rows or more; the default), on or off; C cycles it;\n"
+          "remembered. on: PNG frames and MP4 video get it too (1600x1200)",
+          "crt"},
+         choice(&Options::crt, {"auto", "on", "off"})},
+        {{"--crt-mask", "M", "window",
+          "the look's phosphors: grille (an aperture grille; the default) or\nshadow (a shadow mask); remembered",
+          "crt-mask"},
+         choice(&Options::crt_mask, {"grille", "shadow"})},
         {{"--screenshot-raw", "", "window",
           "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at {video})"},
          flag(&Options::screenshot_raw)},
@@ -354,6 +364,12 @@ std::optional<bool> address_flag(const std::string& v) {
 }
 
 }  // namespace
+
+plat::crt::Mask capture_mask(const Options& o) {
+  plat::crt::Mask mask = plat::crt::Mask::grille;
+  plat::crt::mask_from_name(o.crt_mask, mask);
+  return mask;
+}
 
 std::vector<OptionDoc> option_docs() {
   std::vector<OptionDoc> docs;

@@ -1,5 +1,5 @@
 // live: the page's entry: its address read with the option table, one run of the demo with the
-// chip's audio pulled by the audio worklet, the keys, the player's panels.
+// chip's audio pulled by the audio worklet, the keys, the player's panels, the CRT look.
 #include <emscripten/emscripten.h>
 
 #include <memory>
@@ -9,11 +9,15 @@
 #include "../../demo/scenes.h"
 #include "../../platform/audio/engine.h"
 #include "../../platform/common/pc.h"
+#include "../../platform/common/picture.h"
+#include "../../platform/crt/look.h"
 #include "../../platform/player/keys.h"
 #include "../../platform/web/web_host.h"
 #include "../setup/chip_audio.h"
 #include "../setup/options.h"
 #include "../setup/run_setup.h"
+
+extern "C" void flamecube_web_remember(const char* key, const char* value);
 
 namespace {
 
@@ -23,6 +27,9 @@ struct Live {
   std::unique_ptr<plat::AudioEngine> engine;
   std::vector<int16_t> block;  // the last rendered audio, interleaved stereo
   std::string text;            // the last string handed to the page
+  plat::Size view;             // the picture's box, in the screen's pixels
+  std::string crt;             // the look's mode and mask as the page remembers them, "" none
+  std::string crt_mask;
 };
 
 Live& live() {
@@ -66,16 +73,43 @@ EMSCRIPTEN_KEEPALIVE const char* fc_options(const char* search) {
 // Whether the address asked for no sound.
 EMSCRIPTEN_KEEPALIVE int fc_muted() { return live().options.mute ? 1 : 0; }
 
+// The picture's box on the page in the screen's pixels (CSS pixels times the device's ratio), as it
+// is now and whenever it changes.
+EMSCRIPTEN_KEEPALIVE void fc_view(int width, int height) {
+  Live& l = live();
+  l.view = {width, height};
+  if (l.host != nullptr) l.host->set_view(l.view);
+}
+
+// The look's mode and mask the page remembered from an earlier visit ("" for none): the address's
+// choice wins, then these, then auto and the aperture grille. Before fc_prepare.
+EMSCRIPTEN_KEEPALIVE void fc_remembered(const char* crt, const char* mask) {
+  live().crt = crt != nullptr ? crt : "";
+  live().crt_mask = mask != nullptr ? mask : "";
+}
+
 // Prepares a run at the audio context's `rate`; `silent`: ticks keep time but nothing is computed
 // for the ear. 0, or 1 when the rate is not one.
 EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent) {
   if (rate <= 0) return 1;
   Live& l = live();
+  // Played again: the mode C left, should the page have nowhere to remember it.
+  if (l.host != nullptr) l.crt = plat::crt::mode_name(l.host->crt());
   l.engine.reset();
   plat::Pc& pc = plat::pc();
   pc.reset();
   app::configure_demo(l.options, {});
-  l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.options.fps);
+  plat::crt::Mode crt = plat::crt::Mode::automatic;
+  plat::crt::Mask mask = plat::crt::Mask::grille;
+  plat::crt::mode_from_name(l.options.crt.empty() ? l.crt : l.options.crt, crt);
+  plat::crt::mask_from_name(l.options.crt_mask.empty() ? l.crt_mask : l.options.crt_mask, mask);
+  // As the window: the mode is remembered when C changes it, the mask when the address gives it.
+  if (!l.options.crt_mask.empty()) {
+    l.crt_mask = plat::crt::mask_name(mask);
+    flamecube_web_remember("crt-mask", l.crt_mask.c_str());
+  }
+  l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.options.fps, crt, mask);
+  l.host->set_view(l.view);
   l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
   pc.host = l.host.get();
   l.engine = app::make_chip_audio(l.options, pc.machine, rate);

@@ -75,6 +75,7 @@ Controls::Changes Controls::perform(PlayerKey key, Clock::time_point now) {
     case PlayerKey::fullscreen:
     case PlayerKey::screenshot:
     case PlayerKey::quit:
+    case PlayerKey::crt:
       c.host = key;
       break;
     case PlayerKey::none:
@@ -93,6 +94,12 @@ void Controls::set_help(bool shown) {
   } else if (!shown && help_paused_) {
     set_paused(false);
   }
+}
+
+std::string crt_notice(crt::Mode mode, bool shown) {
+  std::string notice = std::string("CRT look ") + crt::mode_name(mode);
+  if (mode == crt::Mode::automatic) notice += shown ? " (on at this size)" : " (off at this size)";
+  return notice;
 }
 
 bool Controls::set_paused(bool paused) {

@@ -1,5 +1,5 @@
 // controls: the player's state both live hosts share: pause, volume and mute, notices, the hint,
-// the help screen, the status panel and the frame rate it shows.
+// the help screen, the status panel and the frame rate it shows; the CRT look's notice.
 #pragma once
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../common/timeline.h"
+#include "../crt/look.h"
 #include "keys.h"
 
 namespace plat {
@@ -17,6 +18,9 @@ namespace plat {
 // The volume steps of + and -: level 0 to 100 as the gain it plays at (a square law, so that equal
 // steps sound about equally large).
 double volume_gain(int level);
+
+// What the corner says when C has chosen `mode`: for auto, whether the look is `shown` at this size.
+std::string crt_notice(crt::Mode mode, bool shown);
 
 // The player's keys applied to its state. A host passes its keys' actions to perform() and applies
 // what changed: the pause to its clock and sound, the gain to its sound; the actions only a host can

@@ -36,6 +36,7 @@ constexpr Binding kBindings[] = {
     {"q", false, Mods::none, PlayerKey::quit},
     {"m", false, Mods::none, PlayerKey::mute},
     {"r", false, Mods::none, PlayerKey::restart},
+    {"c", false, Mods::none, PlayerKey::crt},
     {"+", false, Mods::none, PlayerKey::volume_up},
     {"=", false, Mods::none, PlayerKey::volume_up},
     {"-", false, Mods::none, PlayerKey::volume_down},
@@ -91,7 +92,8 @@ const std::vector<KeyHelp>& key_help() {
       {"+, -", "volume up and down in steps of 10 %"},
       {"R", "restart: a new run (a new seed, unless --seed gave one)", false},
       {"F11, Alt+Enter", "toggle fullscreen"},
-      {"F12", "save a screenshot in the pictures folder", false},
+      {"F12", "save a screenshot in the pictures folder (what the window shows)", false},
+      {"C", "the CRT look: auto, on, off"},
       {"Tab", "show the scene, frame, frame rate, song step and timeline"},
       {"Q, Ctrl+Q", "quit, as closing the window does (the captures end there)", false},
   };

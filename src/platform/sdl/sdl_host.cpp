@@ -17,7 +17,7 @@ namespace plat {
 
 namespace {
 
-constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two looks at events and signals
+constexpr std::chrono::milliseconds kSlice{40};  // longest sleep between two looks at events and signals
 constexpr std::chrono::milliseconds kPausedSleep{10};
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
@@ -186,7 +186,7 @@ void SdlHost::close() {
 }
 
 WindowState SdlHost::state() const {
-  return {display_.windowed_place(), display_.fullscreen(), controls_.volume(), controls_.muted()};
+  return {display_.windowed_place(), display_.fullscreen(), controls_.volume(), controls_.muted(), display_.crt()};
 }
 
 void SdlHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
@@ -333,6 +333,10 @@ void SdlHost::perform(PlayerKey action) {
     case PlayerKey::credits:
       move_to(action);
       break;
+    case PlayerKey::crt:
+      display_.set_crt(crt::next_mode(display_.crt()));
+      notify(crt_notice(display_.crt(), crt::shown(display_.crt(), crt::rows_per_line(display_.output_size()))));
+      break;
     default:
       break;
   }
@@ -428,6 +432,8 @@ void SdlHost::screenshot() {
   shot.when = std::time(nullptr);
   shot.folder = options_.screenshot_dir;
   shot.raw = options_.screenshot_raw;
+  shot.crt = display_.crt_rows_shown() > 0;
+  shot.mask = display_.mask();
   if (saver_.save(std::move(shot))) return;
   say("screenshot skipped: " + std::to_string(ScreenshotSaver::kMostWaiting) + " are still being saved");
   notify("screenshot skipped");

@@ -46,6 +46,7 @@ struct WindowState {
   bool fullscreen = false;
   int volume = 100;
   bool muted = false;
+  crt::Mode crt = crt::Mode::automatic;
 };
 
 // Shows each frame at its deadline in the window, the text screen while the final wait idles, and

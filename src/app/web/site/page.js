@@ -8,6 +8,24 @@ import { Waiter } from './waiter.js';
 
 const IDLE_MS = 8; // between two polls of the final wait
 const SHOWN_ERRORS = 4; // of the address's problems; the rest are counted
+const REMEMBERED = 'flamecube.'; // the settings the page keeps, as localStorage keys with this prefix
+
+// A setting kept from an earlier visit, '' when there is none or the browser keeps nothing.
+function remembered(key) {
+  try {
+    return window.localStorage.getItem(REMEMBERED + key) || '';
+  } catch {
+    return '';
+  }
+}
+
+function remember(key, value) {
+  try {
+    window.localStorage.setItem(REMEMBERED + key, value);
+  } catch {
+    // a browser that keeps nothing for this page: the choice lasts as long as the page
+  }
+}
 
 // The address's problems as one line: the first few, then how many more.
 function errorLine(errors) {
@@ -27,9 +45,13 @@ export function startPage() {
     help: document.getElementById('help'),
     fullscreen: document.getElementById('fullscreen'),
   };
-  const display = new Display(elements.canvas);
-  const waiter = new Waiter();
   let module = null;
+  let view = null; // the picture's box in the screen's pixels, for the look
+  const display = new Display(elements.canvas, (width, height) => {
+    view = [width, height];
+    if (module) module._fc_view(width, height);
+  });
+  const waiter = new Waiter();
   let music = null;
   let gain = 1;
   let held = null; // the frame waiting for its deadline
@@ -49,6 +71,7 @@ export function startPage() {
     runEndedAt: 0, // the demo returned
     endedAt: 0, // its music's tail too
     message: '',
+    shown: null, // {stage, frame, width, height, shownHeight}: what the canvas was last given
   };
   const running = () => report.state === 'running';
 
@@ -62,17 +85,22 @@ export function startPage() {
     if (!last || last.stage !== stage) report.stages.push({ stage, at: performance.now(), frame: module._fc_frame() });
   }
 
+  function showNow(image, width, height, shownHeight) {
+    display.set(image, width, height, shownHeight);
+    report.shown = { stage: stageNow(), frame: module._fc_frame(), width, height, shownHeight };
+  }
+
   // The module's side of the page (host_library.js calls it).
   const host = {
     // A finished frame: shown `delayMs` from now, at its deadline; then the run goes on.
-    present(rgba, width, height, delayMs, wakeUp) {
+    present(rgba, width, height, shownHeight, delayMs, wakeUp) {
       // The module draws the next frame only after this one is shown: one copy is enough.
       if (!held || held.length !== rgba.length) held = new Uint8Array(rgba.length);
       held.set(rgba);
       const image = held;
       const deadline = performance.now() + delayMs;
       waiter.at(deadline, () => {
-        display.set(image, width, height);
+        showNow(image, width, height, shownHeight);
         const now = performance.now();
         report.presents.push(now);
         report.lateness.push(now - deadline);
@@ -82,9 +110,10 @@ export function startPage() {
         wakeUp();
       });
     },
-    show(rgba, width, height) {
-      display.set(rgba, width, height);
+    show(rgba, width, height, shownHeight) {
+      showNow(rgba, width, height, shownHeight);
     },
+    remember,
     idle(wakeUp) {
       noteStage();
       waiter.at(performance.now() + IDLE_MS, () => {
@@ -157,6 +186,7 @@ export function startPage() {
     report.stages = [];
     report.firstFrameAt = 0;
     const silentRun = music.audible ? 0 : 1; // nobody hears it: spare the emulator
+    callNow(module, 'fc_remembered', remembered('crt'), remembered('crt-mask'));
     if (module._fc_prepare(music.rate, silentRun) !== 0) return fail('the run could not be prepared');
     elements.start.hidden = true;
     report.state = 'running';
@@ -226,6 +256,7 @@ export function startPage() {
     .createFlamecube({ webHost: host })
     .then((instance) => {
       module = instance;
+      if (view) module._fc_view(view[0], view[1]);
       const errors = textOf(module, 'fc_options', window.location.search);
       if (errors !== '') {
         fail(errorLine(errors.trim().split('\n')));
