@@ -116,7 +116,7 @@ test('a played run: click, Escape in the picture and the final wait, pause while
   await page.waitForSelector('#help', { state: 'visible' });
   const help = await page.textContent('#help');
   assert.match(help, /Escape +shorten the demo/);
-  assert.match(help, /Tab +show the scene, frame, frame rate and song step/);
+  assert.match(help, /Tab +show the scene, frame, frame rate, song step and timeline/);
   assert.doesNotMatch(help, /screenshot/);
   await page.keyboard.press('F1');
   await page.waitForSelector('#help', { state: 'hidden' });
