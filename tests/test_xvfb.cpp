@@ -23,6 +23,7 @@ extern "C" {
 #include "app/settings.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/scaler.h"
+#include "platform/threads/track_worker.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/media.h"
@@ -835,9 +836,19 @@ TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
     const auto want = played() + static_cast<std::size_t>(seconds * 44100);
     for (const auto until = Clock::now() + 20s; played() < want && Clock::now() < until;) XServer::pause_for(20ms);
   };
-  // A second and a half of sound first: the audio rendered ahead has passed the places the seeks
-  // reach (before it has, the device plays silence there until the render arrives).
-  play_on(1.5);
+  // The audio rendered ahead first: until it has passed the places the seeks reach, the device
+  // plays silence there. Its thread, lowered below the others, ends when the whole track is done.
+  const std::string tasks = "/proc/" + std::to_string(player_->pid()) + "/task";
+  const auto rendering = [&] {
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+      const std::vector<std::string> comm = testing_support::read_lines(task.path().string() + "/comm");
+      if (!comm.empty() && comm[0] == plat::kTrackThreadName) return true;
+    }
+    return false;
+  };
+  for (const auto until = Clock::now() + 60s; rendering() && Clock::now() < until;) XServer::pause_for(20ms);
+  ASSERT_FALSE(rendering()) << "the audio ahead was not rendered within a minute";
+  play_on(0.5);
   for (int i = 0; i < 3; ++i) key("Right");
   // Two seconds of sound after the presses; two frames forward and one back, paused; on to the
   // credits, and Escape ends their wait.

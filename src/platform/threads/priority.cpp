@@ -1,4 +1,5 @@
 // priority: a background thread's lower priority, as POSIX systems give it: Linux's nice value per thread.
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +21,15 @@ void lower_this_threads_priority() {
 #ifdef __linux__
   // Linux keeps a nice value for each thread, named by its thread id.
   static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice));
+#endif
+}
+
+void name_thread(std::thread& thread, const char* name) {
+#ifdef __linux__
+  static_cast<void>(pthread_setname_np(thread.native_handle(), name));
+#else
+  static_cast<void>(thread);
+  static_cast<void>(name);
 #endif
 }
 

@@ -15,6 +15,8 @@ TrackWorker::TrackWorker(std::shared_ptr<Track> track) : track_(std::move(track)
     while (!stopping_.load() && track_->render_some(kSliceFrames)) {
     }
   });
+  // Named at once, so that while the thread lives it can be told apart, rendering or not yet begun.
+  name_thread(thread_, kTrackThreadName);
 }
 
 TrackWorker::~TrackWorker() {

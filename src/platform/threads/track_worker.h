@@ -25,7 +25,12 @@ class TrackWorker {
   std::thread thread_;
 };
 
+// The thread's name, as the system's tools (and the tests) see it, where the system keeps one.
+inline constexpr const char* kTrackThreadName = "flamecube-track";
+
 // Lowers the calling thread's scheduling priority (a background thread's).
 void lower_this_threads_priority();
+// Names `thread` (at most 15 characters) where the system keeps thread names.
+void name_thread(std::thread& thread, const char* name);
 
 }  // namespace plat

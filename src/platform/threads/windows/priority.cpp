@@ -7,4 +7,10 @@ namespace plat {
 
 void lower_this_threads_priority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
 
+// Thread names are for the debugger there; nothing here reads them.
+void name_thread(std::thread& thread, const char* name) {
+  static_cast<void>(thread);
+  static_cast<void>(name);
+}
+
 }  // namespace plat
