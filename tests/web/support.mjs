@@ -5,6 +5,7 @@ import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
+import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = resolve(fileURLToPath(import.meta.url), '../../..');
@@ -62,11 +63,64 @@ export function moduleRun(module, core) {
     module._free(args);
   }
   const frames = module._fc_headless_pcm_frames();
+  const writes = module._fc_headless_write_count();
   return {
     frameLog: module.UTF8ToString(module._fc_headless_frame_log()),
     oplLog: module.UTF8ToString(module._fc_headless_opl_log()),
     pcm: Buffer.from(module.HEAPU8.buffer, module._fc_headless_pcm(), frames * 4),
+    // The writes as the page hands them to its worklet, and where the song stopped.
+    writes: new Float64Array(module.HEAPF64.buffer, module._fc_headless_writes(), 3 * writes).slice(),
+    end: module._fc_headless_end(),
   };
+}
+
+// The site's audio worklet under node, as the browser runs it: the processor gets `writes` (frame,
+// register, value each) up to `end`, where the song stops, then renders quanta of 128 frames until
+// its release tail is over. Returns the music's 16-bit stereo PCM, and the worklet's last report.
+export async function workletRun({ core, writes, end, waveforms = 1, rate = 44100, site = TEST_SITE }) {
+  const QUANTUM = 128;
+  let Processor = null;
+  const posted = [];
+  const scope = vm.createContext({
+    sampleRate: rate,
+    WebAssembly,
+    console,
+    AudioWorkletProcessor: class {
+      constructor() {
+        this.port = { postMessage: (m) => posted.push(m), onmessage: null };
+      }
+    },
+    registerProcessor: (name, processor) => {
+      Processor = processor;
+    },
+  });
+  vm.runInContext(readFileSync(join(site, 'audio-worklet.js'), 'utf8'), scope);
+  const processor = new Processor({ processorOptions: { core, waveforms } });
+  for (let i = 0; !posted.some((m) => m.ready || m.error); i += 1) {
+    if (i > 1000) throw new Error('the worklet\'s chip never became ready');
+    await new Promise((done) => setTimeout(done, 5));
+  }
+  const failure = posted.find((m) => m.error);
+  if (failure) throw new Error(failure.error);
+  const send = (data) => processor.port.onmessage({ data });
+  send({ writes, known: end });
+  send({ end });
+  send({ start: true });
+  const chunks = [];
+  let last = null;
+  while (!last?.finished) {
+    const left = new Float32Array(QUANTUM);
+    const right = new Float32Array(QUANTUM);
+    processor.process([], [[left, right]]);
+    const block = Buffer.alloc(QUANTUM * 4);
+    for (let i = 0; i < QUANTUM; i += 1) {
+      block.writeInt16LE(Math.round(left[i] * 32768), 4 * i);
+      block.writeInt16LE(Math.round(right[i] * 32768), 4 * i + 2);
+    }
+    chunks.push(block);
+    for (const m of posted.splice(0)) if (m.played !== undefined) last = m;
+  }
+  return { pcm: Buffer.concat(chunks).subarray(0, last.captured * 4), report: last };
 }
 
 // Debian's chromium, or the one named by FLAMECUBE_CHROMIUM, found on PATH.

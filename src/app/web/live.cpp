@@ -1,28 +1,28 @@
-// live: the page's entry: its address read with the option table, one run of the demo with the
-// chip's audio pulled by the audio worklet, the keys, the player's panels.
+// live: the page's entry: its address read with the option table, one run of the demo whose chip
+// writes go to the audio worklet stamped with their sample frames, the keys, the player's panels.
 #include <emscripten/emscripten.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../demo/scenes.h"
-#include "../../platform/audio/engine.h"
+#include "../../platform/audio/opl2.h"
 #include "../../platform/common/pc.h"
 #include "../../platform/player/keys.h"
 #include "../../platform/web/web_host.h"
-#include "../setup/chip_audio.h"
 #include "../setup/options.h"
 #include "../setup/run_setup.h"
+#include "stamped_writes.h"
 
 namespace {
 
 struct Live {
   app::Options options;
   std::unique_ptr<plat::WebHost> host;
-  std::unique_ptr<plat::AudioEngine> engine;
-  std::vector<int16_t> block;  // the last rendered audio, interleaved stereo
-  std::string text;            // the last string handed to the page
+  app::StampedWrites writes;  // at the audio context's rate, for the worklet's chip
+  std::string text;           // the last string handed to the page
 };
 
 Live& live() {
@@ -66,41 +66,62 @@ EMSCRIPTEN_KEEPALIVE const char* fc_options(const char* search) {
 // Whether the address asked for no sound.
 EMSCRIPTEN_KEEPALIVE int fc_muted() { return live().options.mute ? 1 : 0; }
 
-// Prepares a run at the audio context's `rate`; `silent`: ticks keep time but nothing is computed
-// for the ear. 0, or 1 when the rate is not one.
+// The chip the worklet plays: the core's place in the list of cores, and 1 when the waveform
+// registers are enabled.
+EMSCRIPTEN_KEEPALIVE int fc_chip_core() {
+  plat::OplCore core = plat::OplCore::nuked;
+  plat::opl_core_from_name(live().options.opl_core, core);
+  for (std::size_t i = 0; i < std::size(plat::kOplCores); ++i)
+    if (plat::kOplCores[i].core == core) return static_cast<int>(i);
+  return 0;
+}
+EMSCRIPTEN_KEEPALIVE int fc_waveforms() { return live().options.waveforms ? 1 : 0; }
+
+// Prepares a run whose music plays at the audio context's `rate`; `silent`: the ticks keep time
+// but nobody hears the writes. 0, or 1 when the rate is not one.
 EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent) {
   if (rate <= 0) return 1;
   Live& l = live();
-  l.engine.reset();
   plat::Pc& pc = plat::pc();
   pc.reset();
   app::configure_demo(l.options, {});
   l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.options.fps);
   l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
   pc.host = l.host.get();
-  l.engine = app::make_chip_audio(l.options, pc.machine, rate);
-  l.engine->set_muted(silent != 0);
+  l.writes.clear();
+  l.writes.set_kept(silent == 0);
+  l.writes.listen(pc.machine.opl, rate);
   return 0;
 }
 
-// The whole demo; it suspends itself at every frame and poll of the final wait. After it the
-// music's release tail goes on until fc_tail_finished().
+// The whole demo; it suspends itself at every frame and poll of the final wait. The music ends
+// at fc_known(), where its release tail begins.
 EMSCRIPTEN_KEEPALIVE void fc_run() {
   demo::main();
-  live().engine->begin_tail();
   plat::pc().host = nullptr;
 }
 
-// The next `frames` stereo frames of the music, the timer's ticks run at their sample positions
-// inside them, as an audio device's callback would pull them.
-EMSCRIPTEN_KEEPALIVE const int16_t* fc_render(int frames) {
+// Runs the timer's ticks until the music is complete up to `frame` at least; returns how many
+// writes came since the last call (fc_writes() holds them: frame, register, value each).
+EMSCRIPTEN_KEEPALIVE int fc_advance(double frame) {
   Live& l = live();
-  l.block.resize(static_cast<std::size_t>(frames > 0 ? frames : 0) * plat::AudioEngine::kChannels);
-  if (l.engine != nullptr && frames > 0) l.engine->render(l.block.data(), static_cast<std::size_t>(frames));
-  return l.block.data();
+  if (l.writes.rate() <= 0) return 0;  // no run prepared
+  plat::Timer& timer = plat::pc().machine.timer;
+  while (static_cast<double>(plat::tick_position(timer.ticks(), l.writes.rate())) < frame) {
+    const uint64_t before = timer.ticks();
+    timer.tick();
+    if (timer.ticks() == before) break;  // a held timer keeps no time
+  }
+  return static_cast<int>(l.writes.take().size() / 3);
 }
+EMSCRIPTEN_KEEPALIVE const double* fc_writes() { return live().writes.taken().data(); }
 
-EMSCRIPTEN_KEEPALIVE int fc_tail_finished() { return live().engine == nullptr || live().engine->tail_finished(); }
+// Every write before this frame has been handed: no later write falls earlier (the frame of the
+// last tick run).
+EMSCRIPTEN_KEEPALIVE double fc_known() {
+  const int rate = live().writes.rate();
+  return rate > 0 ? static_cast<double>(plat::tick_position(plat::pc().machine.timer.ticks(), rate)) : 0;
+}
 
 // A key event while the run plays (KeyboardEvent.key and .code, the modifiers, whether it repeats):
 // 0 it went to the data port, 1 the player took it, 2 the player took it and the page toggles

@@ -2,6 +2,7 @@
 // run with its host (frames at the deadlines the module's pacer sets), the panels, the report.
 import { Display } from './display.js';
 import { listenKeys, listenTaps } from './input.js';
+import { moduleFiles } from './inline.js';
 import { callNow, textOf } from './module.js';
 import { openMusic } from './music.js';
 import { Waiter } from './waiter.js';
@@ -46,6 +47,7 @@ export function startPage() {
     firstFrameAt: 0,
     underruns: 0,
     missing: 0,
+    late: 0, // chip writes that reached the worklet after their frame had played
     runEndedAt: 0, // the demo returned
     endedAt: 0, // its music's tail too
     message: '',
@@ -162,22 +164,16 @@ export function startPage() {
     report.state = 'running';
     waiter.setPaused(false);
     module._fc_hidden(document.visibilityState === 'hidden' ? 1 : 0); // a tab hidden while the run was prepared
-    music.feed();
+    music.start();
     await module.ccall('fc_run', null, [], [], { async: true });
     report.runEndedAt = performance.now();
     report.state = 'ending';
     noteStage();
     // The release tail: the notes die away before the music ends.
-    await new Promise((resolve) => {
-      const drain = () => {
-        music.feed();
-        if (module._fc_tail_finished()) resolve();
-        else setTimeout(drain, 20);
-      };
-      drain();
-    });
+    await music.finish();
     report.underruns = music.underruns;
     report.missing = music.missing;
+    report.late = music.late;
     music.end();
     report.endedAt = performance.now();
     report.state = 'ended';
@@ -219,11 +215,14 @@ export function startPage() {
     paused: () => (module ? module._fc_paused() === 1 : false),
     // A diagnostic: the audio worklet's underruns so far.
     underruns: () => (music ? music.underruns : 0),
+    // The music's health so far: underruns, the frames and writes they cost, the lead in seconds.
+    music: () => (music ? { underruns: music.underruns, missing: music.missing, late: music.late,
+      lead: music.lead ? music.lead / music.rate : 0 } : null),
   };
 
   window.requestAnimationFrame(animate);
   window
-    .createFlamecube({ webHost: host })
+    .createFlamecube({ webHost: host, ...moduleFiles() })
     .then((instance) => {
       module = instance;
       const errors = textOf(module, 'fc_options', window.location.search);
