@@ -56,18 +56,27 @@ async function shoot(page, stage) {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, `web-${stage}.png`) });
 }
 
-test('the page\'s headless run is the native run, core by core', async (t) => {
+test('the page\'s headless run and its audio worklet\'s music are the native run, core by core', async (t) => {
   const { page, errors } = await openPage('?seed=1234');
   await shoot(page, 'start');
   await withTempDir(async (dir) => {
-    for (const core of ['nuked', 'woody', 'mame']) {
+    for (const [index, core] of ['nuked', 'woody', 'mame'].entries()) {
       const native = nativeRun(core, dir);
-      const web = await page.evaluate((args) => window.flamecube.headless({ args }), referenceArgs(core));
+      // The module's headless run, then its stamped writes through the worklet the page plays them with.
+      const worklet = await page.evaluate(async ([args, i]) => {
+        const run = await window.flamecube.headless({ args });
+        const played = await window.flamecube.worklet({ core: i, writes: run.writes, end: run.end, frames: run.pcmFrames });
+        delete run.writes;
+        return { run, played };
+      }, [referenceArgs(core), index]);
+      const web = worklet.run;
       assert.equal(web.status, 0);
       assert.equal(web.frameLog, reference, `${core}: frame log`);
       assert.equal(web.oplLog, native.oplLog, `${core}: register log`);
       assert.equal(web.pcmFrames * 4, native.pcm.length, `${core}: PCM length`);
       assert.equal(web.pcmSha256, sha256(native.pcm), `${core}: PCM`);
+      assert.equal(worklet.played.pcmSha256, sha256(native.pcm), `${core}: the worklet's PCM`);
+      assert.ok(worklet.played.silentAfter, `${core}: the worklet's music ends with the native run's`);
       t.diagnostic(`${core}: whole headless run in chromium ${web.ms.toFixed(0)} ms`);
     }
   });
