@@ -6,10 +6,12 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/serve.mjs';
-import { FRAME_LOG_REFERENCE, TEST_SITE, launchBrowser, nativeRun, referenceArgs, sha256, withTempDir } from './support.mjs';
+import { FRAME_LOG_REFERENCE, SINGLE_PAGE, TEST_SITE, launchBrowser, nativeRun, referenceArgs, sha256, withTempDir } from './support.mjs';
 
 const SHOTS = process.env.FLAMECUBE_WEB_SCREENSHOTS || '';
 const VIEWPORT = { width: 960, height: 720 };
@@ -31,11 +33,11 @@ after(async () => {
   server?.close();
 });
 
-async function openPage(query, options = {}) {
+async function openPage(query, options = {}, address = base) {
   const page = await browser.newPage({ viewport: VIEWPORT, ...options });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(base + query);
+  await page.goto(address + query);
   await page.waitForFunction(() => ['ready', 'error'].includes(window.flamecube?.report.state));
   return { page, errors };
 }
@@ -160,6 +162,24 @@ test('a played run: click, Escape in the picture and the final wait, pause while
   assert.ok(await page.isVisible('#start'), 'the page offers to play again');
   t.diagnostic(`click to first frame ${(r.firstFrameAt - r.clickAt).toFixed(1)} ms; ${r.presents.length} frames; ` +
     `audio underruns ${r.underruns}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the page as one file plays from file://, its music from the worklet it carries', async (t) => {
+  const bytes = readFileSync(SINGLE_PAGE);
+  const gzipped = gzipSync(bytes, { level: 9 }).length;
+  t.diagnostic(`${SINGLE_PAGE}: ${(bytes.length / 1024).toFixed(0)} KB, ${(gzipped / 1024).toFixed(0)} KB gzipped`);
+  assert.ok(gzipped <= 200 * 1024, `the single page is ${gzipped} bytes gzipped`);
+  const { page, errors } = await openPage('?seed=1234&scene=object', {}, pathToFileURL(SINGLE_PAGE).href);
+  assert.equal((await report(page)).state, 'ready');
+  await page.click('#start');
+  await stageIs(page, 'object', 60);
+  // The music has sounded: the worklet played a second of it, not in silence, and on time.
+  await page.waitForFunction(() => window.flamecube.music().played > 44100 && window.flamecube.music().peak > 0.05);
+  const music = await page.evaluate(() => window.flamecube.music());
+  assert.equal((await report(page)).audio, 'worklet');
+  assert.equal(music.underruns, 0);
   assert.deepEqual(errors, []);
   await page.close();
 });

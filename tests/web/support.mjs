@@ -13,6 +13,8 @@ export const NATIVE = process.env.FLAMECUBE_NATIVE || join(ROOT, 'build/flamecub
 // The site as it ships, and the tests' own: the same page with the test module and its test entry.
 export const SITE = process.env.FLAMECUBE_SITE || join(ROOT, 'build-web/site');
 export const TEST_SITE = process.env.FLAMECUBE_TEST_SITE || join(ROOT, 'build-web/test-site');
+// The page as one file to send.
+export const SINGLE_PAGE = process.env.FLAMECUBE_SINGLE_PAGE || join(ROOT, 'build-web/flamecube.html');
 export const FRAME_LOG_REFERENCE = join(ROOT, 'tests/data/run_seed1234.framelog');
 // The run every exactness check makes: seed 1234, Escape at the final wait's first tick.
 export const REFERENCE_RUN = { scene: 'all', seed: 1234, fps: 35, escapeTick: 1 };

@@ -1,7 +1,9 @@
 // chip_module: the audio worklet's own small module: the chip playing the run's stamped writes.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -15,6 +17,7 @@ struct Worklet {
   std::unique_ptr<plat::ScheduledChip> chip;
   std::vector<int16_t> pcm;   // the last block, interleaved stereo
   std::vector<float> planes;  // the same as the worklet's outputs: left, then right
+  int peak = 0;               // the loudest sample so far
 };
 
 Worklet& worklet() {
@@ -51,6 +54,7 @@ EMSCRIPTEN_KEEPALIVE const float* fc_chip_render(int frames) {
   w.pcm.resize(n * plat::ScheduledChip::kChannels);
   w.planes.resize(n * plat::ScheduledChip::kChannels);
   w.chip->render(w.pcm.data(), n);
+  for (const int16_t s : w.pcm) w.peak = std::max(w.peak, std::abs(int{s}));
   for (std::size_t i = 0; i < n; ++i) {
     w.planes[i] = static_cast<float>(w.pcm[2 * i]) / 32768.0f;
     w.planes[n + i] = static_cast<float>(w.pcm[2 * i + 1]) / 32768.0f;
@@ -60,6 +64,7 @@ EMSCRIPTEN_KEEPALIVE const float* fc_chip_render(int frames) {
 // The same block as 16-bit samples.
 EMSCRIPTEN_KEEPALIVE const int16_t* fc_chip_pcm() { return worklet().pcm.data(); }
 
+EMSCRIPTEN_KEEPALIVE int fc_chip_peak() { return worklet().peak; }
 EMSCRIPTEN_KEEPALIVE int fc_chip_finished() { return worklet().chip->finished() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE double fc_chip_position() { return static_cast<double>(worklet().chip->position()); }
 EMSCRIPTEN_KEEPALIVE double fc_chip_captured() { return static_cast<double>(worklet().chip->captured()); }

@@ -86,6 +86,7 @@ class FlamecubeMusic extends AudioWorkletProcessor {
       missing: chip.fc_chip_missing(),
       late: chip.fc_chip_late(),
       captured: chip.fc_chip_captured(),
+      peak: chip.fc_chip_peak() / 32768,
       finished,
     });
     this.reportedEnd = finished;

@@ -31,6 +31,7 @@ class WorkletMusic {
     this.underruns = 0;
     this.missing = 0;
     this.late = 0;
+    this.peak = 0;
     this.ended = false;
     this.finished = new Promise((resolve) => {
       this.resolveFinished = resolve;
@@ -49,6 +50,7 @@ class WorkletMusic {
     this.underruns = report.underruns;
     this.missing = report.missing;
     this.late = report.late;
+    this.peak = report.peak;
     if (report.finished) this.resolveFinished();
     this.feed();
   }

@@ -215,9 +215,10 @@ export function startPage() {
     paused: () => (module ? module._fc_paused() === 1 : false),
     // A diagnostic: the audio worklet's underruns so far.
     underruns: () => (music ? music.underruns : 0),
-    // The music's health so far: underruns, the frames and writes they cost, the lead in seconds.
-    music: () => (music ? { underruns: music.underruns, missing: music.missing, late: music.late,
-      lead: music.lead ? music.lead / music.rate : 0 } : null),
+    // The music so far: frames played, underruns, the frames and writes they cost, the lead in
+    // seconds, the loudest sample (full scale 1).
+    music: () => (music ? { played: music.played || 0, underruns: music.underruns, missing: music.missing,
+      late: music.late, lead: music.lead ? music.lead / music.rate : 0, peak: music.peak || 0 } : null),
   };
 
   window.requestAnimationFrame(animate);
