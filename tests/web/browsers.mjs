@@ -10,7 +10,7 @@
 //   const sound = await startSound();                              // a null sink to record from
 //   const headful = await launch('chromium', { display, sound });
 //   const page = await openPage(headful, url, { device: 'Pixel 5' });
-//   await display.key('Escape');                                   // a real key press
+//   await display.keyboard.press('Escape');                        // a real key press
 //   const pcm = await sound.record(() => waitFor(page, ...));      // what was played meanwhile
 //
 // FLAMECUBE_CHROMIUM and FLAMECUBE_FIREFOX name other executables; FLAMECUBE_BROWSERS (e.g.
@@ -84,7 +84,7 @@ export async function until(check, { timeout = 10000, every = 25, what = 'a stat
     const value = await check();
     if (value !== undefined) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, every));
+    await new Promise((resolve) => setTimeout(resolve, every)); // the interval between two looks, not a wait for the state
   }
 }
 
@@ -101,9 +101,12 @@ function run(command, args, env) {
   });
 }
 
+const X_KEYS = { Backspace: 'BackSpace', Enter: 'Return', ' ': 'space', ArrowUp: 'Up', ArrowDown: 'Down',
+  ArrowLeft: 'Left', ArrowRight: 'Right' };
+
 // An X server of its own (Xvfb, on the first free display) with a window manager (openbox), so that
-// windows get focus and go fullscreen as on a desktop. key()/keyDown()/keyUp() press keys through
-// the X server (xdotool) into the focused window, as a keyboard does.
+// windows get focus and go fullscreen as on a desktop. `keyboard` presses keys through the X server
+// (xdotool) into the focused window, as a keyboard does.
 export async function startDisplay({ width = 1280, height = 1024 } = {}) {
   const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
@@ -128,13 +131,18 @@ export async function startDisplay({ width = 1280, height = 1024 } = {}) {
     await xvfb.close();
     throw error;
   }
+  // Keys by the names puppeteer's keyboard uses, as the X server's key symbols.
+  const sym = (key) => X_KEYS[key] || key;
   return {
     display,
     env,
     xdotool,
-    key: (...keys) => xdotool('key', ...keys),
-    keyDown: (key) => xdotool('keydown', key),
-    keyUp: (key) => xdotool('keyup', key),
+    // The same calls as puppeteer's page.keyboard, for helpers that take either.
+    keyboard: {
+      down: (key) => xdotool('keydown', sym(key)),
+      up: (key) => xdotool('keyup', sym(key)),
+      press: (key) => xdotool('key', sym(key)),
+    },
     async close() {
       await wm.close();
       await xvfb.close();

@@ -16,7 +16,7 @@ if [ ! -x "$FLAMECUBE_ROOT/build/flamecube" ]; then
   cmake -S "$FLAMECUBE_ROOT" -B "$FLAMECUBE_ROOT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$FLAMECUBE_ROOT/build" -j"$(nproc)" --target flamecube >/dev/null
-if [ ! -d "$here/node_modules/playwright-core" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+if [ ! -d "$here/node_modules/puppeteer-core" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --silent)
 fi
 if [ "${1:-}" = "--paced" ]; then

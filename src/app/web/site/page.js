@@ -70,6 +70,7 @@ export function startPage() {
     rate: 0,
     audio: 'none', // worklet, clock (no sound) or none
     presents: [], // performance.now() of each frame's present
+    polls: 0, // of the final wait
     lateness: [], // how long after its deadline each frame was presented
     stages: [], // {stage, at, frame}: each stage as it was first seen at a present or idle
     clickAt: 0,
@@ -82,8 +83,9 @@ export function startPage() {
     seed: -1, // the run's
     restarts: 0, // runs started again by R
     notices: [], // every notice shown, in order
-    wakeLock: awake.state,
   };
+  // Screen Wake Lock: off, held, refused or unavailable.
+  Object.defineProperty(report, 'wakeLock', { get: () => awake.state, enumerable: true });
   const running = () => report.state === 'running';
   const playing = () => report.state === 'running' || report.state === 'ending';
 
@@ -126,6 +128,7 @@ export function startPage() {
       display.set(rgba, width, height);
     },
     idle(wakeUp) {
+      report.polls += 1;
       noteStage();
       waiter.at(performance.now() + IDLE_MS, () => {
         if (music) music.feed();
@@ -185,7 +188,6 @@ export function startPage() {
     let text = performance.now() < notice.until ? notice.text : '';
     if (text === '' && running() && stageNow() === 'wait') text = creditsHint(escapeKey());
     panel(elements.notice, text);
-    report.wakeLock = awake.state;
     window.requestAnimationFrame(animate);
   }
 
@@ -290,6 +292,7 @@ export function startPage() {
     elements.start.classList.add('again');
     elements.lastRun.hidden = false;
     elements.start.hidden = false;
+    elements.play.focus({ preventScroll: true });
   }
 
   function fail(message) {
