@@ -231,7 +231,7 @@ for (const name of BROWSERS) {
     });
 
     test('the page\'s own keys: Tab moves the focus before and after a run, never the keys while it plays', async () => {
-      const page = await open('?scene=none&mute');
+      const page = await open('?scene=picture&mute');
       const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
       // Before the start: the page's controls in order, each with a ring to see it by.
       assert.equal(await focused(), 'play');
@@ -251,7 +251,7 @@ for (const name of BROWSERS) {
       // are the browser's never do so.
       await page.evaluate(() => document.activeElement.blur());
       await page.keyboard.press(' ');
-      await stageIs(page, 'wait');
+      await stageIs(page, 'picture', 1);
       await page.evaluate(() => {
         window.kept = [];
         window.addEventListener('keydown', (e) => window.kept.push([e.code, e.defaultPrevented]));
@@ -261,6 +261,7 @@ for (const name of BROWSERS) {
       assert.deepEqual(kept.filter(([, prevented]) => !prevented), [], 'keys the browser acted on');
       assert.equal(await focused(), 'BODY');
       assert.equal(await page.evaluate(() => window.scrollY), 0);
+      assert.equal((await report(page)).state, 'running');
       await hold(page, 'Escape');
       await ended(page);
       // After the end the control to play again has the focus, and Tab goes on from it: to the
@@ -273,7 +274,7 @@ for (const name of BROWSERS) {
     });
 
     test('F11, the corner button and a double-click toggle fullscreen', async () => {
-      const page = await open('?scene=none&mute');
+      const page = await open('?scene=picture&mute');
       const toggled = (expected) => waitFor(page, (e) => (document.fullscreenElement?.id ?? null) === e, expected);
       await page.keyboard.press('F11'); // before the start too
       await toggled('stage');
@@ -290,6 +291,7 @@ for (const name of BROWSERS) {
       });
       await page.mouse.click(box.x, box.y, { count: 2 });
       await toggled(null);
+      assert.equal((await report(page)).state, 'running');
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -250,14 +250,15 @@ export async function launch(name, { display = null, sound = null, args = [] } =
 export const PHONES = ['iPhone 12 Pro', 'Pixel 5'];
 
 // A new page at `url`, in a context of its own: `viewport` ({width, height}), or `device` (a
-// name from puppeteer's table: a phone's screen, touch and user agent; chromium only); `before`
+// name from puppeteer's table, or such an entry: a phone's screen, touch and user agent; chromium
+// only); `before`
 // runs in the page before any of its scripts. Collects the page's uncaught errors in `errors`.
 export async function openPage(browser, url, { viewport = { width: 960, height: 720 }, device = null, before = null } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message || String(error)));
-  if (device) await page.emulate(KnownDevices[device]);
+  if (device) await page.emulate(typeof device === 'string' ? KnownDevices[device] : device);
   else if (viewport) await page.setViewport(viewport);
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url);

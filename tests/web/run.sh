@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh: tests the site's server, builds the site and runs the web tests: the module under node, then
-# the page in headless chromium, each against the native player of the same tree (build/flamecube,
-# built here if needed).
+# the page in headless chromium and firefox-esr (against the native player of the same tree,
+# build/flamecube, built here if needed), on emulated phones, and in both browsers' windows under an
+# X server of its own with a sound server to hear them and real key presses.
 #   tests/web/run.sh --paced: builds the site and plays 32 s of the object scene in chromium instead.
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -25,5 +26,9 @@ if [ "${1:-}" = "--paced" ]; then
 fi
 echo "== tests (web: the module under node)"
 node "$here/exactness.mjs"
-echo "== tests (web: the page in chromium)"
+echo "== tests (web: the page in chromium and firefox)"
 node "$here/browser.mjs"
+echo "== tests (web: the page on phones)"
+node "$here/phone.mjs"
+echo "== tests (web: the page in browser windows, with sound and real keys)"
+node "$here/desktop.mjs"

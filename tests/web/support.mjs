@@ -80,9 +80,24 @@ export const report = (page) => page.evaluate(() => window.flamecube.report);
 // Waits until the page has loaded its module (ready) or refused its address (error).
 export const loaded = (page) => waitFor(page, () => ['ready', 'error'].includes(window.flamecube?.report.state));
 
-// Waits until the run is at `stage` ("picture", "object", "wait"), at frame `frame` of it or later.
-export const stageIs = (page, stage, frame = 0, timeout = 120000) =>
-  waitFor(page, ([s, f]) => window.flamecube.stage() === s && window.flamecube.frame() >= f, [stage, frame], { timeout });
+// Waits until the run is at `stage` ("picture", "object", "wait"), at frame `frame` of it or later;
+// fails at once when the run has gone past it.
+export async function stageIs(page, stage, frame = 0, timeout = 120000) {
+  const where = await (await waitFor(page, ([s, f]) => {
+    const order = ['', 'picture', 'object', 'wait'];
+    const { state } = window.flamecube.report;
+    if (['loading', 'ready', 'starting'].includes(state)) return false; // the stage is the last run's
+    const now = window.flamecube.stage();
+    const over = state !== 'running';
+    if ((now === s && window.flamecube.frame() >= f) || over || order.indexOf(now) > order.indexOf(s)) {
+      return { stage: now, frame: window.flamecube.frame(), state: window.flamecube.report.state };
+    }
+    return false;
+  }, [stage, frame], { timeout })).jsonValue();
+  if (where.stage !== stage || where.frame < frame) {
+    throw new Error(`the run went past ${stage} frame ${frame}: at ${where.stage || 'its start'} frame ${where.frame}, ${where.state}`);
+  }
+}
 
 // Waits until the run has ended, its music's tail too.
 export const ended = (page) => waitFor(page, () => window.flamecube.report.state === 'ended');
