@@ -5,7 +5,7 @@
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
-flamecube_install_packages build test install web xtest windows || exit 1
+flamecube_install_packages build test install web webtest xtest windows || exit 1
 jobs="$(nproc)"
 started="$SECONDS"
 step_start="$SECONDS"

@@ -4,8 +4,8 @@
 // page ran the song at, and the frame rate the picture kept.
 //   node bench/web/throttle.mjs [--seconds 25] [--rates 1,4,6] [--whole]
 //     --whole: the whole run (all scenes) at each rate instead, to its end.
-import { serve } from '../../scripts/serve.mjs';
-import { SITE, launchBrowser } from '../../tests/web/support.mjs';
+import { launch, openPage, throttle, waitFor } from '../../tests/web/browsers.mjs';
+import { SITE, loaded, serveSite } from '../../tests/web/support.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -19,19 +19,17 @@ const WHOLE = args.includes('--whole');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? 0;
 
 async function play(browser, base, rate) {
-  const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
-  const cdp = await page.context().newCDPSession(page);
-  await page.goto(`${base}?seed=1234${WHOLE ? '' : '&scene=object'}`);
-  await page.waitForFunction(() => window.flamecube?.report.state === 'ready');
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
-  await page.click('#start');
-  await page.waitForFunction(() => window.flamecube.stage() !== '', null, { timeout: 60000, polling: 50 });
+  const page = await openPage(browser, `${base}?seed=1234${WHOLE ? '' : '&scene=object'}`);
+  await loaded(page);
+  await throttle(page, rate);
+  await page.click('#play');
+  await waitFor(page, () => window.flamecube.stage() !== '', null, { timeout: 60000 });
   const started = await page.evaluate(() => performance.now());
   if (WHOLE) {
-    await page.waitForFunction(() => window.flamecube.report.state === 'ended', null, { timeout: 600000, polling: 500 });
+    await waitFor(page, () => window.flamecube.report.state === 'ended', null, { timeout: 600000 });
   } else {
     // A measurement over a span of the scene: the wait is the span itself.
-    await page.waitForTimeout(SECONDS * 1000);
+    await new Promise((resolve) => setTimeout(resolve, SECONDS * 1000));
   }
   const r = await page.evaluate((from) => {
     const f = window.flamecube;
@@ -39,7 +37,7 @@ async function play(browser, base, rate) {
     return { music: f.music(), presents, now: performance.now(), audio: f.report.audio, state: f.report.state,
       runEndedAt: f.report.runEndedAt, endedAt: f.report.endedAt, lateness: f.report.lateness };
   }, started);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await throttle(page, 1);
   await page.close();
   const span = (WHOLE ? r.runEndedAt : r.now) - started;
   const intervals = r.presents.slice(1).map((t, i) => t - r.presents[i]);
@@ -55,10 +53,10 @@ async function play(browser, base, rate) {
   };
 }
 
-const server = await serve(SITE);
-const browser = await launchBrowser();
+const site = await serveSite(SITE);
+const browser = await launch('chromium');
 try {
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  const { base } = site;
   console.log(`${WHOLE ? 'the whole run' : `${SECONDS} s of the object scene`}, seed 1234, in headless chromium`);
   console.log('throttle  underruns  missing frames  late writes  lead (s)  frames   fps   interval median / longest (ms)');
   for (const rate of RATES) {
@@ -70,5 +68,5 @@ try {
   }
 } finally {
   await browser.close();
-  server.close();
+  site.close();
 }

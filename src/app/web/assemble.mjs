@@ -1,7 +1,9 @@
 // assemble: the build's last steps for the page, with node (which the toolchain runs on anyway).
 //   node assemble.mjs worklet WORKLET.js CHIP.wasm OUT.js   the worklet with its chip module inlined
 //   node assemble.mjs single SITE OUT.html                   the whole site as one page: the module
-//                                                            (base64), the scripts and the worklet inside
+//                                                            (base64), the scripts, the worklet and the
+//                                                            tab's icon inside (the share card's picture
+//                                                            stays at the site's address)
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -34,7 +36,12 @@ function single(site, out) {
     worklet: readFileSync(join(site, 'audio-worklet.js'), 'utf8'),
   };
   const inline = (name) => `<script>\n${scriptText(readFileSync(join(site, name), 'utf8'))}\n</script>`;
-  let page = html;
+  // The tab's icon as a data: address; the larger ones, for a site saved to a home screen, a file
+  // opened from a folder has no use for.
+  let page = html.replace(/<link [^>]*href="icon-(180|192)\.png"[^>]*>\n/g, '');
+  page = page.replace(/href="(icon-32\.png)"/, (_, name) =>
+    `href="data:image/png;base64,${readFileSync(join(site, name)).toString('base64')}"`);
+  if (/href="icon-/.test(page)) fail(`${site}/index.html names an icon the single page does not carry`);
   for (const name of ['flamecube.js', 'page.js']) {
     const tag = `<script src="${name}"></script>`;
     if (!page.includes(tag)) fail(`${site}/index.html does not load ${name}`);

@@ -19,7 +19,8 @@
 namespace {
 
 struct Live {
-  app::Options options;
+  app::Options address;  // the options the page's address gave
+  app::Options options;  // this run's: the address's, with the seed it plays
   std::unique_ptr<plat::WebHost> host;
   app::StampedWrites writes;  // at the audio context's rate, for the worklet's chip
   std::string text;           // the last string handed to the page
@@ -56,15 +57,20 @@ extern "C" {
 // otherwise one line for each bad value.
 EMSCRIPTEN_KEEPALIVE const char* fc_options(const char* search) {
   Live& l = live();
-  l.options = app::Options{};
+  l.address = app::Options{};
   std::string out;
-  for (const std::string& e : app::parse_address(app::query_pairs(search != nullptr ? search : ""), l.options))
+  for (const std::string& e : app::parse_address(app::query_pairs(search != nullptr ? search : ""), l.address))
     out += e + "\n";
+  l.options = l.address;
   return handed(out);
 }
 
 // Whether the address asked for no sound.
-EMSCRIPTEN_KEEPALIVE int fc_muted() { return live().options.mute ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int fc_muted() { return live().address.mute ? 1 : 0; }
+
+// The seed of the run prepared last: the address's, or else the one the clock gave it, as the
+// demo would take it from the clock itself; so the page can name it and link to the same run.
+EMSCRIPTEN_KEEPALIVE int fc_seed() { return live().options.seed; }
 
 // The chip the worklet plays: the core's place in the list of cores, and 1 when the waveform
 // registers are enabled.
@@ -78,15 +84,25 @@ EMSCRIPTEN_KEEPALIVE int fc_chip_core() {
 EMSCRIPTEN_KEEPALIVE int fc_waveforms() { return live().options.waveforms ? 1 : 0; }
 
 // Prepares a run whose music plays at the audio context's `rate`; `silent`: the ticks keep time
-// but nobody hears the writes. 0, or 1 when the rate is not one.
-EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent) {
+// but nobody hears the writes. `again`: R's run, with the same player (its volume, mute and
+// panels) as the one before. 0, or 1 when the rate is not one.
+EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
   if (rate <= 0) return 1;
   Live& l = live();
   plat::Pc& pc = plat::pc();
   pc.reset();
+  if (again != 0 && l.host != nullptr) {
+    l.host->restarted();
+  } else {
+    l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.address.fps);
+    l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
+  }
+  l.options = l.address;
+  if (!l.options.seeded) {
+    l.options.seeded = true;
+    l.options.seed = static_cast<uint16_t>(l.host->calendar_time() & 0xFFFFu);
+  }
   app::configure_demo(l.options, {});
-  l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.options.fps);
-  l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
   pc.host = l.host.get();
   l.writes.clear();
   l.writes.set_kept(silent == 0);
@@ -125,13 +141,26 @@ EMSCRIPTEN_KEEPALIVE double fc_known() {
 
 // A key event while the run plays (KeyboardEvent.key and .code, the modifiers, whether it repeats):
 // 0 it went to the data port, 1 the player took it, 2 the player took it and the page toggles
-// fullscreen.
+// fullscreen, 3 the player took it and the run ends at once for the page to start it again.
 EMSCRIPTEN_KEEPALIVE int fc_key(const char* key, const char* code, int down, int repeat, int modifiers) {
   Live& l = live();
   if (l.host == nullptr) return 0;
-  const auto answer = l.host->key(key_press(key, modifiers), code != nullptr ? code : "", down != 0, repeat != 0);
-  return answer == plat::WebHost::KeyAnswer::port ? 0 : answer == plat::WebHost::KeyAnswer::player ? 1 : 2;
+  using Answer = plat::WebHost::KeyAnswer;
+  switch (l.host->key(key_press(key, modifiers), code != nullptr ? code : "", down != 0, repeat != 0)) {
+    case Answer::port:
+      return 0;
+    case Answer::player:
+      return 1;
+    case Answer::fullscreen:
+      return 2;
+    case Answer::restart:
+      return 3;
+  }
+  return 1;
 }
+
+// Whether the run prepared last was ended by R, to be started again.
+EMSCRIPTEN_KEEPALIVE int fc_restarting() { return live().host != nullptr && live().host->restarting() ? 1 : 0; }
 
 // Before a run: 2 when the key is the player's fullscreen key, else 0.
 EMSCRIPTEN_KEEPALIVE int fc_fullscreen_key(const char* key, int modifiers) {
@@ -144,6 +173,7 @@ EMSCRIPTEN_KEEPALIVE void fc_hidden(int hidden) {
 }
 
 EMSCRIPTEN_KEEPALIVE int fc_paused() { return live().host != nullptr && live().host->paused() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int fc_details() { return live().host != nullptr && live().host->details_shown() ? 1 : 0; }
 
 // The status panel's lines and the help screen's, '\n' after each; "" when there are none.
 EMSCRIPTEN_KEEPALIVE const char* fc_status() { return handed(live().host ? live().host->status_text() : ""); }

@@ -73,7 +73,7 @@ const std::vector<KeyHelp>& key_help() {
       {"P", "pause and resume (the sound fades out and in)"},
       {"M", "mute and unmute"},
       {"+, -", "volume up and down in steps of 10 %"},
-      {"R", "restart from the beginning (the same seed, if one was given)", false},
+      {"R", "restart from the beginning (the same seed, if one was given)"},
       {"F11, Alt+Enter", "toggle fullscreen"},
       {"F12", "save a screenshot in the pictures folder", false},
       {"Tab", "show the scene, frame, frame rate and song step"},

@@ -25,10 +25,10 @@ namespace {
 
 constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight;
 
-// What a page does not offer: it does not quit, restart or save screenshots.
-bool page_offers(PlayerKey key) {
-  return key != PlayerKey::quit && key != PlayerKey::restart && key != PlayerKey::screenshot;
-}
+// What a page does not offer: it does not quit or save screenshots.
+bool page_offers(PlayerKey key) { return key != PlayerKey::quit && key != PlayerKey::screenshot; }
+
+constexpr uint8_t kEscapeMake = 0x01;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -48,6 +48,12 @@ std::vector<KeyHelp> page_key_help() {
 WebHost::WebHost(Machine& machine, const RunState& run, int fps)
     : machine_(machine), run_(run), pacer_(fps), controls_({/*hints=*/true, 100, false}, Clock::now()) {
   flamecube_web_gain(controls_.gain());
+}
+
+void WebHost::restarted() {
+  restarting_ = false;  // R's release is still the player's: swallowed_ stays
+  pacer_.reanchor();
+  watch_ = TextWatch{};
 }
 
 void WebHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
@@ -81,6 +87,7 @@ const uint8_t* WebHost::draw(int& width, int& height) {
 }
 
 void WebHost::frame_shown() {
+  if (restarting_) return;
   int width = 0;
   int height = 0;
   const uint8_t* rgba = draw(width, height);
@@ -91,6 +98,7 @@ void WebHost::frame_shown() {
 }
 
 void WebHost::idle() {
+  if (restarting_) return;
   const Clock::time_point now = Clock::now();
   if (watch_.changed(machine_.text, now)) {
     int width = 0;
@@ -108,8 +116,14 @@ WebHost::KeyAnswer WebHost::key(const KeyPress& press, const std::string& code, 
     swallowed_.insert(code);
     if (repeat && action != PlayerKey::volume_up && action != PlayerKey::volume_down) return KeyAnswer::player;
     apply(controls_.perform(action, Clock::now()));
+    if (action == PlayerKey::restart) {
+      restarting_ = true;
+      machine_.keyboard.set(kEscapeMake);  // every scene and the final wait end at once
+      return KeyAnswer::restart;
+    }
     return action == PlayerKey::fullscreen ? KeyAnswer::fullscreen : KeyAnswer::player;
   }
+  if (restarting_) return KeyAnswer::player;  // Escape stays down until the run is over
   // A held key's repeats change nothing the port shows.
   if (!repeat) {
     const uint8_t set1 = web_set1_code(code);

@@ -37,11 +37,15 @@ function chipModule() {
 
 // processorOptions: { core, waveforms } as the run's options give them. Messages from the page:
 // { writes: Float64Array of frame, register, value; known: every write before this frame given },
-// { start: true }: the music's frame 0 is the next quantum, { end: frame }: the song stopped there.
+// { start: true }: the music's frame 0 is the next quantum, { end: frame }: the song stopped there,
+// { restart: run }: R's run, on a fresh chip, its frames from 0 again (reports name the run).
 class FlamecubeMusic extends AudioWorkletProcessor {
   constructor(options) {
     super();
     const { core = 0, waveforms = 1 } = options.processorOptions || {};
+    this.core = core;
+    this.waveforms = waveforms;
+    this.run = 0;
     this.chip = null;
     this.planes = null; // the chip's output block as floats: left, then right
     this.waiting = []; // messages that came before the chip was ready
@@ -55,12 +59,18 @@ class FlamecubeMusic extends AudioWorkletProcessor {
       .then((instance) => {
         const chip = instance.exports;
         chip._initialize();
-        if (chip.fc_chip_open(core, waveforms, sampleRate) !== 0) throw new Error(`no chip ${core} at ${sampleRate} Hz`);
+        this.open(chip);
         this.chip = chip;
         this.waiting.splice(0).forEach((m) => this.receive(m));
         this.port.postMessage({ ready: true });
       })
       .catch((error) => this.port.postMessage({ error: String(error.message || error) }));
+  }
+
+  open(chip) {
+    if (chip.fc_chip_open(this.core, this.waveforms, sampleRate) !== 0) {
+      throw new Error(`no chip ${this.core} at ${sampleRate} Hz`);
+    }
   }
 
   receive(message) {
@@ -69,6 +79,12 @@ class FlamecubeMusic extends AudioWorkletProcessor {
       return;
     }
     const chip = this.chip;
+    if (message.restart !== undefined) {
+      this.open(chip);
+      this.run = message.restart;
+      this.running = false;
+      this.reportedEnd = false;
+    }
     const writes = message.writes;
     if (writes) for (let i = 0; i < writes.length; i += 3) chip.fc_chip_write(writes[i], writes[i + 1], writes[i + 2]);
     if (message.known !== undefined) chip.fc_chip_known(message.known);
@@ -81,6 +97,7 @@ class FlamecubeMusic extends AudioWorkletProcessor {
     const chip = this.chip;
     const finished = chip.fc_chip_finished() === 1;
     this.port.postMessage({
+      run: this.run,
       played: chip.fc_chip_position(),
       underruns: chip.fc_chip_underruns(),
       missing: chip.fc_chip_missing(),

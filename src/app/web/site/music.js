@@ -28,9 +28,11 @@ class WorkletMusic {
     this.lead = LEAD_SECONDS * this.rate;
     this.played = 0;
     this.known = -1;
+    this.run = 0; // R's runs count up: the worklet's reports of an earlier one are stale
     this.underruns = 0;
     this.missing = 0;
     this.late = 0;
+    this.before = { underruns: 0, missing: 0, late: 0 }; // the earlier runs'
     this.peak = 0;
     this.ended = false;
     this.finished = new Promise((resolve) => {
@@ -44,12 +46,13 @@ class WorkletMusic {
   }
 
   heard(report) {
-    if (report.played === undefined) return;
+    if (report.played === undefined || report.run !== this.run) return;
     this.played = report.played;
-    if (report.underruns > this.underruns) this.lead = Math.min(LONGEST_LEAD_SECONDS * this.rate, this.lead * LEAD_GROWTH);
-    this.underruns = report.underruns;
-    this.missing = report.missing;
-    this.late = report.late;
+    const underruns = this.before.underruns + report.underruns;
+    if (underruns > this.underruns) this.lead = Math.min(LONGEST_LEAD_SECONDS * this.rate, this.lead * LEAD_GROWTH);
+    this.underruns = underruns;
+    this.missing = this.before.missing + report.missing;
+    this.late = this.before.late + report.late;
     this.peak = report.peak;
     if (report.finished) this.resolveFinished();
     this.feed();
@@ -67,8 +70,15 @@ class WorkletMusic {
     this.node.port.postMessage({ writes, known, ...extra }, writes ? [writes.buffer] : []);
   }
 
-  // The music's first frame is the worklet's next quantum.
-  start() {
+  // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip.
+  start(again = false) {
+    if (again) {
+      this.run += 1;
+      this.played = 0;
+      this.known = -1;
+      this.before = { underruns: this.underruns, missing: this.missing, late: this.late };
+      this.node.port.postMessage({ restart: this.run });
+    }
     this.feed();
     this.node.port.postMessage({ start: true });
   }
@@ -121,7 +131,8 @@ class ClockMusic {
 
   start() {
     this.start_ = performance.now();
-    this.timer = setInterval(() => this.feed(), CLOCK_MS);
+    this.pausedAt = null;
+    if (!this.timer) this.timer = setInterval(() => this.feed(), CLOCK_MS);
     this.feed();
   }
 
