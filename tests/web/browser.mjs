@@ -36,6 +36,15 @@ function audioThatNeverStarts() {
   AudioContext.prototype.resume = () => new Promise(() => {});
 }
 
+// A sound device that answers late: resume() settles 2.5 s after it was asked, after the page has
+// given up waiting (the delay is the device's, not a wait for a state).
+function audioThatStartsLate() {
+  const resume = AudioContext.prototype.resume;
+  AudioContext.prototype.resume = function late() {
+    return new Promise((resolve, reject) => setTimeout(() => resume.call(this).then(resolve, reject), 2500));
+  };
+}
+
 for (const name of BROWSERS) {
   describe(name, () => {
     let browser;
@@ -248,8 +257,30 @@ for (const name of BROWSERS) {
       await page.close();
     });
 
+    test('a sound device that answers late: the run starts without sound, then its music joins it',
+      { skip: name !== 'chromium' }, async () => {
+        const page = await open('?seed=1234&scene=object', { before: audioThatStartsLate });
+        await page.click('#play');
+        await noticeSays(page, new RegExp(`^${NO_SOUND}$`));
+        assert.equal((await report(page)).audio, 'clock');
+        await noticeSays(page, /^the sound device answered: the music plays$/);
+        assert.equal((await report(page)).audio, 'worklet');
+        // The music joined where the run was, not from its start, and is heard.
+        const frames = await page.evaluate(() => window.flamecube.report.presents.length);
+        await waitFor(page, () => window.flamecube.music().peak > 0.05);
+        const music = await page.evaluate(() => window.flamecube.music());
+        assert.ok(music.played / 44100 > (frames - 10) / 35, `music at ${music.played} frames, the picture at ${frames}`);
+        assert.equal(music.underruns, 0);
+        await hold(page, 'Escape');
+        await stageIs(page, 'wait');
+        await hold(page, 'Escape');
+        await ended(page);
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+
     test('R starts the run again from its beginning, with the same seed and volume', async () => {
-      const page = await open('?seed=4321&scene=object&mute');
+      const page = await open('?seed=4321&scene=object');
       await page.click('#play');
       await stageIs(page, 'object', 40);
       await page.keyboard.press('-');
@@ -259,6 +290,13 @@ for (const name of BROWSERS) {
       const r = await report(page);
       assert.ok(r.presents.length < 40, `the run started over (${r.presents.length} frames)`);
       assert.equal(r.seed, 4321);
+      if (r.audio === 'worklet') {
+        // The music started over with the run, on a fresh chip: less of it played than before R.
+        await waitFor(page, () => window.flamecube.music().played > 0);
+        const music = await page.evaluate(() => window.flamecube.music());
+        assert.ok(music.played < (40 / 35) * r.rate, `the music at ${music.played} frames`);
+        assert.equal(music.underruns, 0);
+      }
       await page.keyboard.press('-');
       await waitFor(page, () => /volume 80%/.test(document.getElementById('status').textContent));
       assert.deepEqual(page.errors, []);

@@ -11,7 +11,7 @@
 //   const headful = await launch('chromium', { display, sound });
 //   const page = await openPage(headful, url, { device: 'Pixel 5' });
 //   await display.keyboard.press('Escape');                        // a real key press
-//   const pcm = await sound.record(() => waitFor(page, ...));      // what was played meanwhile
+//   const pcm = await sound.record((recorded) => waitFor(page, ...)); // what was played meanwhile
 //
 // FLAMECUBE_CHROMIUM and FLAMECUBE_FIREFOX name other executables; FLAMECUBE_BROWSERS (e.g.
 // "chromium") narrows the browsers the tests run in.
@@ -171,14 +171,19 @@ export async function startSound({ rate = 48000 } = {}) {
   return {
     env,
     rate,
-    // Records the sink's output while `during()` runs; the interleaved 16-bit stereo samples.
+    // Records the sink's output while `during(recorded)` runs (recorded(): the stereo frames so
+    // far); the interleaved 16-bit stereo samples.
     async record(during) {
       const parec = child('parec', ['-d', 'flamecube.monitor', '--raw', '--format=s16le', `--rate=${rate}`,
         '--channels=2', '--latency-msec=20'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
       const chunks = [];
-      parec.process.stdout.on('data', (d) => chunks.push(d));
+      let length = 0;
+      parec.process.stdout.on('data', (d) => {
+        chunks.push(d);
+        length += d.length;
+      });
       try {
-        await during();
+        await during(() => Math.floor(length / 4));
       } finally {
         await parec.close();
       }

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { BROWSERS, fileUrl, launch, openPage, rms, startDisplay, startSound, waitFor } from './browsers.mjs';
+import { BROWSERS, fileUrl, launch, openPage, rms, startDisplay, startSound, until, waitFor } from './browsers.mjs';
 import { SINGLE_PAGE, TEST_SITE, hold, loaded, report, serveSite, stageIs } from './support.mjs';
 
 // The music's level is about -16 LUFS; silence, or a sink that heard nothing, is far below this.
@@ -51,12 +51,15 @@ for (const name of BROWSERS) {
       await loaded(page);
       await page.click('#play');
       await stageIs(page, 'object', 10);
-      // About two seconds of the object scene's music.
-      const samples = await sound.record(() => stageIs(page, 'object', 80));
+      // Two seconds of the object scene's music at least, and a second of it recorded.
+      const samples = await sound.record(async (recorded) => {
+        await stageIs(page, 'object', 80);
+        await until(() => (recorded() > sound.rate ? true : undefined), { what: 'a second of sound', timeout: 20000 });
+      });
       const r = await report(page);
-      assert.equal(r.audio, 'worklet');
+      assert.equal(r.audio, 'worklet', r.message);
       const level = rms(samples);
-      t.diagnostic(`${samples.length / 2} frames recorded at ${sound.rate} Hz, RMS ${level.toFixed(3)}; ` +
+      t.diagnostic(`${samples.length / 2} frames recorded at ${sound.rate} Hz, RMS ${level.toFixed(3)}; click to first frame ${(r.firstFrameAt - r.clickAt).toFixed(0)} ms; ` +
         `underruns ${await page.evaluate(() => window.flamecube.underruns())}`);
       assert.ok(samples.length / 2 > sound.rate, `${samples.length / 2} frames recorded`);
       assert.ok(level > RMS_FLOOR, `RMS ${level} of full scale`);

@@ -6,6 +6,7 @@
 const CHIP_WASM = '@CHIP_WASM_BASE64@'; // the chip module, base64 (the build puts it in)
 // How often (in render quanta of 128 frames) the page hears how far the music got.
 const REPORT_QUANTA = 4;
+const SKIP_BLOCK = 4096; // frames rendered at a time while skipping
 
 // A worklet has no atob.
 function decodeBase64(text) {
@@ -38,7 +39,8 @@ function chipModule() {
 // processorOptions: { core, waveforms } as the run's options give them. Messages from the page:
 // { writes: Float64Array of frame, register, value; known: every write before this frame given },
 // { start: true }: the music's frame 0 is the next quantum, { end: frame }: the song stopped there,
-// { restart: run }: R's run, on a fresh chip, its frames from 0 again (reports name the run).
+// { restart: run }: R's run, on a fresh chip, its frames from 0 again (reports name the run),
+// { skip: frames }: the music joins a run already going: its first frames are played unheard.
 class FlamecubeMusic extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -89,6 +91,7 @@ class FlamecubeMusic extends AudioWorkletProcessor {
     if (writes) for (let i = 0; i < writes.length; i += 3) chip.fc_chip_write(writes[i], writes[i + 1], writes[i + 2]);
     if (message.known !== undefined) chip.fc_chip_known(message.known);
     if (message.end !== undefined) chip.fc_chip_end(message.end);
+    for (let left = message.skip || 0; left > 0; left -= SKIP_BLOCK) chip.fc_chip_render(Math.min(left, SKIP_BLOCK));
     if (message.start) this.running = true;
     if (message.echo !== undefined) this.port.postMessage({ echo: message.echo });
   }

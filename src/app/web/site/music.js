@@ -2,7 +2,8 @@
 // worklet, whose own chip plays them: the music never waits for the page. The page runs the timer's
 // ticks (the song) a lead ahead of what the worklet has played, and lengthens the lead when the
 // worklet had to play on without the writes. Without sound (mute, or no audio output) the clock
-// alone runs the ticks.
+// alone runs the ticks; when the audio answers only after the run has begun, the worklet takes
+// over from the clock, the music joining the picture where it is.
 import { workletAddress } from './inline.js';
 
 const LEAD_SECONDS = 0.25; // the song's ticks run this far ahead of the music played ...
@@ -70,6 +71,13 @@ class WorkletMusic {
     this.node.port.postMessage({ writes, known, ...extra }, writes ? [writes.buffer] : []);
   }
 
+X
+  // its writes, plays its frames unheard, and goes on from there at its next quantum.
+  join({ writes, known, frame }) {
+    this.played = frame;
+    this.send({ writes, known }, { skip: frame, start: true });
+  }
+
   // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip.
   start(again = false) {
     if (again) {
@@ -112,10 +120,14 @@ class WorkletMusic {
   }
 }
 
+// `keep`: the writes are kept for a worklet that may still take over (handOver()).
 class ClockMusic {
-  constructor(module, rate) {
+  constructor(module, rate, keep = false) {
     this.module = module;
     this.rate = rate;
+    this.keep = keep;
+    this.kept = [];
+    this.last = 0; // the frame the ticks were last run to
     this.underruns = 0;
     this.missing = 0;
     this.late = 0;
@@ -129,16 +141,38 @@ class ClockMusic {
     return false;
   }
 
+  get waitsForSound() {
+    return this.keep;
+  }
+
   start() {
     this.start_ = performance.now();
     this.pausedAt = null;
+    this.kept = [];
+    this.last = 0;
     if (!this.timer) this.timer = setInterval(() => this.feed(), CLOCK_MS);
     this.feed();
   }
 
   feed() {
     if (this.ended || this.pausedAt !== null || !this.timer) return;
-    this.module._fc_advance(((performance.now() - this.start_) * this.rate) / 1000);
+    this.last = ((performance.now() - this.start_) * this.rate) / 1000;
+    const { writes } = advance(this.module, this.last);
+    if (this.keep && writes) this.kept.push(writes);
+  }
+
+  // Ends the clock; the run's writes so far, every one before `known`, and the frame it was at.
+  handOver() {
+    this.feed();
+    const writes = new Float64Array(this.kept.reduce((n, w) => n + w.length, 0));
+    let at = 0;
+    for (const w of this.kept) {
+      writes.set(w, at);
+      at += w.length;
+    }
+    this.kept = [];
+    this.end();
+    return { writes, known: this.module._fc_known(), frame: Math.floor(this.last) };
   }
 
   pause(paused) {
@@ -170,6 +204,11 @@ function workletReady(node) {
     };
     node.onprocessorerror = () => reject(new Error('the audio worklet failed'));
   });
+}
+
+// The clock's music at `rate`, keeping the writes for the worklet that may still answer.
+export function musicUntilSound(module, rate) {
+  return new ClockMusic(module, rate, true);
 }
 
 // The run goes on without sound; `say` tells why.

@@ -4,10 +4,10 @@ import { Display } from './display.js';
 import { ESCAPE_STAND_IN, listenKeys, listenTaps } from './input.js';
 import { moduleFiles } from './inline.js';
 import { textOf } from './module.js';
-import { openMusic } from './music.js';
+import { musicUntilSound, openMusic } from './music.js';
 import { Awake, Fullscreen } from './screen.js';
 import { Waiter } from './waiter.js';
-import { MOTION, NO_SOUND, creditsHint, fullscreenHint, keysHint, startWords } from './words.js';
+import { LATE_SOUND, MOTION, NO_SOUND, creditsHint, fullscreenHint, keysHint, startWords } from './words.js';
 
 const IDLE_MS = 8; // between two polls of the final wait
 const SHOWN_ERRORS = 4; // of the address's problems; the rest are counted
@@ -61,6 +61,7 @@ export function startPage() {
   let module = null;
   let music = null;
   let gain = 1;
+  let paused = false; // by the player, or a hidden tab
   let held = null; // the frame waiting for its deadline
   let lastPointer = 'mouse';
   let notice = { text: '', until: 0 };
@@ -137,9 +138,10 @@ export function startPage() {
         wakeUp();
       });
     },
-    paused(paused) {
-      if (music) music.pause(paused);
-      waiter.setPaused(paused);
+    paused(p) {
+      paused = p;
+      if (music) music.pause(p);
+      waiter.setPaused(p);
     },
     gain(g) {
       gain = g;
@@ -220,9 +222,26 @@ export function startPage() {
     clearTimeout(timer);
     if (started) return started;
     silent(new Error(`the audio did not start within ${AUDIO_START_MS} ms`));
-    // Should it start after all, it ends at once (closing its context).
-    opening.then((m) => m.end(), () => {});
-    return openMusic(module, null, silent);
+    // Should it start after all, the music joins the run where it is; after the run it ends at
+    // once (closing its context).
+    const clock = musicUntilSound(module, context.sampleRate);
+    opening.then((late) => (late.audible ? joinLate(clock, late) : late.end()), () => {});
+    return clock;
+  }
+
+  // The audio answered after the run had begun without it: the worklet takes over from the clock.
+  function joinLate(clock, late) {
+    if (music !== clock || !running()) {
+      late.end();
+      return;
+    }
+    late.setGain(gain);
+    late.join(clock.handOver());
+    if (paused) late.pause(true);
+    music = late;
+    report.audio = 'worklet';
+    report.message = '';
+    notify(LATE_SOUND);
   }
 
   function showSeed(seed) {
@@ -269,7 +288,7 @@ export function startPage() {
     report.firstFrameAt = 0;
     elements.start.hidden = true;
     if (!music.audible && !module._fc_muted()) notify(NO_SOUND, NO_SOUND_MS);
-    const silentRun = music.audible ? 0 : 1; // nobody hears it: spare the emulator
+    const silentRun = music.audible || music.waitsForSound ? 0 : 1; // nobody hears it: spare the emulator
     if (!(await runDemo(silentRun))) return fail('the run could not be prepared');
     report.runEndedAt = performance.now();
     report.state = 'ending';

@@ -32,4 +32,5 @@ export function fullscreenHint(locked, alternative) {
 }
 
 export const NO_SOUND = 'no sound device: playing without sound';
+export const LATE_SOUND = 'the sound device answered: the music plays';
 export const MOTION = 'This demo shows fast movement and flickering light.';
