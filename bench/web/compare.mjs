@@ -101,6 +101,8 @@ console.log('object-scene frame (ms, median)    native     wasm   wasm/native');
 for (const f of FRAMES) {
   console.log(`  frame ${String(f).padEnd(28)} ${ms(native[f]).padStart(7)}  ${ms(wasm[f]).padStart(7)}   ${(wasm[f] / native[f]).toFixed(2)}`);
 }
+// The figure: the median over the frames of their ratios.
+console.log(`  median ratio per object frame: ${median(FRAMES.map((f) => wasm[f] / native[f])).toFixed(2)}`);
 const module = await loadModule();
 await withTempDir((dir) => {
   const rows = [
