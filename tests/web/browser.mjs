@@ -264,12 +264,13 @@ for (const name of BROWSERS) {
         await noticeSays(page, new RegExp(`^${NO_SOUND}$`));
         assert.equal((await report(page)).audio, 'clock');
         await noticeSays(page, /^the sound device answered: the music plays$/);
-        assert.equal((await report(page)).audio, 'worklet');
+        const { audio, rate } = await report(page);
+        assert.equal(audio, 'worklet');
         // The music joined where the run was, not from its start, and is heard.
         const frames = await page.evaluate(() => window.flamecube.report.presents.length);
         await waitFor(page, () => window.flamecube.music().peak > 0.05);
         const music = await page.evaluate(() => window.flamecube.music());
-        assert.ok(music.played / 44100 > (frames - 10) / 35, `music at ${music.played} frames, the picture at ${frames}`);
+        assert.ok(music.played / rate > (frames - 10) / 35, `music at ${music.played} frames, the picture at ${frames}`);
         assert.equal(music.underruns, 0);
         await hold(page, 'Escape');
         await stageIs(page, 'wait');
