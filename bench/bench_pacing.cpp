@@ -71,7 +71,7 @@ void BM_WindowPacing(benchmark::State& state) {
       if (shown.size() == 1) cpu_start = cpu_seconds();
       if (shown.size() == kIntervals + 1) {
         cpu_end = cpu_seconds();
-        plat::request_stop(plat::kStatusWindowClosed);  // enough frames: end the run at once
+        plat::request_end(plat::EndReason::window_closed);  // enough frames: end the run at once
       }
     };
     const int status = app::run(o, observers);

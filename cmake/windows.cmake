@@ -63,7 +63,7 @@ target_include_directories(flamecube_gtest SYSTEM PUBLIC ${gtest_root}/include P
 target_link_libraries(flamecube_gtest PUBLIC Threads::Threads)
 file(GLOB windows_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/support/*.cpp
      ${PROJECT_SOURCE_DIR}/tests/windows/*.cpp)
-foreach(posix_only archive faults layering outputs sdl_host window_run window_process timedemo whole_run_outputs xvfb
+foreach(posix_only archive examples faults layering outputs sdl_host window_run window_process timedemo whole_run_outputs xvfb
         run_audio capture song_asset chipcapture settings windows flashes support/child_process support/xserver)
   list(REMOVE_ITEM windows_test_sources ${PROJECT_SOURCE_DIR}/tests/test_${posix_only}.cpp
        ${PROJECT_SOURCE_DIR}/tests/${posix_only}.cpp)

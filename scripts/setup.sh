@@ -16,6 +16,8 @@ FLAMECUBE_PACKAGES_web="emscripten esbuild chromium$(command -v npm >/dev/null 2
 FLAMECUBE_PACKAGES_webtest="firefox-esr pulseaudio pulseaudio-utils"
 # xtest: the window tests' own X server, window manager and keyboard.
 FLAMECUBE_PACKAGES_xtest="xvfb xdotool openbox"
+# measure: the load that scripts/stop-race.sh runs beside the player (every core busy).
+FLAMECUBE_PACKAGES_measure="stress-ng"
 # windows: the MinGW-w64 cross compiler and its zlib, the assembler x264 and FFmpeg want, Debian's
 # source tools, GoogleTest's source (the tests' Windows build), Wine (the build draws the icon with the program's own code; the tests run there) and
 # FFmpeg's command, which compares the videos of both builds frame by frame.

@@ -4,6 +4,7 @@
 #include "app/run.h"
 #include "app/setup/options.h"
 #include "app/version.h"
+#include "platform/common/stop.h"
 #include "platform/io/files.h"
 #include "platform/io/say.h"
 #include "platform/io/std_streams.h"
@@ -22,6 +23,8 @@ int show(const std::string& text) {
 
 int main(int argc, char** argv) {
   plat::prepare_standard_streams();
+  // From the first moment: a stop signal during start-up still ends the run, with its status.
+  plat::watch_stop_signals(/*interrupt_waits=*/true);
   std::vector<std::string> args = plat::program_arguments(argc, argv);
   std::vector<char*> pointers;
   pointers.reserve(args.size() + 1);

@@ -345,8 +345,42 @@ TEST(TimerThread, TicksAtTheStandardRateUntilStopped) {
   EXPECT_GE(ticks, 3u);
   // Tick 3 falls at 165 ms; it cannot have come sooner.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(164));
+  // A fixed wait is right here: it checks that nothing happens, for more than two ticks' time.
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   EXPECT_EQ(timer.ticks(), ticks);
+}
+
+// Stopped (SIGSTOP, then SIGCONT) or starved for seconds, the thread must not race through the
+// missed ticks on waking: that would play seconds of the song in an instant.
+TEST(TimerThread, AfterAStallGoesOnFromThenInsteadOfRushingTheMissedTicks) {
+  using Clock = std::chrono::steady_clock;
+  plat::Timer timer;
+  std::vector<Clock::time_point> times;  // written inside the ticks, read once the thread is gone
+  {
+    std::lock_guard<std::mutex> hold(timer.lock());
+    timer.before_tick = [&times](uint64_t) { times.push_back(Clock::now()); };
+  }
+  plat::TimerThread clock(timer);
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (timer.ticks() < 1 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  uint64_t stalled_at = 0;
+  {
+    // The stall: the next tick waits for the timer's lock as long as this holds it. A fixed time
+    // is the point here: it is the stall's length, 11 ticks' worth.
+    std::lock_guard<std::mutex> hold(timer.lock());
+    stalled_at = timer.ticks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  }
+  while (timer.ticks() < stalled_at + 6 && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  clock.stop();
+  ASSERT_GE(times.size(), stalled_at + 6) << "the thread stopped ticking";
+  // After the held-up tick, at most the next few come at once (a late thread catches up a little);
+  // the rest come at the standard rate again.
+  const Clock::time_point woke = times[stalled_at];
+  const auto burst = std::count_if(times.begin() + static_cast<long>(stalled_at), times.end(),
+                                   [woke](Clock::time_point t) { return t - woke < std::chrono::milliseconds(30); });
+  EXPECT_LE(burst, 2) << "the missed ticks were rushed through";
 }
 
 namespace {

@@ -395,11 +395,9 @@ TEST(InterruptedExport, LeavesNoFileUnderTheRequestedName) {
             (dir / "cut.dro").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Well into the export: the temporary files exist and frames are going in.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fs::is_empty(dir) && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Well into the export, by its own progress: the video's temporary file holds 200 KB.
+    const auto ended = [pid] { return ::kill(pid, 0) != 0; };  // not reaped before waitpid below
+    EXPECT_TRUE(testing_support::wait_for_bytes(dir.string(), ".cut.mp4.", 200000, ended, std::chrono::seconds(60)));
     kill(pid, signal);
     int raw = 0;
     waitpid(pid, &raw, 0);
@@ -442,7 +440,8 @@ TEST(CaptureOptions, BadOutputsAreRefusedAtOnceWithOneLine) {
       {"--video-chroma 444 --video x.mkv",
        "--video-size and --video-chroma are for MP4 video; x.mkv is always 640x400 RGB"},
       {"--wav x.mp3", "unknown extension for --wav: x.mp3 (expected .wav)"},
-      {"--png-dir missing", "cannot write PNG frames into missing: No such file or directory"},
+      {"--png-dir missing/frames", "cannot write PNG frames into missing/frames: No such file or directory"},
+      {"--png-dir plain.txt/frames", "cannot write PNG frames into plain.txt/frames: Not a directory"},
       {"--png-dir plain.txt", "cannot write PNG frames into plain.txt: Not a directory"},
       {"--export-song s.sng", "--export-song writes the song and exits; it cannot be combined with --frame-log"},
   };

@@ -161,21 +161,29 @@ TEST_P(OutputBecomesUnwritable, FailsClearlyAndLeavesNoFile) {
   EXPECT_EQ(err[0].rfind("flamecube: cannot write " + path, 0), 0u) << err[0];
   EXPECT_NE(err[0].find("File too large"), std::string::npos) << err[0];
   EXPECT_EQ(err[0].find(".part"), std::string::npos) << err[0];  // never a name the user did not give
-  EXPECT_EQ(folder_names(dir), std::vector<std::string>{});      // neither the file nor its .part
+  if (std::string(c.option) == "--png-dir") {
+    // The folder is made; its first frame fails with the system's reason, and no frame is left.
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{c.file});
+    EXPECT_EQ(folder_names(path), std::vector<std::string>{});
+  } else {
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{});  // neither the file nor its .part
+  }
   fs::remove_all(dir);
 }
 
 // Each limit falls well inside what the run writes to that file.
-INSTANTIATE_TEST_SUITE_P(
-    EachOutput, OutputBecomesUnwritable,
-    ::testing::Values(FullDisk{"--wav", "run.wav", 1 << 20}, FullDisk{"--frame-log", "run.log", 16 << 10},
-                      FullDisk{"--video", "run.mp4", 256 << 10}, FullDisk{"--opl-log", "run.opl", 4 << 10},
-                      FullDisk{"--dro", "run.dro", 1 << 10}, FullDisk{"--vgm", "run.vgm", 2 << 10}),
-    [](const auto& info) {
-      std::string name = info.param.option + 2;
-      std::replace(name.begin(), name.end(), '-', '_');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EachOutput, OutputBecomesUnwritable,
+                         ::testing::Values(FullDisk{"--wav", "run.wav", 1 << 20},
+                                           FullDisk{"--frame-log", "run.log", 16 << 10},
+                                           FullDisk{"--video", "run.mp4", 256 << 10},
+                                           FullDisk{"--opl-log", "run.opl", 4 << 10},
+                                           FullDisk{"--dro", "run.dro", 1 << 10}, FullDisk{"--vgm", "run.vgm", 2 << 10},
+                                           FullDisk{"--png-dir", "frames", 2 << 10}),
+                         [](const auto& info) {
+                           std::string name = info.param.option + 2;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // ---- SIGINT and SIGTERM at random moments of a headless run with every output ----
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -392,6 +393,22 @@ TEST(ClosedDescriptors, NoOutputTakesTheirPlace) {
   }
 }
 
+// Asked for on standard output, which is closed: refused, rather than written into /dev/null unseen.
+TEST(ClosedDescriptors, AnOutputToAClosedStandardOutputIsRefused) {
+  for (const char* option : {"--frame-log", "--wav", "--opl-log"}) {
+    SCOPED_TRACE(option);
+    const std::string dir = fresh_folder("closed_stdout");
+    ChildRequest request = request_in(dir, with(recorded_run(), {option, "-", "--dro", "run.dro"}));
+    request.closed = {1};
+    const ChildResult r = run_child(request);
+    ASSERT_TRUE(r.exited) << describe(r);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "flamecube: standard output is closed\n");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{});
+    fs::remove_all(dir);
+  }
+}
+
 // ---- The song file, read once ----
 
 // The built-in song with other instruments and a shifted track: it sounds, and logs, differently.
@@ -447,6 +464,9 @@ TEST(SongFile, AFifoOrStandardInputIsReadOnceAndPlayed) {
   fs::remove_all(dir);
 }
 
+// Where the kernel shows a program waiting for a FIFO: in its open, or in a poll beside it.
+const std::vector<std::string> kFifoWaits = {"wait_for_partner", "fifo_open", "pipe_wait", "poll"};
+
 // A FIFO with nobody at the other end: the song waits for its writer, an output for its reader.
 TEST(SongFile, AStopSignalWhileWaitingForAFifoEndsTheRun) {
   SKIP_FOR_WINDOWS("a FIFO and SIGTERM (WindowsStop has the console's events)");
@@ -460,13 +480,64 @@ TEST(SongFile, AStopSignalWhileWaitingForAFifoEndsTheRun) {
       const std::string dir = fresh_folder("fifo_wait");
       ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
       Child child(request_in(dir, with({"--headless"}, args)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // waiting in the open
+      ASSERT_TRUE(child.wait_in_kernel(kFifoWaits, kPatience)) << "it never waited for the FIFO";
       child.kill(sig);
       ASSERT_TRUE(child.wait_for(std::chrono::seconds(10))) << "the signal was swallowed";
       const ChildResult r = child.wait();
       ASSERT_TRUE(r.exited) << describe(r);
       EXPECT_EQ(r.status, 128 + sig) << describe(r);
       EXPECT_EQ(r.err, "");
+      EXPECT_EQ(folder_names(dir), std::vector<std::string>{"fifo"});
+      fs::remove_all(dir);
+    }
+  }
+}
+
+// Every wait of a run's files, and a stop signal at a spread of moments from the start (before the
+// handlers, during start-up, in the wait, or after it): each run ends, with the signal's status
+// (exit 128 + N, or death by the signal itself when it came before the program could watch for
+// it), and leaves no file. The time it takes is measured by bench/stop_race.sh, not here.
+TEST(StopRace, ASignalAtAnyMomentOfAnyWaitEndsTheRunAndLeavesNoFile) {
+  struct Wait {
+    const char* what;
+    std::vector<std::string> args;  // "@" is the FIFO, "%" the terminal's device
+    bool fifo_reader;               // the FIFO has a reader that never reads: its writes stall
+  };
+  const Wait waits[] = {
+      {"the song's FIFO without a writer", {"--song", "@", "--wav", "run.wav", "--frame-log", "run.log"}, false},
+      {"an output FIFO without a reader", {"--dro", "run.dro", "--opl-log", "@"}, false},
+      {"a FIFO whose reader stalls", {"--wav", "@", "--frame-log", "run.log", "--vgm", "run.vgm"}, true},
+      {"a terminal nobody reads", {"--wav", "%", "--video", "run.mkv", "--scene", "object"}, false},
+  };
+  // Fixed delays are the point here: they spread the signals over the run's first 150 ms.
+  const int moments_ms[] = {0, 2, 7, 15, 30, 60, 100, 150};
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  int n = 0;
+  for (const Wait& w : waits) {
+    for (const int moment : moments_ms) {
+      const int sig = signals[n++ % 3];
+      SCOPED_TRACE(std::string(w.what) + ", signal " + std::to_string(sig) + " at " + std::to_string(moment) + " ms");
+      const std::string dir = fresh_folder("stop_race");
+      const std::string fifo = dir + "/fifo";
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      const int reader = w.fifo_reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      int terminal = -1;
+      int device = -1;
+      char device_name[64] = {};
+      ASSERT_EQ(::openpty(&terminal, &device, device_name, nullptr, nullptr), 0);
+      std::vector<std::string> args = {"--headless"};
+      for (const std::string& a : w.args) args.push_back(a == "@" ? "fifo" : a == "%" ? device_name : a);
+      Child child(request_in(dir, args));
+      ASSERT_TRUE(child.started());
+      std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+      child.kill(sig);
+      const bool ended = child.wait_for(std::chrono::seconds(30));
+      const ChildResult r = child.wait();
+      if (reader >= 0) ::close(reader);
+      ::close(terminal);
+      ::close(device);
+      ASSERT_TRUE(ended) << "the signal was lost: the run never ended";
+      EXPECT_TRUE((r.exited && r.status == 128 + sig) || (!r.exited && r.signal == sig)) << describe(r);
       EXPECT_EQ(folder_names(dir), std::vector<std::string>{"fifo"});
       fs::remove_all(dir);
     }

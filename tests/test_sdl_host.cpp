@@ -716,9 +716,11 @@ TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
   uint64_t early = 0;
   uint64_t late = 0;
   std::thread resume([&] {
-    std::this_thread::sleep_for(100ms);
+    const auto give_up = Clock::now() + 10s;
+    while (!host->music_still() && Clock::now() < give_up) std::this_thread::sleep_for(1ms);
     early = timer.ticks();
-    std::this_thread::sleep_for(300ms);  // more than five ticks' time
+    // A fixed wait is right here: it shows that no tick runs while paused, for five ticks' time.
+    std::this_thread::sleep_for(300ms);
     late = timer.ticks();
     push_p();
   });
@@ -726,7 +728,7 @@ TEST_F(SdlHostTest, PauseHoldsTheFramesAndTheMusicsClock) {
   host->frame_shown();  // returns once P is pressed again
   const auto paused_for = Clock::now() - held;
   resume.join();
-  EXPECT_GE(paused_for, 400ms);
+  EXPECT_GE(paused_for, 300ms);
   EXPECT_FALSE(host->paused());
   EXPECT_EQ(early, late) << "ticks ran while paused";
   const uint64_t resumed = timer.ticks();

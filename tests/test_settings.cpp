@@ -301,22 +301,34 @@ TEST(ScreenshotFolder, FromTheXdgVariablesOrTheUserDirsFileElseHere) {
   env.set("HOME", (dir / "home").string());
   env.set("XDG_CONFIG_HOME", (dir / "config").string());
   env.set("XDG_PICTURES_DIR", (dir / "direct").string());
-  EXPECT_EQ(plat::pictures_folder(), (dir / "direct").string());
+  std::string fallback;
+  EXPECT_EQ(plat::pictures_folder(fallback), (dir / "direct").string());
+  EXPECT_EQ(fallback, "");
   EXPECT_TRUE(fs::is_directory(dir / "direct")) << "a named folder is made";
   env.set("XDG_PICTURES_DIR", std::nullopt);
-  EXPECT_EQ(plat::pictures_folder(), ".");  // no user-dirs.dirs
+  EXPECT_EQ(plat::pictures_folder(fallback), ".");  // no user-dirs.dirs
   fs::create_directories(dir / "config");
   std::ofstream(dir / "config" / "user-dirs.dirs")
       << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/My "
          "\\\"Shots\\\"\"\n";
-  EXPECT_EQ(plat::pictures_folder(), (dir / "home" / "My \"Shots\"").string());
+  EXPECT_EQ(plat::pictures_folder(fallback), (dir / "home" / "My \"Shots\"").string());
   std::ofstream(dir / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (dir / "abs").string() << "\"\n";
-  EXPECT_EQ(plat::pictures_folder(), (dir / "abs").string());
+  EXPECT_EQ(plat::pictures_folder(fallback), (dir / "abs").string());
   // Anything but the two forms the file allows is not used.
   std::ofstream(dir / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=$(rm -rf /)\n";
-  EXPECT_EQ(plat::pictures_folder(), ".");
+  EXPECT_EQ(plat::pictures_folder(fallback), ".");
   std::ofstream(dir / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"Pictures\"\n";
-  EXPECT_EQ(plat::pictures_folder(), ".");
+  EXPECT_EQ(plat::pictures_folder(fallback), ".");
+  EXPECT_EQ(fallback, "");
+  // A file where the folder should be, or below it: the current folder, and the reason said.
+  std::ofstream(dir / "plain") << "x";
+  for (const fs::path& named : {dir / "plain", dir / "plain" / "below"}) {
+    SCOPED_TRACE(named);
+    env.set("XDG_PICTURES_DIR", named.string());
+    EXPECT_EQ(plat::pictures_folder(fallback), ".");
+    EXPECT_EQ(fallback, "cannot use the pictures folder " + named.string() + " (Not a directory); screenshots go to " +
+                            fs::current_path().string() + " instead");
+  }
   fs::remove_all(dir);
 }
 

@@ -3,13 +3,17 @@
 // headless run's answer to a stop request.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -85,28 +89,78 @@ TEST_F(WindowRunTest, ClosingTheWindowMidSceneEndsCleanlyAndAtOnce) {
   EXPECT_EQ(plat::pc().machine.memory.live(), live) << "buffers left allocated";
 }
 
+// Standard output for one test: a pipe or a terminal in place of descriptor 1, whose other end a
+// thread drains; what came through it once it is put back.
+class StandardOutputThrough {
+ public:
+  explicit StandardOutputThrough(bool terminal) {
+    int ends[2] = {-1, -1};
+    if (terminal) {
+      EXPECT_EQ(::openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr), 0);
+    } else {
+      EXPECT_EQ(::pipe(ends), 0);
+    }
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    reader_ = std::thread([this, fd = ends[0]] {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
+      ::close(fd);  // the end: no writer left (a terminal then says EIO)
+    });
+  }
+  std::string finish() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    reader_.join();
+    return text_;
+  }
+
+ private:
+  int saved_ = -1;
+  std::thread reader_;
+  std::string text_;
+};
+
 TEST_F(WindowRunTest, SigtermInTheFinalWaitEndsWith143AndPrintsTheCredits) {
-  app::Options o;
-  o.scene = "object";
-  o.scale = 1;
-  o.fps = 200;  // the song is well past its first step when the wait begins
-  o.seeded = true;
-  o.scancodes = {{plat::kStageObject, 0, 1}, {plat::kStageWait, 0, 0x39}};  // a short scene; the wait ignores the key
-  std::atomic<bool> done{false};
-  std::thread signaller([&done] {
-    while (!done.load() && plat::pc().run.wait_start_tick() < 0) std::this_thread::sleep_for(1ms);
-    if (!done.load()) std::raise(SIGTERM);
-  });
-  testing::internal::CaptureStdout();
-  const auto start = Clock::now();
-  const int status = app::run(o);
-  done.store(true);
-  signaller.join();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 143);
-  EXPECT_LT(Clock::now() - start, 10s) << "the wait ran out by itself";
-  EXPECT_NE(out.find("coded by MELB & QAN."), std::string::npos) << out;
-  EXPECT_FALSE(plat::pc().machine.timer.installed());
+  // Wherever standard output goes: a stop gives way only where a write would wait.
+  for (const char* where : {"file", "pipe", "terminal"}) {
+    SCOPED_TRACE(where);
+    app::Options o;
+    o.scene = "object";
+    o.scale = 1;
+    o.fps = 200;  // the song is well past its first step when the wait begins
+    o.seeded = true;
+    o.scancodes = {{plat::kStageObject, 0, 1}, {plat::kStageWait, 0, 0x39}};  // a short scene; the wait ignores the key
+    std::atomic<bool> done{false};
+    std::thread signaller([&done] {
+      while (!done.load() && plat::pc().run.wait_start_tick() < 0) std::this_thread::sleep_for(1ms);
+      if (!done.load()) std::raise(SIGTERM);
+    });
+    const std::string kind = where;
+    std::optional<StandardOutputThrough> through;
+    if (kind == "file") {
+      testing::internal::CaptureStdout();
+    } else {
+      through.emplace(kind == "terminal");
+    }
+    testing::internal::CaptureStderr();
+    const auto start = Clock::now();
+    const int status = app::run(o);
+    done.store(true);
+    signaller.join();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = through ? through->finish() : testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 143);
+    EXPECT_LT(Clock::now() - start, 10s) << "the wait ran out by itself";
+    EXPECT_NE(out.find("Greets to every one we know"), std::string::npos) << out;  // in colour on a terminal
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(plat::pc().machine.timer.installed());
+    plat::clear_stop();
+    plat::pc().reset();
+  }
 }
 
 TEST_F(WindowRunTest, EscapeInTheCreditsRingsOutBrieflyAndClosesWhileTheWavGetsTheWholeTail) {

@@ -170,17 +170,13 @@ TEST_P(WindowsStop, TheConsolesEventEndsTheRunWithItsStatusAndLeavesNoFile) {
   request.cwd = dir;
   // The helper, a console program, starts the player on its console and sends the event once
   // the video's temporary file is there.
-  request.args = {(fs::path(exe).parent_path() / "ctrl_event.exe").string(),
-                  event,
-                  ".",
-                  exe,
-                  "--headless",
-                  "--seed",
-                  "1",
-                  "--video",
-                  "run.mkv",
-                  "--wav",
-                  "run.wav"};
+  request.args = {
+      (fs::path(exe).parent_path() / "ctrl_event.exe").string(), event, ".", exe, "--headless", "--seed", "1"};
+  // c-stalled: the WAV goes to a standard output nobody reads, and the event comes while its write waits.
+  const std::vector<std::string> outputs = event == "c-stalled"
+                                               ? std::vector<std::string>{"--wav", "-", "--frame-log", "run.log"}
+                                               : std::vector<std::string>{"--video", "run.mkv", "--wav", "run.wav"};
+  request.args.insert(request.args.end(), outputs.begin(), outputs.end());
   request.env = {{"WINEPREFIX", testing_support::wine_prefix()}, {"WINEDEBUG", "-all"}};
   const ChildResult r = run_child(request);
   if (r.status == 4) GTEST_SKIP() << "this Wine cannot send " << event << ": " << r.err;
@@ -190,5 +186,9 @@ TEST_P(WindowsStop, TheConsolesEventEndsTheRunWithItsStatusAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(WindowsConsole, WindowsStop,
                          ::testing::Values(std::make_pair(std::string("c"), 130),
+                                           std::make_pair(std::string("c-stalled"), 130),
                                            std::make_pair(std::string("break"), 149)),
-                         [](const auto& info) { return info.param.first == "c" ? "CtrlC" : "CtrlBreak"; });
+                         [](const auto& info) {
+                           const std::string& e = info.param.first;
+                           return e == "c" ? "CtrlC" : e == "c-stalled" ? "CtrlCWhileAWriteWaits" : "CtrlBreak";
+                         });

@@ -9,8 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "app/settings.h"
 #include "platform/sdl/layout.h"
@@ -60,6 +66,11 @@ bool red(uint32_t p) {
   return r > 50 && r > 2 * (p >> 8 & 0xFF) && r > 2 * (p & 0xFF);
 }
 bool lit(uint32_t p) { return (p & 0xFFFFFF) != 0; }
+// The picture scene's logo is blue; the object scene's fire red.
+bool blue(uint32_t p) {
+  const uint32_t b = p & 0xFF;
+  return b > 50 && b > 2 * (p >> 16 & 0xFF) && b > 2 * (p >> 8 & 0xFF);
+}
 
 // A PNG file as 0xRRGGBB pixels; empty when it cannot be read.
 std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
@@ -70,13 +81,17 @@ std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
   return out;
 }
 
-// Counts the window's lit pixels inside `box` (fractions of the window).
-int lit_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1) {
+// Counts the window's pixels that `is` picks inside a box (fractions of the window).
+template <typename Is>
+int count_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1, Is is) {
   int n = 0;
   for (int y = static_cast<int>(y0 * r.h); y < static_cast<int>(y1 * r.h); ++y)
     for (int x = static_cast<int>(x0 * r.w); x < static_cast<int>(x1 * r.w); ++x)
-      n += lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+      n += is(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
   return n;
+}
+int lit_in(const std::vector<uint32_t>& p, const ScreenRect& r, double x0, double y0, double x1, double y1) {
+  return count_in(p, r, x0, y0, x1, y1, lit);
 }
 
 // One X server per test, with openbox or without a window manager, and the player on it.
@@ -100,7 +115,9 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
   fs::path pictures() const { return fs::path(home_) / "Pictures"; }
 
   // Starts the player with `args` and waits for its window; false when it did not appear.
-  bool start(const std::vector<std::string>& args) {
+  // `env`: variables set or removed after the test's own.
+  bool start(const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
     testing_support::ChildRequest request;
     request.args = args;
     request.env = {{"DISPLAY", x_->display()},
@@ -109,10 +126,12 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
                    {"XDG_CONFIG_HOME", config().string()},
                    {"XDG_PICTURES_DIR", pictures().string()},
                    {"LP_NUM_THREADS", "1"}};  // Mesa's software OpenGL on one thread: the tests run beside others
-    // Under AddressSanitizer: what SDL's X11 and OpenGL libraries (D-Bus, Mesa, unloaded at exit)
-    // keep at exit is theirs; the leak check of the player's own memory is in the other tests.
+    // Under AddressSanitizer: the leak check of a window run costs every allocation a slow stack
+    // walk (below), so one test makes it (LeakSanitizerSeesNoLeakOfTheWindowsOwn); the others
+    // leave it out.
     if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
       request.env.emplace_back("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
+    request.env.insert(request.env.end(), env.begin(), env.end());
     player_ = std::make_unique<testing_support::Child>(request);
     window_ = x_->wait_for_window("flamecube", 10s);
     if (window_ == 0) return false;
@@ -136,10 +155,31 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
       XServer::pause_for(20ms);
     }
   }
+  // The picture scene's blue logo is on the screen.
+  bool wait_for_picture() const {
+    return wait_until_shown(10s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+      return count_in(p, r, 0, 0, 1, 1, blue) > 100;
+    });
+  }
+  // The object scene's fire burns in the middle of the screen.
+  bool wait_for_object() const {
+    return wait_until_shown(20s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+      return count_in(p, r, 0.25, 0.3, 0.75, 0.7, red) > 100;
+    });
+  }
+  // What the window shows has stopped changing: two looks in a row see the same pixels.
+  bool wait_until_still(std::chrono::milliseconds limit) const {
+    std::vector<uint32_t> last;
+    return wait_until_shown(limit, [&last](const std::vector<uint32_t>& p, const ScreenRect&) {
+      const bool same = p == last;
+      last = p;
+      return same;
+    });
+  }
   // The credits' red lines are at the top of the screen, and its middle is black (the object
   // scene's fire is red too, but in the middle).
-  bool wait_for_credits() const {
-    return wait_until_shown(10s, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+  bool wait_for_credits(std::chrono::milliseconds limit = 10s) const {
+    return wait_until_shown(limit, [](const std::vector<uint32_t>& p, const ScreenRect& r) {
       int top = 0;
       for (int y = 0; y < r.h / 6; ++y)
         for (int x = 0; x < r.w; ++x) top += red(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
@@ -153,8 +193,7 @@ class XvfbTest : public ::testing::TestWithParam<bool> {
     EXPECT_TRUE(player_->finished()) << "the player did not end";
     if (!player_->finished()) {
       player_->kill(SIGTERM);
-      XServer::pause_for(500ms);
-      player_->kill(SIGKILL);
+      player_->wait_for(5s);  // and SIGKILL after that
     }
     testing_support::ChildResult r = player_->wait();
     // Its window gone too, so that the next player's is not mistaken for it.
@@ -190,14 +229,19 @@ int frames_of(const std::vector<std::string>& log, const std::string& stage) {
 TEST_P(XvfbTest, ShortPressesOfEscapeAreNeverLostNotEvenWhilePaused) {
   const std::string log = home_ + "/run.framelog";
   ASSERT_TRUE(start({"--fps", "70", "--seed", "1", "--scale", "1", "--no-hints", "--frame-log", log}));
-  XServer::pause_for(300ms);
+  ASSERT_TRUE(wait_for_picture());
   key("Escape");  // press and release at once: the picture scene's first phase ends
-  XServer::pause_for(700ms);
+  ASSERT_TRUE(wait_for_object()) << "the picture scene did not end";
   key("Escape");  // the object scene: its pass runs out, then it ends
   ASSERT_TRUE(wait_for_credits()) << "the object scene did not end";
+  const ScreenRect r0 = inside();
+  const int corner = count_in(x_->capture(r0), r0, 0.5, 0.75, 1, 1, lit);
   key("p");
-  XServer::pause_for(300ms);
+  ASSERT_TRUE(wait_until_shown(5s, [corner](const std::vector<uint32_t>& p, const ScreenRect& r) {
+    return count_in(p, r, 0.5, 0.75, 1, 1, lit) > corner + 50;
+  })) << "no \"paused\" panel";
   key("Escape");  // while paused: kept until the run goes on
+  // A fixed wait is right here: it shows that nothing happens (the wait does not end) while paused.
   XServer::pause_for(300ms);
   EXPECT_FALSE(player_->finished()) << "the wait ended while paused";
   const auto resumed = Clock::now();
@@ -257,7 +301,7 @@ TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
 TEST_P(XvfbTest, RestartPlaysFromTheBeginningWithTheSameSeed) {
   const std::string log = home_ + "/run.framelog";
   ASSERT_TRUE(start({"--scene", "picture", "--fps", "100", "--seed", "9", "--scale", "1", "--frame-log", log}));
-  XServer::pause_for(500ms);
+  ASSERT_TRUE(wait_for_picture());
   key("r");
   const testing_support::ChildResult r = finish();
   EXPECT_EQ(r.status, 0) << r.err;
@@ -305,7 +349,7 @@ double letterbox_error(const std::vector<uint32_t>& p, const ScreenRect& r, cons
 
 TEST_P(XvfbTest, FullscreenFitsTheScreenThroughFourToggles) {
   ASSERT_TRUE(start({"--scene", "picture", "--seed", "3", "--scale", "2", "--no-hints", "--screenshot-raw"}));
-  XServer::pause_for(400ms);  // the picture is on the screen
+  ASSERT_TRUE(wait_for_picture());
   key("p");
   key("F12");  // the paused frame as it is: what every layout must show
   std::vector<uint32_t> expected;
@@ -345,7 +389,7 @@ TEST_P(XvfbTest, TheOverlayNeverCoversTheCredits) {
   for (const std::string scale : {"1", "2"}) {
     ASSERT_TRUE(start(with(kToTheCredits, {"--scale", scale, "--no-hints"})));
     ASSERT_TRUE(wait_for_credits());
-    XServer::pause_for(200ms);
+    ASSERT_TRUE(wait_until_still(5s)) << "the credits were still being drawn";
     const std::vector<uint32_t> plain = shown();
     for (const std::string k : {"Tab", "p", "m"}) key(k);  // every line the panel has: Tab's, paused, muted
     const ScreenRect r = inside();
@@ -539,7 +583,20 @@ TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSamePixels) {
       x_->xdotool({"windowmove", std::to_string(window_), "0", "0"});
       x_->xdotool({"windowsize", std::to_string(window_), "1000", "700"});
       EXPECT_TRUE(x_->wait_for_geometry(window_, 5s, [](const ScreenRect& g) { return g.w == 1000 && g.h == 700; }));
-      XServer::pause_for(300ms);  // drawn anew at that size
+      // Drawn anew at that size (lit beyond the old 640 by 480: the panel, the credits' rows), the
+      // screenshot's notice (a time in its name) gone from above "paused", and the same twice.
+      std::vector<uint32_t> last;
+      EXPECT_TRUE(wait_until_shown(8s, [&last](const std::vector<uint32_t>& p, const ScreenRect& r) {
+        const bool same = p == last;
+        last = p;
+        int beyond = 0;
+        for (int y = 0; y < r.h; ++y)
+          for (int x = 0; x < r.w; ++x)
+            beyond += (x >= 640 || y >= 480) && lit(p[static_cast<std::size_t>(y) * r.w + x]) ? 1 : 0;
+        const int notice =
+            count_in(p, r, 0.35, static_cast<double>(r.h - 60) / r.h, 1, static_cast<double>(r.h - 30) / r.h, lit);
+        return same && beyond > 100 && notice == 0;
+      }));
       shot.push_back(shown());
       key("q");
       EXPECT_EQ(finish().status, 0);
@@ -656,9 +713,165 @@ TEST_P(XvfbManagedTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
   ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"})));
   ASSERT_TRUE(wait_for_credits());
   x_->xdotool({"windowminimize", "--sync", std::to_string(window_)});
+  // A fixed wait is right here: the player's own handling of the minimising cannot be seen from
+  // outside (it draws nothing while minimised), and the close must come after it.
   XServer::pause_for(300ms);
   x_->xdotool({"windowclose", std::to_string(window_)});
   expect_closed_like_the_close_button(finish());
+}
+
+// ---- How a window run's captures end ----
+
+// Every capture of a window run, into `dir` (PNG frames into dir/frames).
+std::vector<std::string> captures_into(const std::string& dir) {
+  return {"--frame-log",    dir + "/run.log", "--opl-log",      dir + "/run.opl", "--wav",
+          dir + "/run.wav", "--video",        dir + "/run.mkv", "--dro",          dir + "/run.dro",
+          "--vgm",          dir + "/run.vgm", "--png-dir",      dir + "/frames"};
+}
+
+uint32_t le32_at(const std::string& b, std::size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// The video's pictures, by reading the whole container; -1 when it cannot be opened.
+int64_t video_pictures(const std::string& path) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
+  int64_t pictures = 0;
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    if (format->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++pictures;
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return pictures;
+}
+
+// Q or the window closed mid-scene: each capture is a whole, valid file of the run up to then.
+TEST_P(XvfbTest, QOrClosingTheWindowMidRunCompletesEveryCapture) {
+  struct Case {
+    const char* how;
+    const char* said;
+  };
+  for (const Case c : {Case{"q", "Q was pressed"}, Case{"close", "the window was closed"}}) {
+    SCOPED_TRACE(c.how);
+    const std::string dir = testing_support::fresh_folder("window_captures");
+    fs::create_directory(dir + "/frames");
+    ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures_into(dir))));
+    // Well into the scene, by the run's own progress: 40 PNG frames written.
+    const auto until = Clock::now() + 30s;
+    while (testing_support::folder_names(dir + "/frames").size() < 40 && !player_->finished() && Clock::now() < until)
+      XServer::pause_for(10ms);
+    ASSERT_FALSE(player_->finished());
+    if (std::string(c.how) == "q") {
+      key("q");
+    } else {
+      x_->xdotool({"windowclose", std::to_string(window_)});
+    }
+    const testing_support::ChildResult r = finish();
+    ASSERT_TRUE(r.exited && r.status == 0) << r.status << " " << r.err;
+    EXPECT_NE(r.err.find(std::string(": ") + c.said + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("flamecube: the captures end at 0:"), std::string::npos) << r.err;
+    EXPECT_EQ(testing_support::folder_names(dir),
+              (std::vector<std::string>{"frames", "run.dro", "run.log", "run.mkv", "run.opl", "run.vgm", "run.wav"}));
+
+    // The frame log: one line for each frame shown, and a PNG for each.
+    const std::vector<std::string> frames = testing_support::read_lines(dir + "/run.log");
+    ASSERT_GE(frames.size(), 40u);
+    for (const std::string& line : frames) EXPECT_EQ(line.rfind("object ", 0), 0u) << line;
+    const std::vector<std::string> pngs = testing_support::folder_names(dir + "/frames");
+    EXPECT_EQ(pngs.size(), frames.size());
+    EXPECT_EQ(pngs.back(), "object-" + std::string(4 - std::to_string(frames.size() - 1).size(), '0') +
+                               std::to_string(frames.size() - 1) + ".png");
+    // The chip's log, and its captures closed with their lengths.
+    const std::vector<std::string> writes = testing_support::read_lines(dir + "/run.opl");
+    ASSERT_FALSE(writes.empty());
+    for (const std::string& w : writes) {
+      unsigned tick = 0, reg = 0, val = 0;
+      EXPECT_EQ(std::sscanf(w.c_str(), "%u %x %x", &tick, &reg, &val), 3) << w;
+    }
+    const std::string dro = testing_support::read_file(dir + "/run.dro");
+    ASSERT_GT(dro.size(), 26u);
+    EXPECT_EQ(dro.substr(0, 8), "DBRAWOPL");
+    EXPECT_GT(le32_at(dro, 16), 1000u) << "a DRO shorter than a second";
+    const std::string vgm = testing_support::read_file(dir + "/run.vgm");
+    ASSERT_GT(vgm.size(), 0x40u);
+    EXPECT_EQ(vgm.substr(0, 4), "Vgm ");
+    EXPECT_EQ(le32_at(vgm, 4), vgm.size() - 4) << "the VGM's end offset";
+    // The WAV's sizes say the whole file, and it holds more than the seconds shown.
+    const std::string wav = testing_support::read_file(dir + "/run.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32_at(wav, 4), wav.size() - 8);
+    EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
+    EXPECT_GT(wav.size() - 44, static_cast<std::size_t>(44100 * 4) * frames.size() / 35) << "shorter than the run";
+    // The video: a container that reads to its end, with a picture for each frame shown at least.
+    EXPECT_GE(video_pictures(dir + "/run.mkv"), static_cast<int64_t>(frames.size()));
+    fs::remove_all(dir);
+  }
+}
+
+// The X server gone mid-run (killed, its machine lost): one line of the player's own, status 1, and
+// none of the captures left behind, whole or in part.
+TEST_P(XvfbTest, ALostDisplayEndsTheRunWithOneLineAndLeavesNoFile) {
+  const std::string dir = testing_support::fresh_folder("lost_display");
+  std::vector<std::string> captures = captures_into(dir);
+  captures.resize(captures.size() - 2);  // PNG frames are whole files each, as soon as they are written
+  ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1", "--scale", "1", "--no-hints"}, captures)));
+  ASSERT_TRUE(testing_support::wait_for_bytes(dir, ".run.mkv.", 20000, *player_, 30s)) << "the video never grew";
+  const std::string display = x_->display();
+  x_->kill_server();
+  ASSERT_TRUE(player_->wait_for(20s)) << "the run went on without its display";
+  const testing_support::ChildResult r = player_->wait();
+  player_.reset();
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "flamecube: the connection to the X display " + display + " was lost; the run ends\n");
+  EXPECT_EQ(testing_support::folder_names(dir), std::vector<std::string>{}) << "files left behind";
+  fs::remove_all(dir);
+}
+
+// HOME naming no folder: nothing is made there, the window runs without remembered settings, and
+// one line says so, even when a key changes what would be remembered.
+TEST_P(XvfbTest, AHomeThatIsNoFolderIsNeitherMadeNorUsed) {
+  const std::string home = home_ + "/gone";
+  ASSERT_TRUE(start(with(kToTheCredits, {"--scale", "2"}), {{"HOME", home}, {"XDG_CONFIG_HOME", std::nullopt}}));
+  ASSERT_TRUE(wait_for_credits());
+  key("minus");
+  key("q");
+  const testing_support::ChildResult r = finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(home)) << "a folder was made in place of the home folder";
+  EXPECT_EQ(r.err, "flamecube: HOME (" + home +
+                       ") is not a folder (No such file or directory): the window's settings are neither read nor "
+                       "saved\n");
+}
+
+// Under AddressSanitizer, a whole window run (to the credits, every capture, Q) is checked for
+// leaks: it reports none but what two system libraries keep at exit (tests/lsan.supp: libdbus from
+// SDL_Init, Mesa's GLX and driver). Mesa's driver is unloaded by then, so its allocations are known
+// only by the whole stack that called it: the slow unwinder's.
+TEST_P(XvfbTest, LeakSanitizerSeesNoLeakOfTheWindowsOwn) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  if (asan == nullptr) GTEST_SKIP() << "for the AddressSanitizer build";
+  if (GetParam()) GTEST_SKIP() << "one window run is enough: checked without a window manager";
+  const std::string dir = testing_support::fresh_folder("window_leaks");
+  // The chip's and the sound's captures (the video's encoder would make the slow run far slower).
+  const std::vector<std::string> captures = {"--wav", dir + "/run.wav", "--opl-log",   dir + "/run.opl",
+                                             "--dro", dir + "/run.dro", "--frame-log", dir + "/run.log"};
+  ASSERT_TRUE(start(with(kToTheCredits, with({"--scale", "1"}, captures)),
+                    {{"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=1:fast_unwind_on_malloc=0"},
+                     {"LSAN_OPTIONS", "suppressions=" FLAMECUBE_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"}}));
+  ASSERT_TRUE(wait_for_credits(90s));  // every allocation's stack walked: a slow run
+  key("q");
+  const testing_support::ChildResult r = finish(60s);
+  EXPECT_TRUE(r.exited && r.status == 0) << r.status << "\n" << r.err;
+  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+  fs::remove_all(dir);
 }
 
 }  // namespace

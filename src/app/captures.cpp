@@ -1,6 +1,8 @@
 // captures: opens, connects and completes each of the run's exports.
 #include "captures.h"
 
+#include "output_checks.h"
+
 namespace app {
 
 bool Captures::open(const Options& o, std::string& error) {
@@ -12,7 +14,10 @@ bool Captures::open(const Options& o, std::string& error) {
       return false;
     }
   }
-  if (!o.png_dir.empty()) png_ = std::make_unique<PngFrames>(o.png_dir, o.png_scale);
+  if (!o.png_dir.empty()) {
+    if (!make_png_folder(o.png_dir, error)) return false;
+    png_ = std::make_unique<PngFrames>(o.png_dir, o.png_scale);
+  }
   return true;
 }
 

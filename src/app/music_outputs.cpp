@@ -118,10 +118,10 @@ void MusicOutputs::finish_tail(const std::function<void()>& idle) {
         if (idle) idle();
       }
     } catch (const plat::Exit&) {
-      // the window was closed: the run is stopped, its files are not completed
+      // the window was closed during the ring-out: the files still get the whole tail
     }
     engine_->release_device();
-    if (plat::stop_requested()) return;
+    if (plat::stop_abandons()) return;  // a signal: the files are not completed
   }
   engine_->finish();
 }

@@ -48,13 +48,26 @@ bool check_extension(const NamedOutput& out, const plat::OutputTarget& target, s
 }
 
 bool check_folder(const std::string& dir, std::string& error) {
-  const int err = plat::folder_problem(dir);
+  int err = plat::folder_problem(dir);
+  // A folder still to come is made (one level, as screenshots' is): its parent must take it.
+  if (err == ENOENT) err = plat::folder_problem(plat::folder_of(without_trailing_slashes(dir)));
   if (err == 0) return true;
   error = "cannot write PNG frames into " + dir + ": " + plat::error_text(err);
   return false;
 }
 
 }  // namespace
+
+std::string without_trailing_slashes(std::string dir) {
+  while (dir.size() > 1 && plat::leaf_of(dir).empty()) dir.pop_back();  // this system's separators
+  return dir;
+}
+
+bool make_png_folder(const std::string& dir, std::string& error) {
+  if (plat::make_folder(without_trailing_slashes(dir))) return true;
+  error = "cannot create the PNG folder " + dir + ": " + plat::error_text(errno);
+  return false;
+}
 
 std::vector<NamedOutput> named_outputs(const Options& o) {
   const NamedOutput all[] = {

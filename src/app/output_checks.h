@@ -23,9 +23,15 @@ std::vector<NamedOutput> named_outputs(const Options& o);
 
 // Checks every output before any work: each must be creatable (not a folder, its folder there
 // and writable), a regular file's name must carry its format's extension, the PNG folder must be
-// a writable folder, and no two outputs may name one file. false with one line in `error` (exit
-// status 2). Devices, pipes and standard output ("-") are written as they are.
+// a writable folder or one its writable parent can take, and no two outputs may name one file. false with one line in
+// `error` (exit status 2). Devices, pipes and standard output ("-") are written as they are.
 bool check_outputs(const Options& o, std::string& error);
+
+// --png-dir's folder, made when it is missing (one level: check_outputs() has seen that its parent
+// takes it). false with one line in `error`.
+bool make_png_folder(const std::string& dir, std::string& error);
+// "frames/" as "frames" (on Windows "frames\\" too); "/" stays.
+std::string without_trailing_slashes(std::string dir);
 
 // Whether an output goes to standard output, which then gets nothing else (not the credits).
 bool writes_standard_output(const Options& o);

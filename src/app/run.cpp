@@ -52,6 +52,30 @@ void end_stopped_run(const plat::Timer& timer) {
   demo::end();
 }
 
+// How stderr names the person's end of a run.
+const char* ending(plat::EndReason why) {
+  switch (why) {
+    case plat::EndReason::window_closed:
+      return "the window was closed";
+    case plat::EndReason::quit_key:
+      return "Q was pressed";
+    case plat::EndReason::none:
+      break;
+  }
+  return "the run was ended";
+}
+
+// A recording ends where the person ends it: every capture is completed there, and one line says
+// so. The viewer's seeks, steps back, restarts and loops end a recording the same way: each is an
+// EndReason, and this line names it.
+void say_captures_end(const Options& o, const plat::Timer& timer, plat::EndReason why) {
+  if (named_outputs(o).empty() && o.png_dir.empty()) return;
+  const auto seconds = static_cast<long>(static_cast<double>(timer.ticks()) * plat::kTickSeconds);
+  char at[32];
+  std::snprintf(at, sizeof at, "%ld:%02ld", seconds / 60, seconds % 60);
+  plat::say(std::string("the captures end at ") + at + ": " + ending(why));
+}
+
 // The window's R: the demo from its start on the same machine, whose outputs go on recording.
 void restart_run(const Options& o, const std::vector<uint8_t>& song, plat::Pc& pc) {
   end_stopped_run(pc.machine.timer);
@@ -59,12 +83,8 @@ void restart_run(const Options& o, const std::vector<uint8_t>& song, plat::Pc& p
   configure_demo(o, song);
 }
 
-}  // namespace
-
-int run(const Options& o, const RunObservers& observers) {
-  plat::clear_stop();
-  // Until the run begins, a stop signal also ends a wait for a FIFO's reader or writer.
-  plat::watch_stop_signals(/*interrupt_waits=*/true);
+// One run, from the checks of its outputs to their completion.
+int play(const Options& o, const RunObservers& observers) {
   if (!o.export_song.empty()) return export_song(o);
   std::string error;
   if (!check_outputs(o, error)) return open_failed(error);  // before anything is shown
@@ -123,9 +143,10 @@ int run(const Options& o, const RunObservers& observers) {
       again = true;
     }
   }
-  // A stop does not wait for the release tail; the window answers while its notes ring out.
-  // R then is too late to start again: the run is over.
-  if (!plat::stop_requested())
+  // A signal does not wait for the release tail; the window answers while its notes ring out,
+  // and after the person's end the files get the tail at once. R then is too late to start again:
+  // the run is over.
+  if (!plat::stop_abandons())
     music.finish_tail([&pc] {
       try {
         pc.host->idle();
@@ -133,16 +154,18 @@ int run(const Options& o, const RunObservers& observers) {
       }
     });
   // Decided once: a stop from here on no longer changes which files are completed.
-  const bool stopped = plat::stop_requested();
-  status = captures.close(status, /*complete=*/!stopped);
-  if (stopped && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
+  const bool abandoned = plat::stop_abandons();
+  const plat::EndReason ended = plat::end_reason();
+  status = captures.close(status, /*complete=*/!abandoned);
+  if (abandoned && status == 0) status = plat::stop_status();  // Ctrl+C during the tail
   if (window != nullptr) window->close();
   pc.host = nullptr;
-  if (frame_log.handle() != nullptr && !stopped && !frame_log.commit()) {
+  if (frame_log.handle() != nullptr && !abandoned && !frame_log.commit()) {
     plat::say(plat::cannot_write(o.frame_log, errno));
     if (status == 0) status = 1;
   }
-  status = music.close(status, /*complete=*/!stopped);
+  status = music.close(status, /*complete=*/!abandoned);
+  if (ended != plat::EndReason::none) say_captures_end(o, pc.machine.timer, ended);
   // Every file is complete: a closed standard output from here on costs none of them.
   if (credits) print_text_screen(pc.machine.text);
   status = timedemo.report(status);
@@ -150,6 +173,21 @@ int run(const Options& o, const RunObservers& observers) {
     plat::say(plat::cannot_write("-", errno));
     if (status == 0) status = 1;
   }
+  return status;
+}
+
+}  // namespace
+
+int run(const Options& o, const RunObservers& observers) {
+  // A signal that came before this point (the program's entry watches from its first line) counts.
+  plat::watch_stop_signals(/*interrupt_waits=*/true);
+  int status = 0;
+  try {
+    status = play(o, observers);
+  } catch (const plat::Exit& e) {
+    status = e.status;  // a lost display outside the demo's run: every output is gone with the unwinding
+  }
+  plat::clear_stop();  // the next run in this process starts afresh
   return status;
 }
 

@@ -83,6 +83,11 @@ std::string settings_path() {
   return plat::join_path(plat::join_path(base, "flamecube"), "settings.conf");
 }
 
+std::string settings_unavailable() {
+  const std::string why = plat::settings_home_problem();
+  return why.empty() ? "" : why + ": the window's settings are neither read nor saved";
+}
+
 bool parse_settings(const std::string& text, Settings& out, std::string& error, std::vector<std::string>* skipped) {
   if (text.size() > kLargest || text.find('\0') != std::string::npos) {
     error = "not a settings file";

@@ -23,6 +23,10 @@ struct Settings {
 // (or not absolute); "" when neither is known.
 std::string settings_path();
 
+// Why no settings can be kept at all, as one line: HOME names no folder (and XDG_CONFIG_HOME does not
+// point elsewhere), and nothing is to be made in its place. "" when they can.
+std::string settings_unavailable();
+
 // What the loader accepts of the window's size and place; the saver keeps to the same.
 constexpr int kSmallestWindow = 64;
 constexpr int kLargestWindow = 16384;

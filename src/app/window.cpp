@@ -55,7 +55,9 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
 std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObserver on_present) {
   if (o.headless || o.timedemo) return nullptr;
   auto impl = std::make_unique<Impl>();
-  if (o.config) {
+  if (const std::string why = o.config ? settings_unavailable() : ""; !why.empty()) {
+    plat::say(why);
+  } else if (o.config) {
     impl->settings_path = settings_path();
     impl->remembered = load_settings(impl->settings_path);
   }

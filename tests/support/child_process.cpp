@@ -216,6 +216,42 @@ bool Child::wait_for(std::chrono::milliseconds limit) {
   return true;
 }
 
+bool Child::wait_in_kernel(const std::vector<std::string>& places, std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+  while (!finished() && std::chrono::steady_clock::now() < give_up) {
+    const std::string at = read_file(wchan);
+    for (const std::string& place : places) {
+      if (!at.empty() && at.find(place) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes, Child& child,
+                    std::chrono::milliseconds limit) {
+  return wait_for_bytes(
+      dir, prefix, bytes, [&child] { return child.finished(); }, limit);
+}
+
+bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes,
+                    const std::function<bool()>& ended, std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!ended() && std::chrono::steady_clock::now() < give_up) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+      std::error_code size_error;
+      if (it->path().filename().string().rfind(prefix, 0) == 0 &&
+          std::filesystem::file_size(it->path(), size_error) >= bytes && !size_error)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 ChildResult Child::wait() {
   ChildResult r;
   if (pid_ <= 0) return r;

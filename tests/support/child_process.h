@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,12 +76,17 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Sends `sig` unless the child has already ended.
   void kill(int sig);
   // True once the child has ended (then wait() returns at once).
   bool finished();
   // Output::pipe: closes the reading end, as a reader that has seen enough does.
   void close_output();
+  // Waits until the child's main thread sleeps in the kernel at a place whose name
+  // (/proc/PID/wchan) holds one of `places` ("wait_for_partner": a FIFO's open; "poll": a poll);
+  // false when the child ended first or `limit` passed.
+  bool wait_in_kernel(const std::vector<std::string>& places, std::chrono::milliseconds limit);
   // Waits at most `limit` for the child to end; SIGKILL and false when it does not.
   bool wait_for(std::chrono::milliseconds limit);
   ChildResult wait();
@@ -97,6 +103,15 @@ class Child {
   int output_fd_ = -1;  // the pipe's or the terminal's side in this process
   std::string piped_;   // what came through it
 };
+
+// Waits until a file in `dir` whose name starts with `prefix` (a capture under its temporary name:
+// ".run.log.") holds at least `bytes`: a moment of the run measured by its own progress, which a
+// loaded machine cannot stretch. false when the child ended first or `limit` passed.
+bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes, Child& child,
+                    std::chrono::milliseconds limit);
+// The same for a program started otherwise: `ended` tells whether it has ended.
+bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uintmax_t bytes,
+                    const std::function<bool()>& ended, std::chrono::milliseconds limit);
 
 // Runs to the end.
 ChildResult run_child(const ChildRequest& request);

@@ -163,6 +163,18 @@ XServer::~XServer() {
   stop(xvfb_);
 }
 
+void XServer::kill_server() {
+  if (connection_ != nullptr) XCloseDisplay(static_cast<Display*>(connection_));
+  connection_ = nullptr;
+  stop(wm_);
+  if (xvfb_ > 0) {
+    kill(xvfb_, SIGKILL);
+    int status = 0;
+    waitpid(xvfb_, &status, 0);
+    xvfb_ = -1;
+  }
+}
+
 std::string XServer::xdotool(const std::vector<std::string>& args) const {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return "";

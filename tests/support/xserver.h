@@ -55,6 +55,10 @@ class XServer {
 
   static void pause_for(std::chrono::milliseconds t);
 
+  // The server dies (SIGKILL), as when it crashes or its machine goes away; the test's own
+  // connection is closed first, and every look at the screen finds nothing from then on.
+  void kill_server();
+
  private:
   pid_t xvfb_ = -1;
   pid_t wm_ = -1;

@@ -24,7 +24,7 @@ test(`${SECONDS} s of the object scene at 35 fps with its music`, async (t) => {
     await loaded(page);
     await page.click('#play');
     await stageIs(page, 'object');
-    // A measurement over a span of time: the span is the point.
+    // A fixed span is right here: the pacing is measured over that much of the scene.
     await new Promise((resolve) => setTimeout(resolve, SECONDS * 1000));
     const r = await page.evaluate(() => ({
       presents: window.flamecube.report.presents,

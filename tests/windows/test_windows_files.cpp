@@ -1,10 +1,16 @@
 // Tests of the platform's Windows side, in the Windows suite: names, devices, identity, replacing moves,
-// attributes, UTF-8 names, the system's error texts, the settings folder and the console's events.
+// attributes, UTF-8 names, the system's error texts, the settings folder, the console's events and the waits they end.
 #include <gtest/gtest.h>
 #include <windows.h>
+// These need windows.h first.
+#include <fcntl.h>
+#include <io.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/settings.h"
@@ -14,6 +20,8 @@
 #include "platform/io/atomic_file.h"
 #include "platform/io/files.h"
 #include "platform/io/output_target.h"
+#include "platform/io/read_file.h"
+#include "platform/io/waits.h"
 #include "platform/io/windows/wide.h"
 #include "support/files.h"
 
@@ -217,6 +225,55 @@ TEST(WindowsStop, EachConsoleEventStopsTheRunWithItsStatus) {
   EXPECT_EQ(plat::stop_status(), plat::kStatusBreak);
   EXPECT_FALSE(plat::win::on_console_event(CTRL_C_EVENT));
   EXPECT_EQ(plat::stop_status(), plat::kStatusBreak);
+  plat::clear_stop();
+}
+
+TEST(WindowsStop, AConsoleEventEndsAWriteToAPipeNobodyReadsAndAReadFromOneNobodyWrites) {
+  plat::clear_stop();
+  plat::watch_stop_signals();
+  // A write that stalls: a pipe whose reader never reads, full.
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 4096));
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write_end), _O_WRONLY | _O_BINARY);
+  ASSERT_GE(fd, 0);
+  const std::string lots(16 << 20, 'x');
+  std::atomic<int> written{-1};
+  std::thread writer([&] {
+    const bool ok = plat::write_all(fd, lots.data(), lots.size());
+    written.store(ok ? 0 : errno);
+  });
+  DWORD queued = 0;
+  while (written.load() < 0 && PeekNamedPipe(read_end, nullptr, 0, nullptr, &queued, nullptr) && queued < 4096)
+    std::this_thread::yield();  // until the pipe is full: the write waits
+  EXPECT_TRUE(plat::win::on_console_event(CTRL_C_EVENT));
+  writer.join();
+  EXPECT_EQ(written.load(), EINTR);
+  _close(fd);
+  CloseHandle(read_end);
+  plat::clear_stop();
+
+  // A read that waits: a named pipe whose server never writes.
+  plat::watch_stop_signals();
+  const std::string name = "\\\\.\\pipe\\flamecube-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE server = CreateNamedPipeW(plat::win::widen(name).c_str(), PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::atomic<int> read_result{-1};
+  std::thread reader([&] {
+    std::vector<uint8_t> bytes;
+    bool open_failed = false;
+    const bool ok = plat::read_file_head(name, 100, bytes, open_failed);
+    read_result.store(ok ? 0 : open_failed ? -2 : errno);
+  });
+  // The reader has opened it (then stops, before its read or during it).
+  if (!ConnectNamedPipe(server, nullptr)) {
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+  }
+  EXPECT_TRUE(plat::win::on_console_event(CTRL_C_EVENT));
+  reader.join();
+  EXPECT_EQ(read_result.load(), EINTR);
+  CloseHandle(server);
   plat::clear_stop();
 }
 

@@ -19,8 +19,13 @@ const std::vector<HelpRow>& window_keys() {
 
 const std::vector<HelpRow>& exit_statuses() {
   static const std::vector<HelpRow> rows = {
-      {"0", "the run ended normally (or was closed from the window)"},
-      {"1", "the run failed: out of memory, or an output (standard\noutput too) could not be written"},
+      {"0",
+       "the run ended normally, or was closed from the window\nor with Q: then every capture is completed, "
+       "holding\nthe "
+       "run up to that moment, and standard error says so"},
+      {"1",
+       "the run failed: out of memory, an output (standard\noutput too) could not be written, or the window's\n"
+       "display was lost"},
       {"2",
        "nothing was done: a bad option or value, an unreadable\nor short song file, an output that cannot be "
        "created\n(a folder, a missing or unwritable folder), or two\noutputs naming one file"},

@@ -250,7 +250,9 @@ const std::vector<OptionEntry>& entries() {
           "the memory (1.5 GB at the largest size); some\n"
           "players cannot play it"},
          choice(&Options::video_chroma, {"420", "444"})},
-        {{"--png-dir", "DIR", "capture", "every frame as an indexed PNG"}, text(&Options::png_dir)},
+        {{"--png-dir", "DIR", "capture",
+          "every frame as an indexed PNG (DIR is made if missing;\nits parent must exist)"},
+         text(&Options::png_dir)},
         {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
         {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
         {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},

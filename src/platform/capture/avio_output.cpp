@@ -13,6 +13,7 @@ extern "C" {
 #include <cerrno>
 
 #include "../io/files.h"
+#include "../io/waits.h"
 
 namespace plat {
 
@@ -80,17 +81,11 @@ bool AvioOutput::open(const std::string& name, AVFormatContext* format, std::str
 
 int AvioOutput::write_packet(void* opaque, uint8_t* data, int size) {
   auto* self = static_cast<AvioOutput*>(opaque);
-  const int fd = self->file_.descriptor();
-  int done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      self->file_.note_error(err);
-      return AVERROR(err);
-    }
-    done += static_cast<int>(n);
+  // A pipe that stalls holds the muxer only until a stop signal.
+  if (size > 0 && !write_all(self->file_.descriptor(), data, static_cast<std::size_t>(size))) {
+    const int err = errno != 0 ? errno : EIO;
+    self->file_.note_error(err);
+    return AVERROR(err);
   }
   return size;
 }

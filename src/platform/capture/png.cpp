@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +44,7 @@ Shape pixel_shape(int across, int down) {
 
 struct Failure {
   char message[200] = {};
+  int err = 0;  // the system's reason when writing the file failed
 };
 
 [[noreturn]] void on_error(png_structp png, png_const_charp message) {
@@ -52,6 +54,22 @@ struct Failure {
 }
 
 void on_warning(png_structp, png_const_charp) {}
+
+// The file's writes, so that a failure keeps the system's reason ("No space left on device")
+// rather than libpng's own words for it.
+void write_data(png_structp png, png_bytep data, std::size_t size) {
+  errno = 0;
+  if (std::fwrite(data, 1, size, static_cast<FILE*>(png_get_io_ptr(png))) == size) return;
+  static_cast<Failure*>(png_get_error_ptr(png))->err = errno != 0 ? errno : EIO;
+  png_error(png, "write error");
+}
+
+void flush_data(png_structp png) {
+  errno = 0;
+  if (std::fflush(static_cast<FILE*>(png_get_io_ptr(png))) == 0) return;
+  static_cast<Failure*>(png_get_error_ptr(png))->err = errno != 0 ? errno : EIO;
+  png_error(png, "write error");
+}
 
 // libpng leaves by longjmp on error, so only trivially destructible objects live in here.
 // The pixels are 8-bit indices into `palette` (PNG_COLOR_TYPE_PALETTE), RGB888 or RGBA8888.
@@ -67,7 +85,7 @@ bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, i
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, out, write_data, flush_data);
   png_set_IHDR(png, info, width, height, 8, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (palette != nullptr) {
@@ -102,7 +120,7 @@ bool write_rows(const std::string& path, png_bytepp rows, png_uint_32 width, png
   Failure failure;
   if (!encode(file.handle(), rows, width, height, color_type, palette, colours, shape, failure)) {
     file.discard();
-    error = "cannot write " + path + ": " + failure.message;
+    error = failure.err != 0 ? cannot_write(path, failure.err) : "cannot write " + path + ": " + failure.message;
     return false;
   }
   if (!file.commit()) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../common/stop.h"
+#include "waits.h"
 
 namespace plat {
 
@@ -101,6 +101,7 @@ bool AtomicFile::open_temporary(std::string& error) {
     errno = err;
   }
   if (fd >= 0) file_ = ::fdopen(fd, "w+b");
+  fd_ = file_ != nullptr ? fd : -1;
   if (file_ == nullptr) {
     const int err = errno;
     if (fd >= 0) {
@@ -120,12 +121,17 @@ bool AtomicFile::open_in_place(std::string& error) {
     // A copy, so that completing the output leaves the descriptor itself open.
     fd = ::fcntl(target_.descriptor, F_DUPFD_CLOEXEC, 3);
   } else {
-    // A FIFO's open waits for a reader; a stop signal interrupts the wait.
-    do {
-      fd = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR && !stop_requested());
+    // A FIFO's open waits for a reader; a stop signal ends the wait.
+    fd = open_for_writing(target_.path, O_NOCTTY | O_CLOEXEC);
   }
-  if (fd >= 0) file_ = ::fdopen(fd, "wb");
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A pipe, FIFO, terminal or device may stall: its writes wait only until a stop signal.
+    file_ = open_waiting_stream(fd);
+  } else if (fd >= 0) {
+    file_ = ::fdopen(fd, "wb");
+  }
+  fd_ = file_ != nullptr ? fd : -1;
   if (file_ == nullptr) {
     const int err = errno;
     if (fd >= 0) ::close(fd);

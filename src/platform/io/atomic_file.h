@@ -23,13 +23,14 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Resolves `name` (as resolve_output, or as resolve_made_up for a name the program chose) and
-  // opens it; on failure sets `error` to one line naming it and the reason.
-  // Opening a FIFO waits for its reader; a stop signal ends the wait (then stop_requested()).
+  // opens it; on failure sets `error` to one line naming it and the reason. Opening a FIFO waits
+  // for its reader, and writing to a pipe, FIFO or device for room in it; a stop signal ends
+  // either wait (then stop_abandons()).
   bool open(const std::string& name, std::string& error, Naming naming = Naming::given);
   bool open(const OutputTarget& target, std::string& error);
   // The open file, or nullptr when none is open.
   FILE* handle() const { return file_; }
-  int descriptor() const { return file_ != nullptr ? ::fileno(file_) : -1; }
+  int descriptor() const { return fd_; }
   // Whether it can seek (a regular file, not opened for appending), and where this output began in it.
   bool seekable() const { return seekable_; }
   int64_t start() const { return start_; }
@@ -55,6 +56,7 @@ class AtomicFile {
   OutputTarget target_;
   std::string temp_;
   FILE* file_ = nullptr;
+  int fd_ = -1;  // the file's descriptor (a stream over a pipe has none of its own)
   bool seekable_ = false;
   bool readable_ = false;
   int64_t start_ = 0;

@@ -4,6 +4,7 @@
 
 #include "atomic_file.h"
 #include "files.h"
+#include "waits.h"
 
 namespace plat {
 
@@ -22,7 +23,8 @@ bool AtomicFile::write(const void* data, std::size_t size) {
     return false;
   }
   if (size == 0) return true;
-  errno = EIO;  // fwrite need not set errno on every short write
+  errno = EIO;                             // fwrite need not set errno on every short write
+  const StopWait wait(!target_.atomic());  // a pipe or device may stall
   if (std::fwrite(data, 1, size, file_) == size) return true;
   note_error(errno);
   return false;
@@ -34,14 +36,20 @@ void AtomicFile::note_error(int err) {
 
 void AtomicFile::close_file() {
   if (file_ == nullptr) return;
+  const StopWait wait(!target_.atomic());  // what is left of the buffer goes out
   if (std::fclose(file_) != 0) note_error(errno);
   file_ = nullptr;
+  fd_ = -1;
 }
 
 void AtomicFile::discard() {
   const int err = errno;
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) {
+    const StopWait wait(!target_.atomic());
+    std::fclose(file_);
+  }
   file_ = nullptr;
+  fd_ = -1;
   if (!temp_.empty()) remove_file(temp_);
   temp_.clear();
   error_ = 0;

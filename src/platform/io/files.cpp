@@ -26,6 +26,15 @@ bool create_new_file(const std::string& path) {
   return true;
 }
 
+bool make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const int err = errno;
+  struct stat st {};
+  if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  errno = err == EEXIST ? ENOTDIR : err;
+  return false;
+}
+
 bool name_taken(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;

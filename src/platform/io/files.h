@@ -23,6 +23,9 @@ int write_error(int err);
 // Creates `path` empty, never over anything already there (a file, a link, a folder), so that
 // nothing else takes the name. false with errno set (EEXIST: the name is taken).
 bool create_new_file(const std::string& path);
+// Makes the folder `path`, one level (its parent must be there); true too when a folder of that
+// name is there already. false with errno set.
+bool make_folder(const std::string& path);
 // Whether anything has the name `path`: a file, a folder, a link (itself, wherever it leads).
 bool name_taken(const std::string& path);
 // Removes the file `path`; errno is left as it was.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "std_streams.h"
+
 namespace plat {
 
 namespace {
@@ -56,6 +58,13 @@ bool planted(const std::string& path, const struct stat& st) {
 }
 
 bool resolve_descriptor(int fd, OutputTarget& t, std::string& error) {
+  // It holds /dev/null only so that no file takes its number: what was asked for would be lost.
+  if (closed_at_start(fd)) {
+    error = fd == STDOUT_FILENO   ? "standard output is closed"
+            : fd == STDERR_FILENO ? "standard error is closed"
+                                  : "standard input is closed";
+    return false;
+  }
   const int flags = ::fcntl(fd, F_GETFL);
   struct stat st {};
   if (flags < 0 || ((flags & O_ACCMODE) != O_WRONLY && (flags & O_ACCMODE) != O_RDWR) || ::fstat(fd, &st) != 0)

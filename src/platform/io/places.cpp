@@ -1,7 +1,11 @@
 // places: the POSIX side: the XDG base and user folders, and '/'.
 #include "places.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace plat {
@@ -57,6 +61,18 @@ std::string configured_pictures() {
 
 std::string user_folder(UserFolder which) {
   return which == UserFolder::settings ? config_home() : configured_pictures();
+}
+
+std::string settings_home_problem() {
+  const std::string config = env("XDG_CONFIG_HOME");
+  if (!config.empty() && config.front() == '/') return "";
+  const std::string home = env("HOME");
+  if (home.empty()) return "";
+  // The settings' folders are made below the home folder, never in place of it.
+  struct stat st {};
+  const int err = ::stat(home.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (err == 0) return "";
+  return "HOME (" + home + ") is not a folder (" + std::strerror(err) + ")";
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

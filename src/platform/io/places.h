@@ -13,6 +13,11 @@ enum class UserFolder {
 // The folder, or "" when the system names none (no home, no such setting).
 std::string user_folder(UserFolder which);
 
+// Why the settings' folder cannot be had at all, as one phrase: the folder it would be made below is
+// no folder (POSIX: HOME names none, and XDG_CONFIG_HOME points nowhere else), and nothing is to be
+// made in its place. "" when it can.
+std::string settings_home_problem();
+
 // `folder` and `name` with this system's separator between them.
 std::string join_path(const std::string& folder, const std::string& name);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "files.h"
+#include "waits.h"
 
 namespace plat {
 
@@ -20,7 +21,9 @@ void note_stdout_error(int err) {
 
 bool print(const std::string& text) {
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+  // Straight to the descriptor, after anything stdio holds: a reader that stalls holds the
+  // program only until a stop signal.
+  if (std::fflush(stdout) == 0 && write_all(::fileno(stdout), text.data(), text.size())) return true;
   note_stdout_error(errno);
   return false;
 }

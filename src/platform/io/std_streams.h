@@ -11,6 +11,10 @@ namespace plat {
 // and SIGPIPE is ignored, so a reader that goes away is a write error (EPIPE) of that stream only.
 void prepare_standard_streams();
 
+// Whether descriptor `fd` (0, 1 or 2) was closed when the program started: it holds /dev/null now
+// (on Windows: it had no usable handle and no console to take its place, and holds NUL).
+bool closed_at_start(int fd);
+
 // The command line's arguments, the program's name first, in UTF-8 (Windows gives them in UTF-16).
 std::vector<std::string> program_arguments(int argc, char** argv);
 

@@ -12,9 +12,16 @@
 
 namespace plat {
 
+namespace {
+
+bool g_closed[3] = {false, false, false};  // which of 0, 1 and 2 the program started with closed
+
+}  // namespace
+
 void prepare_standard_streams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    g_closed[fd] = true;
     // The lowest free number is `fd` itself, the ones below being open by now.
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
@@ -24,6 +31,8 @@ void prepare_standard_streams() {
   }
   std::signal(SIGPIPE, SIG_IGN);
 }
+
+bool closed_at_start(int fd) { return fd >= STDIN_FILENO && fd <= STDERR_FILENO && g_closed[fd]; }
 
 std::vector<std::string> program_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 

@@ -77,7 +77,7 @@ const std::vector<KeyHelp>& key_help() {
       {"F11, Alt+Enter", "toggle fullscreen"},
       {"F12", "save a screenshot in the pictures folder", false},
       {"Tab", "show the scene, frame, frame rate and song step"},
-      {"Q, Ctrl+Q", "quit, as closing the window does", false},
+      {"Q, Ctrl+Q", "quit, as closing the window does (the captures end there)", false},
   };
   return rows;
 }

@@ -57,7 +57,8 @@ void AudioDevice::callback(void* user, Uint8* stream, int bytes) {
 void AudioDevice::fill(int16_t* out, std::size_t frames) {
   const bool running = running_.load();
   const float target = running ? target_.load() : 0.0f;
-  if (!running && fader_.gain() == 0.0f) {
+  still_.store(!running && fader_.gain() == 0.0f);
+  if (still_.load()) {
     std::fill(out, out + frames * AudioEngine::kChannels, int16_t{0});  // held: no samples, no ticks
     return;
   }

@@ -45,6 +45,8 @@ class AudioDevice {
   // Not running: the sound fades out, then the engine, so the timer too, stands still until the
   // device runs again, and fades in from where it stopped.
   void set_running(bool running);
+  // Not running and faded out: the callback plays silence and runs no ticks. Read from any thread.
+  bool still() const { return still_.load(); }
   // Stops the callback for good; after this the engine may go.
   void close();
   bool is_open() const { return device_ != 0; }
@@ -58,6 +60,7 @@ class AudioDevice {
   AudioEngine* engine_ = nullptr;
   std::atomic<float> target_{1.0f};
   std::atomic<bool> running_{true};
+  std::atomic<bool> still_{false};
   Fader fader_{AudioEngine::kRate, 1.0f};  // the callback's own
 };
 

@@ -149,6 +149,7 @@ bool Display::open(const DisplayOptions& options, std::string& error) {
   set_icon(options.icon, options.icon_size);
   SDL_ShowWindow(window_);
   watch_for_external_destroy(window_);
+  watch_for_lost_display(window_);
   if (options.fullscreen) set_fullscreen(true);
   // Black until the first frame.
   if (canvas_->begin()) {
@@ -169,6 +170,12 @@ void Display::set_icon(const std::vector<uint8_t>& rgba, int size) {
 }
 
 void Display::close() {
+  if (display_lost()) {
+    // The X server is gone: destroying the canvas or the window would wait for its answers.
+    static_cast<void>(canvas_.release());
+    window_ = nullptr;
+    return;
+  }
   if (window_ != nullptr) stop_watching(window_);
   canvas_.reset();
   panel_rects_.clear();

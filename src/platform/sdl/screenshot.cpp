@@ -22,12 +22,20 @@ namespace fs = std::filesystem;
 
 }  // namespace
 
-std::string pictures_folder() {
-  const std::string dir = user_folder(UserFolder::pictures);
+std::string pictures_folder(std::string& fallback) {
+  fallback.clear();
+  std::string dir = user_folder(UserFolder::pictures);
   if (dir.empty()) return ".";
   std::error_code ec;
   fs::create_directories(file_path(dir), ec);
-  return fs::is_directory(file_path(dir), ec) ? dir : ".";
+  std::error_code is_folder;
+  if (fs::is_directory(file_path(dir), is_folder)) return dir;
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  std::error_code here_error;
+  const fs::path here = fs::current_path(here_error);
+  fallback = "cannot use the pictures folder " + dir + " (" + ec.message() + "); screenshots go to " +
+             (here_error ? std::string("the current folder") : path_text(here)) + " instead";
+  return ".";
 }
 
 std::string reserve_screenshot_path(const std::string& dir, std::time_t when, std::string& error) {
@@ -74,8 +82,9 @@ Shot take_shot(const Video& video, const TextScreen& text, bool cursor_on) {
   return shot;
 }
 
-std::string save_shot(const Shot& shot, std::string& error) {
-  const std::string dir = shot.folder.empty() ? pictures_folder() : shot.folder;
+std::string save_shot(const Shot& shot, std::string& error, std::string& fallback) {
+  fallback.clear();
+  const std::string dir = shot.folder.empty() ? pictures_folder(fallback) : shot.folder;
   std::string path = reserve_screenshot_path(dir, shot.when, error);
   if (path.empty()) return "";
   // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.

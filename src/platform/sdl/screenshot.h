@@ -11,11 +11,12 @@
 
 namespace plat {
 
-// The folder F12 saves into: the user's pictures folder (io/places.h: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line
-// of
-// ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs; on Windows the Pictures known folder), else the
-// current folder. A named folder that does not exist yet is made.
-std::string pictures_folder();
+// The folder F12 saves into: the user's pictures folder (io/places.h: $XDG_PICTURES_DIR, else the
+// XDG_PICTURES_DIR line of ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs; on Windows the Pictures
+// known folder), else the current folder. A named folder that does not exist yet is made. One that
+// cannot be used (a file of that name, a folder that cannot be made) gives the current folder, and
+// `fallback` says why and where the pictures go instead; it is left empty otherwise.
+std::string pictures_folder(std::string& fallback);
 
 // A name of its own in `dir`: flamecube-YYYYMMDD-HHMMSS.png at local time `when`, then -2, -3 and on;
 // the file is created empty at once, so that nothing else takes the name and nothing is overwritten.
@@ -41,7 +42,8 @@ Shot take_shot(const Video& video, const TextScreen& text, bool cursor_on);
 // Saves `shot` under a name of its own (reserve_screenshot_path) in its folder: graphics as the 4:3
 // picture at 1600 by 1200 (each pixel 5 by 6) with its palette, text as 3200 by 2400 in its 16
 // colours; `raw`: the 320 by 200 or 640 by 400 pixels with a pHYs chunk for their shape. The path
-// it went to, or "" with one line in `error`.
-std::string save_shot(const Shot& shot, std::string& error);
+// it went to, or "" with one line in `error`. `fallback`: why the pictures folder could not be used,
+// when it could not (pictures_folder()).
+std::string save_shot(const Shot& shot, std::string& error, std::string& fallback);
 
 }  // namespace plat

@@ -42,7 +42,7 @@ void ScreenshotSaver::work() {
     waiting_.pop_front();
     lock.unlock();
     Result r;
-    r.path = save_shot(shot, r.error);
+    r.path = save_shot(shot, r.error, r.fallback);
     lock.lock();
     results_.push_back(std::move(r));
   }

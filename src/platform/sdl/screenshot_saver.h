@@ -22,8 +22,9 @@ class ScreenshotSaver {
   static constexpr std::size_t kMostWaiting = 200;  // some 13 MB of pictures of the graphics mode
 
   struct Result {
-    std::string path;   // where it went; "" when it failed
-    std::string error;  // why it failed
+    std::string path;      // where it went; "" when it failed
+    std::string error;     // why it failed
+    std::string fallback;  // why the pictures folder was not used, when it was not
   };
 
   ScreenshotSaver() = default;

@@ -11,6 +11,7 @@
 #include "../io/say.h"
 #include "pixels.h"
 #include "screenshot.h"
+#include "x11.h"
 
 namespace plat {
 
@@ -93,7 +94,9 @@ void SdlHost::close() {
   saver_.finish();  // every shot taken is saved, and said
   report_screenshots();
   display_.close();
-  if (sdl_) SDL_Quit();
+  // Without its X server SDL's video cannot be shut down (it would wait for answers); the
+  // process is about to end anyway.
+  if (sdl_ && !display_lost()) SDL_Quit();
   sdl_ = false;
 }
 
@@ -140,14 +143,15 @@ void SdlHost::honour_requests() {
 
 void SdlHost::pump() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  // Without its X server SDL would act on answers that never come.
+  while (!display_lost() && SDL_PollEvent(&event) != 0) handle(event);
   report_screenshots();
 }
 
 void SdlHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      request_stop(kStatusWindowClosed);
+      request_end(EndReason::window_closed);
       break;
     case SDL_WINDOWEVENT:
       window_event(event.window);
@@ -164,7 +168,7 @@ void SdlHost::handle(const SDL_Event& event) {
 void SdlHost::window_event(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      request_stop(kStatusWindowClosed);
+      request_end(EndReason::window_closed);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
@@ -223,7 +227,7 @@ void SdlHost::perform(PlayerKey action) {
       screenshot();
       break;
     case PlayerKey::quit:
-      request_stop(kStatusWindowClosed);
+      request_end(EndReason::quit_key);
       break;
     case PlayerKey::restart:
       restart_ = true;
@@ -331,6 +335,8 @@ void SdlHost::screenshot() {
 // A line for each shot saved since the last look, and the last one in the window's corner.
 void SdlHost::report_screenshots() {
   for (const ScreenshotSaver::Result& r : saver_.done()) {
+    if (!r.fallback.empty() && r.fallback != said_fallback_) say(r.fallback);  // once, not at every shot
+    said_fallback_ = r.fallback;
     if (r.path.empty()) {
       say(r.error);
       notify("screenshot failed");

@@ -88,6 +88,8 @@ class SdlHost : public Host {
   bool help_shown() const { return controls_.help_shown(); }
   int volume() const { return controls_.volume(); }
   bool muted() const { return controls_.muted(); }
+  // The music's clock stands still: paused, and the sound faded out. Read from any thread.
+  bool music_still() const { return audio_.still(); }
   // The status panel's lines as the next draw shows them.
   std::vector<std::string> status_now(Clock::time_point now) const;
   // The song step for the overlay, -1 while no song plays; set by the player.
@@ -123,6 +125,7 @@ class SdlHost : public Host {
   bool sdl_ = false;
   bool restart_ = false;
   bool minimised_ = false;
+  std::string said_fallback_;                        // the pictures folder's fallback, said once
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too
   std::vector<uint8_t> text_pixels_;                 // the text screen, indices of its colours
   Palette palette_{};                                // the shown mode's colours

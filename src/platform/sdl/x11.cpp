@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../common/stop.h"
+#include "../io/say.h"
 
 namespace plat {
 
@@ -60,7 +61,7 @@ int (*g_previous)(Display*, XErrorEvent*) = nullptr;
 int on_error(Display* display, XErrorEvent* error) {
   const unsigned long watched = g_watched.load();
   if (watched != 0 && error->resourceid == watched) {
-    if (!g_closing.load()) request_stop(kStatusWindowClosed);
+    if (!g_closing.load()) request_end(EndReason::window_closed);
     return 0;
   }
   return g_previous != nullptr ? g_previous(display, error) : 0;
@@ -106,6 +107,25 @@ void hand_over_lost_unmap(SDL_Window* window, Display* display, Window id) {
   // Should SDL still count it shown, the notice waits in the queue for the hiding to find at once.
   if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) XPutBackEvent(display, &unmap);
 }
+
+std::atomic<bool> g_lost{false};
+std::thread::id g_main_flow;  // the thread that opened the window, and pumps its events
+
+// Xlib calls this once the connection is broken, on whatever thread noticed, then the exit
+// handler; that one returns, so Xlib leaves the process running and every later call on the
+// display does nothing. On the main flow the run is left at once, through the stop's usual way
+// out: going on inside SDL would act on what the dead connection answers (nothing), and crash.
+int on_io_error(Display* display) {
+  if (!g_lost.exchange(true)) {
+    const char* name = DisplayString(display);
+    say(std::string("the connection to the X display ") + (name != nullptr ? name : "") + " was lost; the run ends");
+    request_stop(kStatusDisplayLost);
+  }
+  if (std::this_thread::get_id() == g_main_flow) throw Exit{kStatusDisplayLost};
+  return 0;
+}
+
+void on_io_exit(Display*, void*) {}
 
 }  // namespace
 
@@ -168,5 +188,17 @@ void destroyed() {
   g_display = nullptr;
   g_watched.store(0);
 }
+
+void watch_for_lost_display(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!x11_window(window, display, id)) return;
+  g_lost.store(false);
+  g_main_flow = std::this_thread::get_id();
+  XSetIOErrorHandler(&on_io_error);
+  XSetIOErrorExitHandler(display, &on_io_exit, nullptr);
+}
+
+bool display_lost() { return g_lost.load(); }
 
 }  // namespace plat

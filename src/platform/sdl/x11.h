@@ -36,4 +36,12 @@ void stop_watching(SDL_Window* window);
 // default handler, which would exit on them.
 void destroyed();
 
+// From now on a broken connection to `window`'s X server (the server killed, the network gone)
+// abandons the run through the usual stop, with one line and status 1, instead of Xlib's message
+// and exit, which would leave the captures' temporary files behind. No-op for other video drivers.
+void watch_for_lost_display(SDL_Window* window);
+// The connection broke: nothing may ask the X server anything any more (SDL would wait for ever
+// for the answers), so the window is left as it is.
+bool display_lost();
+
 }  // namespace plat

@@ -29,12 +29,16 @@ void TimerThread::stop() {
 }
 
 void TimerThread::run() {
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   for (uint64_t n = 1;; ++n) {
     {
       std::unique_lock<std::mutex> hold(lock_);
       if (wake_.wait_until(hold, start + tick_offset(n), [this] { return stopping_; })) return;
     }
+    // Held up for more than a few ticks (the process stopped, a stalled machine): the song goes on
+    // from now, as the frames do, instead of rushing through the ticks it missed.
+    const auto now = std::chrono::steady_clock::now();
+    if (now > start + tick_offset(n + kLateTicks)) start = now - tick_offset(n);
     timer_.tick();
   }
 }

@@ -11,9 +11,12 @@
 namespace plat {
 
 // Ticks `timer` from its own thread at 1193182 / 65536 per second, each tick at its own moment
-// after the start (no accumulated drift; a late thread catches up at once). Stops when destroyed.
+// after the start (no accumulated drift; a thread up to kLateTicks late catches up at once, a later
+// one starts a new anchor). Stops when destroyed.
 class TimerThread {
  public:
+  static constexpr uint64_t kLateTicks = 3;
+
   explicit TimerThread(Timer& timer);
   ~TimerThread();
   TimerThread(const TimerThread&) = delete;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "../files.h"
+#include "../waits.h"
 #include "wide.h"
 
 namespace plat {
@@ -92,6 +93,7 @@ bool AtomicFile::open_temporary(std::string& error) {
   }
   const int fd = h != INVALID_HANDLE_VALUE ? win::descriptor_of(h, _O_RDWR | _O_BINARY) : -1;
   if (fd >= 0) file_ = _fdopen(fd, "w+b");
+  fd_ = file_ != nullptr ? fd : -1;
   if (file_ == nullptr) {
     const int err = fd >= 0 ? errno : h != INVALID_HANDLE_VALUE ? EMFILE : win::errno_of(code);
     if (fd >= 0) _close(fd);
@@ -120,6 +122,7 @@ bool AtomicFile::open_in_place(std::string& error) {
     fd = w != INVALID_HANDLE_VALUE ? win::descriptor_of(w, _O_WRONLY | _O_BINARY) : -1;
   }
   if (fd >= 0) file_ = _fdopen(fd, "wb");
+  fd_ = file_ != nullptr ? fd : -1;
   if (file_ == nullptr) {
     const int err = errno;
     if (fd >= 0) _close(fd);
@@ -134,7 +137,10 @@ bool AtomicFile::commit() {
     errno = EBADF;
     return false;
   }
-  if (std::fflush(file_) != 0) note_error(errno);
+  {
+    const StopWait wait(!target_.atomic());  // a pipe or device may stall
+    if (std::fflush(file_) != 0) note_error(errno);
+  }
   if (std::ferror(file_) != 0) note_error(EIO);
   // Flushed to the disk before the move, so a crash cannot leave the name holding an empty file.
   if (error_ == 0 && target_.atomic() && !sync_descriptor(descriptor())) note_error(errno);

@@ -47,6 +47,17 @@ bool create_new_file(const std::string& path) {
   return true;
 }
 
+bool make_folder(const std::string& path) {
+  if (CreateDirectoryW(win::widen(path).c_str(), nullptr)) return true;
+  const DWORD code = GetLastError();
+  const DWORD attributes = GetFileAttributesW(win::widen(path).c_str());
+  if (code == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return true;
+  errno = code == ERROR_ALREADY_EXISTS ? ENOTDIR : win::errno_of(code);
+  return false;
+}
+
 bool name_taken(const std::string& path) {
   return GetFileAttributesW(win::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
          (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND);

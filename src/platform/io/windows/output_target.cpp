@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "../files.h"
+#include "../std_streams.h"
 #include "wide.h"
 
 namespace plat {
@@ -96,6 +97,11 @@ HANDLE open_for_identity(const std::string& path) {
 }
 
 bool resolve_descriptor(int fd, OutputTarget& t, std::string& error) {
+  // It holds NUL only because there was nothing: what was asked for would be lost.
+  if (closed_at_start(fd)) {
+    error = "standard output is closed";
+    return false;
+  }
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return fail(error, t.name, EBADF);
   t.kind = OutputTarget::Kind::descriptor;

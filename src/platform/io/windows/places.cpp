@@ -31,6 +31,8 @@ std::string user_folder(UserFolder which) {
   return known_folder(FOLDERID_Pictures);
 }
 
+std::string settings_home_problem() { return ""; }  // the roaming application data is made when missing
+
 std::string join_path(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   const char last = folder.back();

@@ -1,5 +1,5 @@
-// read_file: on Windows, the song read through its handle; a stop request cancels a read that waits (a pipe
-// whose writer is slow), as a signal ends it elsewhere.
+// read_file: on Windows, the song read through its handle; a stop cancels a read that waits (a pipe whose writer
+// is slow), as a signal ends it elsewhere.
 #include "../read_file.h"
 
 #include <io.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "../../common/stop.h"
+#include "../waits.h"
 #include "wide.h"
 
 namespace plat {
@@ -36,6 +37,7 @@ bool read_file_head(const std::string& path, std::size_t limit, std::vector<uint
   }
   std::size_t got = 0;
   int err = 0;
+  const StopWait wait(GetFileType(h) != FILE_TYPE_DISK);  // a pipe's writer may never come
   while (got < limit) {
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(limit - got, 1u << 20));

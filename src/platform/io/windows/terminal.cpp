@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "../std_streams.h"
 #include "wide.h"
@@ -30,11 +31,19 @@ bool usable(DWORD which) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
+bool g_closed[3] = {false, false, false};  // which of 0, 1 and 2 had nothing, and hold NUL
+
 // Binds a C stream that has no usable handle to `device` (the console's, or NUL).
 void reopen(FILE* stream, DWORD which, const char* device, const char* mode) {
   if (usable(which) && _fileno(stream) >= 0 && _get_osfhandle(_fileno(stream)) != -1) return;
-  if (std::freopen(device, mode, stream) == nullptr) std::freopen("NUL", mode, stream);
-  if (_fileno(stream) >= 0) SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+  bool null = std::string_view(device) == "NUL";
+  if (std::freopen(device, mode, stream) == nullptr) {
+    std::freopen("NUL", mode, stream);
+    null = true;
+  }
+  const int fd = _fileno(stream);
+  if (fd >= 0) SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  if (fd >= 0 && fd <= 2) g_closed[fd] = null;
 }
 
 }  // namespace
@@ -61,6 +70,8 @@ void prepare_standard_streams() {
     std::atexit(&restore_console);
   }
 }
+
+bool closed_at_start(int fd) { return fd >= 0 && fd <= 2 && g_closed[fd]; }
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
   int n = 0;
