@@ -73,9 +73,14 @@ class WorkletMusic {
 
 X
   // its writes, plays its frames unheard, and goes on from there at its next quantum.
-  join({ writes, known, frame }) {
+  // The lead's writes go with them in the same message, so the worklet never starts short of them.
+  join({ writes, frame }) {
     this.played = frame;
-    this.send({ writes, known }, { skip: frame, start: true });
+    const ahead = advance(this.module, frame + this.lead);
+    const all = new Float64Array(writes.length + (ahead.writes ? ahead.writes.length : 0));
+    all.set(writes);
+    if (ahead.writes) all.set(ahead.writes, writes.length);
+    this.send({ writes: all, known: ahead.known }, { skip: frame, start: true });
   }
 
   // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip.
@@ -161,7 +166,7 @@ class ClockMusic {
     if (this.keep && writes) this.kept.push(writes);
   }
 
-  // Ends the clock; the run's writes so far, every one before `known`, and the frame it was at.
+  // Ends the clock; the run's writes so far and the frame it was at.
   handOver() {
     this.feed();
     const writes = new Float64Array(this.kept.reduce((n, w) => n + w.length, 0));
@@ -172,7 +177,7 @@ class ClockMusic {
     }
     this.kept = [];
     this.end();
-    return { writes, known: this.module._fc_known(), frame: Math.floor(this.last) };
+    return { writes, frame: Math.floor(this.last) };
   }
 
   pause(paused) {
