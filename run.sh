@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run.sh: installs what is missing, builds in Release and plays the demo with the given options.
+# run.sh: installs what the player needs, builds it in Release (the player alone) and plays the demo with the given options.
 # run.sh --web [PORT]: builds the web page instead (the site, and the page as one file to send) and
 # serves the site on 127.0.0.1.
 # run.sh --windows: builds the Windows program's zip, build-windows/flamecube-VERSION-win64.zip.
@@ -18,6 +18,6 @@ if [ "${1:-}" = "--windows" ]; then
   ls "$FLAMECUBE_ROOT"/build-windows/flamecube-*-win64.zip "$FLAMECUBE_ROOT"/build-windows/flamecube-*-win64-sources.tar
   exit 0
 fi
-flamecube_install_packages || exit 1
-flamecube_build build -DCMAKE_BUILD_TYPE=Release >&2 || exit 1
+flamecube_install_packages build || exit 1
+flamecube_build_player build || exit 1
 exec "$FLAMECUBE_ROOT/build/flamecube" "$@"

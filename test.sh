@@ -5,7 +5,7 @@
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
-flamecube_install_packages build test install web webtest xtest windows || exit 1
+flamecube_install_packages build devel test install web webtest xtest windows || exit 1
 jobs="$(nproc)"
 started="$SECONDS"
 step_start="$SECONDS"
@@ -17,7 +17,8 @@ echo "== build (Windows)"
 flamecube_build_windows
 step_done "build (Windows)"
 echo "== build (Release)"
-flamecube_build build -DCMAKE_BUILD_TYPE=Release -DFLAMECUBE_WINDOWS_BUILD="$FLAMECUBE_ROOT/build-windows"
+flamecube_build build -DCMAKE_BUILD_TYPE=Release -DFLAMECUBE_TESTS=ON -DFLAMECUBE_BENCH=ON \
+  -DFLAMECUBE_WINDOWS_BUILD="$FLAMECUBE_ROOT/build-windows"
 step_done "build"
 # The lint reads the sources while the suite runs: neither waits for the other.
 lint_log="$(mktemp)"

@@ -2,10 +2,11 @@
 # Sourced by run.sh and test.sh.
 
 # Packages by what needs them. Each group is one line, so that a new need adds one line.
-# build: everything the program, its tests and benchmarks compile and link against.
-FLAMECUBE_PACKAGES_build="build-essential cmake pkg-config zlib1g-dev libpng-dev libsdl2-dev libadplug-dev \
-libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libx11-dev libasound2-dev"
+# build: what the player compiles and links against (run.sh needs only these).
+FLAMECUBE_PACKAGES_build="build-essential cmake ninja-build pkg-config zlib1g-dev libpng-dev libsdl2-dev libadplug-dev \
+libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev libx11-dev libasound2-dev"
+# devel: what the tests, the benchmarks and the development tools add.
+FLAMECUBE_PACKAGES_devel="libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev"
 # test: the sanitizer and fuzzing compiler, and the pinned formatter and linter the suite checks with.
 FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
 # web: the WebAssembly toolchain, the bundler of the page's modules and the browser the web tests
@@ -26,12 +27,18 @@ FLAMECUBE_PACKAGES_windows="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm d
 FLAMECUBE_PACKAGES_install="dpkg-dev file lintian desktop-file-utils appstream groff-base mandoc man-db librsvg2-bin"
 
 flamecube_missing_packages() {
-  local missing="" group p list
+  local wanted="" group list p installed
   for group in "$@"; do
     list="FLAMECUBE_PACKAGES_$group"
-    for p in ${!list}; do
-      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-    done
+    wanted="$wanted ${!list}"
+  done
+  # One query for them all; a package dpkg has never heard of is missing too.
+  # shellcheck disable=SC2086
+  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' $wanted 2>/dev/null | sed -n 's/ install ok installed$//p' |
+    tr '\n' ' ')"
+  local missing=""
+  for p in $wanted; do
+    case "$installed" in *" $p "*) ;; *) missing="$missing $p" ;; esac
   done
   echo "$missing"
 }
@@ -55,12 +62,44 @@ flamecube_install_packages() {
   fi
 }
 
-# flamecube_build DIR [cmake options...]: configures (once) and builds DIR.
+# flamecube_build DIR [cmake options...]: configures and builds DIR (a new folder with Ninja).
 flamecube_build() {
   local dir="$1"
   shift
-  cmake -S "$FLAMECUBE_ROOT" -B "$FLAMECUBE_ROOT/$dir" "$@" >/dev/null &&
+  local generator=()
+  [ -f "$FLAMECUBE_ROOT/$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S "$FLAMECUBE_ROOT" -B "$FLAMECUBE_ROOT/$dir" "${generator[@]}" "$@" >/dev/null &&
     cmake --build "$FLAMECUBE_ROOT/$dir" -j"$(nproc)"
+}
+
+# flamecube_build_player DIR: the player alone and the files it installs (manual page, icons), quietly:
+# a new folder is configured without the tests, the benchmarks and their packages; an existing one
+# keeps its settings (the build reconfigures itself when the build files change). Nothing is printed
+# when nothing is to be done, the build's own lines when something is, and its log when it fails.
+flamecube_build_player() {
+  local dir="$FLAMECUBE_ROOT/$1"
+  local targets=(flamecube flamecube_data)
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$FLAMECUBE_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAMECUBE_TESTS=OFF \
+      -DFLAMECUBE_BENCH=OFF >"$dir.configure.log" 2>&1 || {
+      cat "$dir.configure.log" >&2
+      return 1
+    }
+    rm -f "$dir.configure.log"
+  fi
+  if [ -f "$dir/build.ninja" ]; then
+    # Ninja's lines as they come, but those of a build with nothing to do (its check of the
+    # source folders, and its word that all is up to date).
+    cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" 2>&1 |
+      { grep -v -E '^\[0/[0-9]+\] Re-checking globbed directories\.\.\.$|^ninja: no work to do\.$' || true; } >&2
+    return "${PIPESTATUS[0]}"
+  fi
+  # Another generator's folder: its output only when the build fails.
+  local log
+  log="$(cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" 2>&1)" || {
+    printf '%s\n' "$log" >&2
+    return 1
+  }
 }
 
 # flamecube_build_web: the site in build-web/site, from Debian's adplug and zlib sources at the

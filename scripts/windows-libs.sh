@@ -100,8 +100,8 @@ recipe_x264() {
   make install >install.log 2>&1
 }
 
-# FFmpeg with what flamecube writes (H.264 through x264 and AAC in MP4, FFV1 and FLAC in Matroska),
-# what its tests read back, and the scaler and resampler; GPL for x264.
+# FFmpeg with what flamecube writes (H.264 through x264 and AAC in MP4, FFV1 and FLAC in Matroska,
+# GIF), what its tests read back, and the scaler and resampler; GPL for x264.
 recipe_ffmpeg() {
   local src="$1" prefix="$2"
   "$src/configure" --target-os=mingw32 --arch=x86_64 --cross-prefix="$triple-" --cc="$cc" --cxx="$cxx" \
@@ -109,8 +109,8 @@ recipe_ffmpeg() {
     --enable-static --disable-shared --enable-gpl --enable-libx264 --disable-autodetect --disable-everything \
     --disable-programs --disable-doc --disable-network --disable-debug --disable-avdevice --disable-avfilter \
     --disable-postproc --enable-swscale --enable-swresample \
-    --enable-encoder=libx264,aac,ffv1,flac --enable-muxer=mp4,matroska \
-    --enable-decoder=h264,aac,ffv1,flac --enable-demuxer=mov,matroska --enable-parser=h264,aac,flac \
+    --enable-encoder=libx264,aac,ffv1,flac,gif --enable-muxer=mp4,matroska,gif \
+    --enable-decoder=h264,aac,ffv1,flac,gif --enable-demuxer=mov,matroska,gif --enable-parser=h264,aac,flac,gif \
     --enable-protocol=file >configure.log 2>&1
   make -j"$jobs" >make.log 2>&1
   make install >install.log 2>&1

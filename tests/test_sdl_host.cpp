@@ -94,9 +94,11 @@ class SdlHostTest : public ::testing::Test {
     host->handle(e);
   }
   uint8_t port() const { return plat::pc().machine.keyboard.port(); }
+  // No hints, and the flat picture whatever the window's size (the CRT tests turn the look on).
   static plat::WindowOptions quiet() {
     plat::WindowOptions options;
     options.hints = false;
+    options.display.crt = plat::crt::Mode::off;
     return options;
   }
 
@@ -141,12 +143,12 @@ TEST_F(SdlHostTest, EveryCodeIsReadOnceAtLeastInOrderAndRepeatsAddNone) {
   repeat.key.repeat = 1;
   host->handle(repeat);
   key(SDL_SCANCODE_ESCAPE, false);
-  key(SDL_SCANCODE_SPACE, true);
-  key(SDL_SCANCODE_SPACE, false);
+  key(SDL_SCANCODE_B, true);
+  key(SDL_SCANCODE_B, false);
   EXPECT_EQ(plat::pc().machine.keyboard.port(), 0) << "looking is not reading";
   std::vector<int> seen(5);
   for (int& code : seen) code = read();
-  EXPECT_EQ(seen, (std::vector<int>{1, 129, 0x39, 0xB9, 0xB9}));
+  EXPECT_EQ(seen, (std::vector<int>{1, 129, 0x30, 0xB0, 0xB0}));
   // While paused the keys wait; the run reads them once it goes on.
   key(SDL_SCANCODE_P, true);
   key(SDL_SCANCODE_ESCAPE, true);
@@ -315,6 +317,73 @@ TEST_F(SdlHostTest, ABurstOfScreenshotsNeverHoldsTheFramesAndEveryShotIsSaved) {
     EXPECT_EQ(line.rfind("flamecube: screenshot saved to " + (dir / "shots").string() + "/flamecube-", 0), 0u) << line;
   }
   for (const std::string& name : names) EXPECT_EQ(png_colour_type(dir / "shots" / name), 3) << name;
+  fs::remove_all(dir);
+}
+
+// From 3 rows a line the look is drawn by itself (auto), its picture 1200 rows tall; C cycles on,
+// off and auto, saying each in the corner, and F12 saves what the window shows.
+TEST_F(SdlHostTest, TheLookShowsFromThreeRowsALineAndCCyclesIt) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "flamecube_crt_shots";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  plat::WindowOptions options = quiet();
+  options.display.crt = plat::crt::Mode::automatic;
+  options.screenshot_dir = dir.string();
+  open(5, options);  // 1600 by 1200
+  paint_test_frame();
+  host->frame_shown();
+  EXPECT_EQ(host->display().crt_rows_shown(), 3);
+  EXPECT_EQ(host->display().picture_rect(), (plat::Rect{0, 0, 1600, 1200}));
+  const auto lines_differ = [&] {
+    std::vector<uint32_t> shown;
+    plat::Size size;
+    EXPECT_TRUE(host->snapshot(shown, size));
+    // A line's middle row against its top row, summed over the picture's middle.
+    long middle = 0;
+    long top = 0;
+    for (int line = 150; line < 250; ++line)
+      for (int x = 400; x < 1200; ++x) {
+        const auto grey = [&](int y) {
+          const uint32_t p = shown[static_cast<std::size_t>(y) * size.w + x];
+          return static_cast<long>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+        };
+        middle += grey(3 * line + 1);
+        top += grey(3 * line);
+      }
+    return middle > top * 11 / 10;
+  };
+  EXPECT_TRUE(lines_differ()) << "no lines to be seen";
+  const auto cycle = [&](plat::crt::Mode want, const std::string& notice) {
+    key(SDL_SCANCODE_C, true);
+    key(SDL_SCANCODE_C, false);
+    EXPECT_EQ(host->display().crt(), want);
+    const std::vector<std::string> status = host->status_now(plat::SdlHost::Clock::now());
+    EXPECT_NE(std::find(status.begin(), status.end(), notice), status.end()) << notice;
+  };
+  cycle(plat::crt::Mode::on, "CRT look on");
+  key(SDL_SCANCODE_F12, true);  // with the look
+  cycle(plat::crt::Mode::off, "CRT look off");
+  host->frame_shown();
+  EXPECT_EQ(host->display().crt_rows_shown(), 0);
+  EXPECT_FALSE(lines_differ());
+  key(SDL_SCANCODE_F12, true);  // the exact picture
+  cycle(plat::crt::Mode::automatic, "CRT look auto (on at this size)");
+  EXPECT_EQ(host->state().crt, plat::crt::Mode::automatic);
+  host->close();
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(dir)) shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 2u);
+  // One with the look in RGB, one the exact picture, indexed.
+  std::vector<int> types = {png_colour_type(shots[0]), png_colour_type(shots[1])};
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<int>{2, 3}));
+  for (const fs::path& shot : shots) {
+    int w = 0;
+    int h = 0;
+    EXPECT_FALSE(read_rgb_png(shot.string(), w, h).empty());
+    EXPECT_EQ(w, 1600);
+    EXPECT_EQ(h, 1200);
+  }
   fs::remove_all(dir);
 }
 

@@ -118,10 +118,23 @@ TEST(Scancodes, ThePlayerKeepsItsOwnKeys) {
       {keysym(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS), PlayerKey::volume_down},
       {keysym(SDL_SCANCODE_R, SDLK_r), PlayerKey::restart},
       {keysym(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), PlayerKey::none},
-      {keysym(SDL_SCANCODE_SPACE, SDLK_SPACE), PlayerKey::none},
+      {keysym(SDL_SCANCODE_SPACE, SDLK_SPACE), PlayerKey::pause},
+      {keysym(SDL_SCANCODE_PERIOD, SDLK_PERIOD), PlayerKey::step_forward},
+      {keysym(SDL_SCANCODE_COMMA, SDLK_COMMA), PlayerKey::step_back},
+      {keysym(SDL_SCANCODE_LEFT, SDLK_LEFT), PlayerKey::seek_back},
+      {keysym(SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LSHIFT), PlayerKey::seek_forward},
+      {keysym(SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL), PlayerKey::none},  // the desktop's workspace switch
+      {keysym(SDL_SCANCODE_HOME, SDLK_HOME), PlayerKey::start},
+      {keysym(SDL_SCANCODE_1, SDLK_1), PlayerKey::picture},
+      {keysym(SDL_SCANCODE_2, SDLK_2), PlayerKey::object},
+      {keysym(SDL_SCANCODE_3, SDLK_3), PlayerKey::credits},
+      {keysym(SDL_SCANCODE_KP_1, SDLK_KP_1), PlayerKey::none},
+      {keysym(SDL_SCANCODE_L, SDLK_l), PlayerKey::loop},
   };
   for (const Case& c : cases)
     EXPECT_EQ(plat::player_key(c.key), c.want) << SDL_GetScancodeName(c.key.scancode) << " mod " << c.key.mod;
+  // Escape is the demo's, but while the keys show it closes them.
+  EXPECT_EQ(plat::player_key(keysym(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), /*help_open=*/true), PlayerKey::close_help);
 }
 
 TEST(WindowLayout, StartSizeIsTheLargestStandardSizeThatFits) {
@@ -284,6 +297,29 @@ TEST(Overlay, StatusLinesShowWhatIsOnAndNothingElse) {
   s.song_step = 128;
   s.paused = true;
   EXPECT_EQ(plat::status_lines(s), (std::vector<std::string>{"credits", "song step 128", "paused"}));
+}
+
+// The timeline: the scenes as segments as long as they last, the place marked, its moment.
+TEST(Overlay, TheTimelineShowsTheScenesAndThePlace) {
+  // 350 frames of the picture scene (10 s), 700 of the object scene (20 s), then a 30 s wait: a
+  // column is 4 s.
+  const plat::Timeline t({35, 350, 700, 30 * 1193182 / 65536});
+  using S = plat::Place::Stage;
+  struct Case {
+    plat::Place place;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{S::picture, 0}, {"[#-=====........]", "0:00.0 / 1:00.0"}},
+      {{S::object, 350}, {"[--==#==........]", "0:20.0 / 1:00.0"}},
+      {{S::wait, 364}, {"[--=====.....#..]", "0:49.9 / 1:00.0"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::timeline_lines(t, c.place), c.want) << plat::place_text(c.place);
+  plat::Status s;
+  s.details = true;
+  s.stage = "object";
+  s.timeline = plat::timeline_lines(t, {S::object, 350});
+  EXPECT_EQ(plat::status_lines(s).back(), "0:20.0 / 1:00.0") << "Tab's lines end with the timeline";
 }
 
 TEST(Overlay, PanelsAreLinesOfTheConsoleFontOnATranslucentGround) {

@@ -60,6 +60,8 @@ TEST(Settings, WhatIsWrittenReadsBackTheSame) {
   s.volume = 30;
   s.muted = true;
   s.scaling = "integer";
+  s.crt = "off";
+  s.crt_mask = "shadow";
   const std::string text = app::format_settings(s);
   app::Settings back;
   std::string error;
@@ -110,6 +112,7 @@ TEST(Settings, ABadLineOfOursIsSkippedAloneAndTheOthersCount) {
       {"# ok\nvolume = 30\nmute = maybe\nmute = yes\n", {"line 3: bad value for mute"}},
       {"volume = 30\nposition = 1,x\nscaling = nearest\nmute = yes\n",
        {"line 2: bad value for position", "line 3: bad value for scaling"}},
+      {"crt = yes\nvolume = 30\ncrt-mask = slot\n", {"line 1: bad value for crt", "line 3: bad value for crt-mask"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -122,6 +125,8 @@ TEST(Settings, ABadLineOfOursIsSkippedAloneAndTheOthersCount) {
     EXPECT_EQ(s.width, 0);
     EXPECT_FALSE(s.has_position);
     EXPECT_EQ(s.scaling, "sharp");
+    EXPECT_EQ(s.crt, "auto");
+    EXPECT_EQ(s.crt_mask, "grille");
   }
   app::Settings s;
   std::string error;
@@ -152,6 +157,7 @@ TEST(Settings, WhatIsSavedIsWhatTheLoaderAccepts) {
     s.volume = c.volume;
     s.muted = true;
     s.scaling = "bogus";
+    s.crt = "maybe";
     const std::string text = app::format_settings(s);
     EXPECT_NE(text.find(c.window), std::string::npos) << text;
     EXPECT_NE(text.find(c.position), std::string::npos) << text;
@@ -163,6 +169,7 @@ TEST(Settings, WhatIsSavedIsWhatTheLoaderAccepts) {
     EXPECT_EQ(back.volume, std::clamp(c.volume, 0, 100));
     EXPECT_TRUE(back.muted);
     EXPECT_EQ(back.scaling, "sharp");
+    EXPECT_EQ(back.crt, "auto");
   }
 }
 

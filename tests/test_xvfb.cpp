@@ -7,8 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@ extern "C" {
 #include "platform/sdl/scaler.h"
 #include "support/child_process.h"
 #include "support/files.h"
+#include "support/media.h"
 #include "support/png_files.h"
 #include "support/xserver.h"
 
@@ -281,8 +284,9 @@ TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
   EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return corner(p, r) > 100; }));
   key("Tab");
   EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return corner(p, r) == 0; }));
-  // Volume and mute, remembered at the end: 100, up to 100 still, down twice, muted.
-  for (const std::string k : {"plus", "minus", "KP_Subtract", "m"}) key(k);
+  // Volume, mute and the CRT look, remembered at the end: 100, up to 100 still, down twice, muted;
+  // the look from auto to on.
+  for (const std::string k : {"plus", "minus", "KP_Subtract", "m", "c"}) key(k);
   key("F12");
   key("q");
   const testing_support::ChildResult r = finish();
@@ -293,6 +297,7 @@ TEST_P(XvfbTest, ThePlayersKeysDoWhatTheHelpSays) {
   ASSERT_TRUE(app::parse_settings(testing_support::read_file(settings().string()), s, error)) << error;
   EXPECT_EQ(s.volume, 80);
   EXPECT_TRUE(s.muted);
+  EXPECT_EQ(s.crt, "on");
   const std::vector<std::string> shots = testing_support::folder_names(pictures().string());
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_NE(r.err.find("screenshot saved to " + (pictures() / shots[0]).string()), std::string::npos) << r.err;
@@ -661,6 +666,75 @@ TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSamePixels) {
   }
 }
 
+// Both ways of drawing show the CRT look alike: the processor's fused rows and the GLSL pass in SDL's
+// OpenGL renderer (llvmpipe here), at 2 rows a line in a 1280 by 960 window, for a paused frame of
+// the picture scene and for the credits. They differ by the last level at most: the processor's way
+// back from light to levels is a polynomial, the GPU's a power.
+TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSameLook) {
+  x_ = std::make_unique<XServer>(1280, 960, false);  // room for 800 rows, 2 a line
+  ASSERT_TRUE(x_->ready()) << x_->error();
+  const std::string renderers[2] = {"cpu", "gpu"};
+  std::vector<uint32_t> shots[2][2];
+  std::vector<uint32_t> held[2];  // the paused frame as it is (a raw screenshot)
+  for (int path = 0; path < 2; ++path) {
+    const std::vector<std::string> look = {"--scale", "4", "--no-hints", "--crt", "on", "--renderer", renderers[path]};
+    for (int attempt = 0; attempt < 3 && (path == 0 ? held[0].empty() : held[1] != held[0]); ++attempt) {
+      fs::remove_all(pictures());
+      fs::create_directories(pictures());
+      ASSERT_TRUE(start(with({"--scene", "picture", "--fps", "1", "--seed", "3", "--screenshot-raw"}, look)));
+      ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 1000; }));
+      key("p");
+      key("F12");
+      int w = 0;
+      int h = 0;
+      held[path].clear();
+      for (const auto until = Clock::now() + 5s; held[path].empty() && Clock::now() < until; XServer::pause_for(50ms)) {
+        const std::vector<std::string> names = testing_support::folder_names(pictures().string());
+        if (names.size() == 1 && names[0].find(".part") == std::string::npos)
+          held[path] = read_png(pictures() / names[0], w, h);
+      }
+      ASSERT_EQ(held[path].size(), 320u * 200u) << "no screenshot of the paused frame";
+      // The paused frame with its panel, which lies on the right bar.
+      ASSERT_TRUE(
+          wait_until_shown(5s, [](const auto& p, const auto& r) { return lit_in(p, r, 0.92, 0.9, 1, 1) > 50; }));
+      shots[path][0] = shown();
+      key("q");
+      EXPECT_EQ(finish().status, 0);
+    }
+    ASSERT_EQ(held[path], held[0]) << "the two ways of drawing never held the same frame";
+    ASSERT_TRUE(start(with(kToTheCredits, look)));
+    ASSERT_TRUE(wait_for_credits());
+    shots[path][1] = shown();
+    key("q");
+    EXPECT_EQ(finish().status, 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(shots[0][i].size(), 1280u * 960u) << "shot " << i;
+    ASSERT_EQ(shots[1][i].size(), shots[0][i].size()) << "shot " << i;
+    // The picture (rows 80 to 880); the corner's panel below it may say where each screenshot went.
+    const auto picture = [](const std::vector<uint32_t>& shot) {
+      return std::vector<uint32_t>(shot.begin(), shot.begin() + 880 * 1280);
+    };
+    const Difference d = difference(picture(shots[0][i]), picture(shots[1][i]));
+    EXPECT_LE(d.largest, 1) << "shot " << i;
+    EXPECT_LT(d.pixels, shots[0][i].size() / 10) << "shot " << i;
+  }
+  // And it is the look: at 2 rows a line each line's gap row is dimmer than its centre row, in the
+  // middle of the picture scene's frame.
+  long centre = 0;
+  long gap = 0;
+  for (int line = 100; line < 300; ++line)
+    for (int x = 200; x < 1000; ++x) {
+      const auto grey = [&](int y) {
+        const uint32_t p = shots[0][0][static_cast<std::size_t>(y + 80) * 1280 + x];
+        return static_cast<long>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+      };
+      centre += grey(2 * line + 1);
+      gap += grey(2 * line);
+    }
+  EXPECT_GT(centre, gap * 11 / 10);
+}
+
 // Without --scale or a remembered size the window starts at the largest standard size whose frame
 // fits the screen: 960 by 720 on a 1280 by 720 screen without a window manager; with openbox's title
 // bar that no longer fits, and a smaller 4:3 size does, frame and all, centred.
@@ -718,6 +792,162 @@ TEST_P(XvfbManagedTest, AnExternalCloseOfTheMinimisedWindowEndsTheRunToo) {
   XServer::pause_for(300ms);
   x_->xdotool({"windowclose", std::to_string(window_)});
   expect_closed_like_the_close_button(finish());
+}
+
+// The headless run's frame log line for each scene and frame, and its audio, for `args`.
+struct WholeRun {
+  std::map<std::string, std::string> lines;  // "object 1000" to its line
+  std::vector<int16_t> samples;
+};
+
+WholeRun whole_run(const std::string& dir, const std::vector<std::string>& args) {
+  testing_support::ChildRequest r;
+  r.cwd = dir;
+  r.args = with({"--headless", "--frame-log", "whole.log", "--wav", "whole.wav"}, args);
+  const testing_support::ChildResult done = testing_support::run_child(r);
+  EXPECT_EQ(done.status, 0) << done.err;
+  WholeRun run;
+  for (const std::string& line : testing_support::read_lines(dir + "/whole.log"))
+    run.lines[line.substr(0, line.find(' ', line.find(' ') + 1))] = line;
+  run.samples = testing_support::read_wav(dir + "/whole.wav");
+  return run;
+}
+
+// A frame log line's frame: "object 1234 ..." is 1234.
+int frame_of(const std::string& line) { return std::stoi(line.substr(line.find(' ') + 1)); }
+
+// Three Right presses in the object scene, then steps: the window shows frame 500 and beyond, every
+// frame it shows (the steps' too) is the whole run's at that scene and frame, and after the last
+// seek the device plays the whole run's sound from that frame's moment, sample for sample.
+TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
+  const std::vector<std::string> run = {"--scene", "object", "--seed", "5"};
+  const WholeRun whole = whole_run(home_, run);
+  const std::string log = home_ + "/window.log";
+  const std::string sound = home_ + "/device.raw";
+  // The device's samples into a file: SDL's disk driver, in real time.
+  ASSERT_TRUE(start(with(run, {"--scale", "1", "--frame-log", log}),
+                    {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound}}));
+  ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 100; }));
+  std::error_code ec;
+  const auto played = [&] { return static_cast<std::size_t>(fs::file_size(sound, ec)) / 4; };
+  const auto play_on = [&](double seconds) {
+    const auto want = played() + static_cast<std::size_t>(seconds * 44100);
+    for (const auto until = Clock::now() + 20s; played() < want && Clock::now() < until;) XServer::pause_for(20ms);
+  };
+  // A second and a half of sound first: the audio rendered ahead has passed the places the seeks
+  // reach (before it has, the device plays silence there until the render arrives).
+  play_on(1.5);
+  for (int i = 0; i < 3; ++i) key("Right");
+  // Two seconds of sound after the presses; two frames forward and one back, paused; on to the
+  // credits, and Escape ends their wait.
+  play_on(2);
+  for (const std::string k : {"period", "period", "comma"}) {  // each shown before the next goes
+    const std::vector<uint32_t> before = shown();
+    key(k);
+    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto&) { return p != before; })) << k;
+  }
+  key("space");
+  key("3");
+  ASSERT_TRUE(wait_for_credits());
+  key("Escape");
+  const testing_support::ChildResult r = finish();
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::vector<std::string> shown = testing_support::read_lines(log);
+  ASSERT_FALSE(shown.empty());
+  int furthest = 0;
+  std::vector<int> landed;  // the frames each forward seek showed first
+  bool stepped_back = false;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string where = shown[i].substr(0, shown[i].find(' ', shown[i].find(' ') + 1));
+    EXPECT_EQ(whole.lines.count(where) > 0 ? whole.lines.at(where) : "none", shown[i]) << "line " << i + 1;
+    const int f = frame_of(shown[i]);
+    furthest = std::max(furthest, f);
+    if (i == 0) continue;
+    if (f > frame_of(shown[i - 1]) + 35) landed.push_back(f);  // a seek, not a step
+    stepped_back = stepped_back || f + 1 == frame_of(shown[i - 1]);
+  }
+  EXPECT_GE(furthest, 500);
+  ASSERT_GE(landed.size(), 1u);
+  EXPECT_TRUE(stepped_back) << "no step back in the window's frames";
+  // The device's samples after the last seek's fade-in: the whole run's from that frame's moment.
+  const std::vector<uint8_t> raw = testing_support::read_bytes(sound);
+  std::vector<int16_t> device(raw.size() / 2);
+  std::memcpy(device.data(), raw.data(), device.size() * 2);
+  const std::size_t from = static_cast<std::size_t>(landed.back()) * 44100 / 35 + 4410;  // 0.1 s in
+  ASSERT_LT((from + 44100) * 2, whole.samples.size());
+  const auto probe = whole.samples.begin() + static_cast<std::ptrdiff_t>(from * 2);
+  const auto at = std::search(device.begin(), device.end(), probe, probe + 2 * 2205);
+  ASSERT_NE(at, device.end()) << "the whole run's sound 0.1 s after frame " << landed.back() << " never played";
+  const std::size_t left = std::min<std::size_t>(44100 * 2, static_cast<std::size_t>(device.end() - at));
+  EXPECT_GE(left, 44100u) << "less than half a second of it";
+  EXPECT_TRUE(std::equal(at, at + static_cast<std::ptrdiff_t>(left), probe)) << "the sound after it differs";
+}
+
+// F1 in the picture scene's first second pauses it under the help; Escape then closes the help
+// and does not reach the demo: the whole scene plays, none of its frames left out (a scripted
+// Escape then ends the object scene early).
+TEST_P(XvfbTest, EscapeClosesTheHelpFirstAndTheSceneGoesOn) {
+  const std::string log = home_ + "/run.framelog";
+  ASSERT_TRUE(start({"--fps", "100", "--seed", "2", "--scale", "1", "--scancode", "object:10:1", "--scancode",
+                     "wait:1:1", "--frame-log", log}));
+  key("F1");
+  // The help's white letters: the picture scene's palette has no pure white.
+  const auto help_shown = [](const std::vector<uint32_t>& p, const ScreenRect&) {
+    return std::count_if(p.begin(), p.end(), [](uint32_t c) { return (c & 0xFFFFFF) == 0xFFFFFF; }) > 300;
+  };
+  EXPECT_TRUE(wait_until_shown(2s, help_shown));
+  key("Escape");
+  EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) { return !help_shown(p, r); }));
+  // Had the help stayed, the run would stay paused: its end shows that Escape closed it.
+  const testing_support::ChildResult r = finish(60s);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> frames = testing_support::read_lines(log);
+  EXPECT_EQ(frames_of(frames, "picture"), 315);
+  EXPECT_EQ(frames_of(frames, "object"), 180) << "the scripted Escape in the object scene ends it";
+}
+
+// The jumps and the loop with real keys: 2, 1 and Home land on their scenes' first frames, 3 on the
+// credits, whose Escape then plays the same run again (L looped it), until L turns the loop off. Every
+// frame shown is the whole run's at its scene and frame.
+TEST_P(XvfbTest, JumpsAndTheLoopShowTheWholeRunsFrames) {
+  const std::vector<std::string> run = {"--seed", "4", "--fps", "70"};
+  const WholeRun whole = whole_run(home_, run);
+  const std::string log = home_ + "/window.log";
+  ASSERT_TRUE(start(with(run, {"--scale", "1", "--frame-log", log})));  // --loop is not for a logged run: L is
+  ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 100; }));
+  key("l");
+  for (const std::string k : {"2", "1", "Home", "3"}) {  // each shown before the next goes
+    const std::vector<uint32_t> before = shown();
+    key(k);
+    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto&) { return p != before; })) << k;
+  }
+  ASSERT_TRUE(wait_for_credits());
+  key("Escape");  // the wait ends, and the loop starts the run again
+  ASSERT_TRUE(wait_until_shown(5s, [](const auto& p, const auto& r) { return lit_in(p, r, 0.25, 0.3, 0.75, 0.7) > 0; }))
+      << "no second run";
+  for (const std::string k : {"l", "3"}) key(k);
+  ASSERT_TRUE(wait_for_credits());
+  key("Escape");
+  const testing_support::ChildResult r = finish();
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<std::string> landed;  // where the frames shown leave the run's order
+  const std::vector<std::string> shown_lines = testing_support::read_lines(log);
+  std::string before = "";
+  for (std::size_t i = 0; i < shown_lines.size(); ++i) {
+    const std::string& line = shown_lines[i];
+    const std::string where = line.substr(0, line.find(' ', line.find(' ') + 1));
+    EXPECT_EQ(whole.lines.count(where) > 0 ? whole.lines.at(where) : "none", line) << "line " << i + 1;
+    // The frame after the one before: the same scene's next, or the object scene's first after the
+    // picture scene's last.
+    const std::string scene = before.substr(0, before.find(' '));
+    const std::string after = scene + " " + std::to_string(before.empty() ? 0 : frame_of(before) + 1);
+    const bool next = where == after || (where == "object 0" && scene == "picture" && whole.lines.count(after) == 0);
+    if (i == 0 || !next) landed.push_back(where);
+    before = line;
+  }
+  EXPECT_EQ(landed, (std::vector<std::string>{"picture 0", "object 0", "picture 0", "picture 0", "picture 0"}));
 }
 
 // ---- How a window run's captures end ----

@@ -1,8 +1,13 @@
-// bench_web: the object-scene frame benchmark's entry in the web benchmarks' module.
+// bench_web: the web benchmarks' module's entries: the object-scene frame benchmark, and the CRT
+// look's frame as the page draws it.
 #include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "../../src/demo/render.h"
 #include "../../src/platform/common/pc.h"
+#include "../../src/platform/crt/crt_scaler.h"
 #include "object_frames.h"
 
 extern "C" {
@@ -22,6 +27,26 @@ EMSCRIPTEN_KEEPALIVE double fc_bench_object_frame(int frame, int iterations) {
     at.restore();
     demo::object_frame(at.angle());
   }
+  return (emscripten_get_now() - start) / iterations;
+}
+
+// Milliseconds per frame of the look at `rows` rows a line over `iterations` whole frames `width`
+// pixels wide (320, or the text screen's 640), the frame and colours as BM_CrtFrame's, drawn as
+// the page's RGBA.
+EMSCRIPTEN_KEEPALIVE double fc_bench_crt_frame(int rows, int width, int iterations) {
+  const int height = width * 5 / 8;
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 ^ i >> 9);
+  std::vector<uint32_t> palette(256);
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | i << 16 | (255 - i) << 8 | (i * 3 & 0xFF);
+  const plat::IndexedFrame frame{pixels.data(), width, height, palette.data()};
+  const plat::Size size = plat::crt::picture_size(rows);
+  std::vector<uint32_t> out(static_cast<std::size_t>(size.w) * size.h);
+  static plat::crt::CrtScaler scaler;
+  const double start = emscripten_get_now();
+  for (int i = 0; i < iterations; ++i)
+    scaler.draw(frame, plat::crt::Mask::grille, size, out.data(), static_cast<std::ptrdiff_t>(size.w) * 4, {},
+                plat::crt::PixelOrder::rgba);
   return (emscripten_get_now() - start) / iterations;
 }
 

@@ -1,6 +1,7 @@
 // compare: the web build against the native one in one run: object-scene frames (the native
-// BM_object_frame against the same frames in wasm under node), the whole headless run, the
-// page's size, and the time from the click to the first frame in headless chromium. Medians.
+// BM_object_frame against the same frames in wasm under node), the CRT look's whole frame
+// (BM_CrtFrame's), the whole headless run, the page's size, and the time from the click to the
+// first frame in headless chromium. Medians.
 //   node bench/web/compare.mjs        (after ./test.sh or tests/web/run.sh built both)
 import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
@@ -16,15 +17,23 @@ const REPEATS = 7;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (v) => v.toFixed(v < 1 ? 4 : 1);
 
-function nativeFrames() {
-  const run = spawnSync(join(ROOT, 'build/bench/flamecube_bench'), ['--benchmark_filter=^BM_object_frame/',
+// The native benchmarks matching `filter`: each median in ms, by the run's name.
+function nativeMedians(filter) {
+  const run = spawnSync(join(ROOT, 'build/bench/flamecube_bench'), [`--benchmark_filter=${filter}`,
     `--benchmark_repetitions=${REPEATS}`, '--benchmark_report_aggregates_only=true', '--benchmark_format=json'],
   { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`flamecube_bench failed: ${run.stderr}`);
   const result = {};
   for (const b of JSON.parse(run.stdout).benchmarks) {
-    if (b.aggregate_name === 'median') result[Number(b.run_name.split('/')[1])] = b.real_time / 1e6;
+    const unit = { ns: 1e6, us: 1e3, ms: 1 }[b.time_unit];
+    if (b.aggregate_name === 'median') result[b.run_name] = b.real_time / unit;
   }
+  return result;
+}
+
+function nativeFrames() {
+  const result = {};
+  for (const [name, t] of Object.entries(nativeMedians('^BM_object_frame/'))) result[Number(name.split('/')[1])] = t;
   return result;
 }
 
@@ -39,6 +48,20 @@ async function wasmFrames() {
     result[f] = median(Array.from({ length: REPEATS }, () => bench._fc_bench_object_frame(f, 200)));
   }
   return result;
+}
+
+// The look's whole 320 by 200 frame at 2 and 3 rows a line (1067 by 800, 1600 by 1200), wasm as the
+// page draws it (RGBA, no SIMD).
+async function lookFrames() {
+  const native = nativeMedians('^BM_CrtFrame/rows:[23]/frame:320/mask:0/kernel:0$');
+  const require = createRequire(import.meta.url);
+  const dir = join(ROOT, 'build-web/bench');
+  const bench = await require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
+  return [2, 3].map((rows) => {
+    bench._fc_bench_crt_frame(rows, 320, 10); // warm-up
+    const wasm = median(Array.from({ length: REPEATS }, () => bench._fc_bench_crt_frame(rows, 320, 20)));
+    return [rows, native[`BM_CrtFrame/rows:${rows}/frame:320/mask:0/kernel:0`], wasm];
+  });
 }
 
 function nativeRun(args) {
@@ -103,6 +126,10 @@ for (const f of FRAMES) {
 }
 // The figure: the median over the frames of their ratios.
 console.log(`  median ratio per object frame: ${median(FRAMES.map((f) => wasm[f] / native[f])).toFixed(2)}`);
+console.log('the CRT look, a whole frame (ms, median)');
+for (const [rows, n, w] of await lookFrames()) {
+  console.log(`  ${`${rows} rows a line`.padEnd(34)} ${ms(n).padStart(7)}  ${ms(w).padStart(7)}   ${(w / n).toFixed(2)}`);
+}
 const module = await loadModule();
 await withTempDir((dir) => {
   const rows = [

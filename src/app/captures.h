@@ -7,7 +7,10 @@
 #include "../platform/audio/engine.h"
 #include "../platform/common/pc.h"
 #include "chip_captures.h"
+#include "clip.h"
+#include "gif_capture.h"
 #include "png_frames.h"
+#include "relay_host.h"
 #include "setup/options.h"
 #include "video_capture.h"
 
@@ -17,7 +20,8 @@ namespace app {
 // set up; the program; the music's release tail; close().
 class Captures {
  public:
-  explicit Captures(plat::Pc& pc) : pc_(pc) {}
+  // The captures hold `clip`'s span of the run.
+  Captures(plat::Pc& pc, const Clip& clip) : pc_(pc), clip_(clip), chips_(clip) {}
   Captures(const Captures&) = delete;
   Captures& operator=(const Captures&) = delete;
 
@@ -37,9 +41,12 @@ class Captures {
 
  private:
   plat::Pc& pc_;
+  const Clip& clip_;
   std::unique_ptr<PngFrames> png_;
   ChipCaptures chips_;
   std::unique_ptr<VideoCapture> video_;
+  std::unique_ptr<GifCapture> gif_;
+  std::unique_ptr<RelayHost> relay_;  // a window run's, polling the GIF's text screens
 };
 
 }  // namespace app

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "../platform/audio/opl2_state.h"
 #include "../platform/capture/chipcapture.h"
 #include "../platform/machine/oplbus.h"
+#include "clip.h"
 #include "listener_link.h"
 #include "setup/options.h"
 
@@ -14,7 +16,9 @@ namespace app {
 
 class ChipCaptures {
  public:
-  ChipCaptures() = default;
+  // The files hold `clip`'s span of the run: with --from, the chip's whole state at its start
+  // (at time 0), then the span's writes timed from there.
+  explicit ChipCaptures(const Clip& clip) : clip_(clip) {}
   ~ChipCaptures();
   ChipCaptures(const ChipCaptures&) = delete;
   ChipCaptures& operator=(const ChipCaptures&) = delete;
@@ -30,6 +34,11 @@ class ChipCaptures {
 
  private:
   void on_write(const plat::OplWrite& w);
+  void begin();
+
+  const Clip& clip_;
+  plat::opl2::RegisterState state_{true};
+  bool started_ = false;
 
   std::vector<std::unique_ptr<plat::ChipCapture>> files_;
   std::vector<std::string> paths_;

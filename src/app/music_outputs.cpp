@@ -72,19 +72,47 @@ bool MusicOutputs::open(const Options& o, bool live, std::string& error) {
   if (live || wav_open_) {
     engine_ = make_chip_audio(o, machine_);
     engine_->set_muted(o.mute);
-    if (wav_open_) engine_->set_sink([this](const int16_t* f, std::size_t n) { wav_.append(f, n); });
+    if (wav_open_) {
+      engine_->set_sink([this](const int16_t* f, std::size_t n) {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        clip_.span_of(wav_at_, n, plat::AudioEngine::kRate, first, count);
+        wav_at_ += n;
+        if (count > 0) wav_.append(f + first * plat::AudioEngine::kChannels, count);
+      });
+    }
   }
   if (opl_log_.handle() != nullptr) {
     log_link_ = ListenerLink<plat::AtomicFile>::to(&opl_log_);
-    // Ticks since installation: 0 for the set-up, frozen at removal for the release.
-    machine_.opl.add_listener([link = log_link_](const plat::OplWrite& w) {
-      link->call([&](plat::AtomicFile& file) {
-        const std::string line = opl_log_line(w);
-        file.write(line.data(), line.size());
-      });
+    log_state_ = plat::opl2::RegisterState(o.waveforms);
+    machine_.opl.add_listener([this, link = log_link_](const plat::OplWrite& w) {
+      link->call([&](plat::AtomicFile& file) { log_write(file, w); });
     });
   }
   return true;
+}
+
+namespace {
+
+void log_line(plat::AtomicFile& file, const plat::OplWrite& w) {
+  const std::string line = opl_log_line(w);
+  file.write(line.data(), line.size());
+}
+
+}  // namespace
+
+// A clip's log begins with the chip's whole state when the span began, then the span's writes.
+void MusicOutputs::begin_log(plat::AtomicFile& file) {
+  log_started_ = true;
+  if (!clip_.starts_later()) return;
+  for (const plat::opl2::RegisterWrite& r : log_state_.writes())
+    log_line(file, {clip_.start_tick(), clip_.start_since_install(), r.reg, r.val});
+}
+
+void MusicOutputs::log_write(plat::AtomicFile& file, const plat::OplWrite& w) {
+  if (clip_.recording() && !log_started_) begin_log(file);
+  log_state_.write(w.reg, w.val);
+  if (clip_.recording()) log_line(file, w);
 }
 
 void MusicOutputs::drive_headless() {
@@ -126,6 +154,15 @@ void MusicOutputs::finish_tail(const std::function<void()>& idle) {
   engine_->finish();
 }
 
+void MusicOutputs::finish_now() {
+  if (engine_ == nullptr) return;
+  if (!pushing_) {
+    if (clock_ != nullptr) return;  // no audio device and nothing recording: no tail is rendered
+    engine_->release_device();
+  }
+  engine_->finish();
+}
+
 int MusicOutputs::close(int status, bool complete) {
   clock_.reset();
   if (log_link_ != nullptr) log_link_->detach();  // the bus keeps the listener; it writes nothing from here on
@@ -136,6 +173,7 @@ int MusicOutputs::close(int status, bool complete) {
     wav_open_ = false;
     return status;
   }
+  if (opl_log_.handle() != nullptr && !log_started_ && (clip_.recording() || clip_.over())) begin_log(opl_log_);
   if (opl_log_.handle() != nullptr && !opl_log_.commit()) {
     plat::say(plat::cannot_write(opl_log_path_, errno));
     if (status == 0) status = 1;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "../platform/audio/engine.h"
+#include "../platform/audio/opl2_state.h"
 #include "../platform/capture/wav.h"
 #include "../platform/io/atomic_file.h"
 #include "../platform/machine/machine.h"
 #include "../platform/threads/timerthread.h"
+#include "clip.h"
 #include "listener_link.h"
 #include "setup/options.h"
 
@@ -28,8 +30,8 @@ int export_song(const Options& o);
 //   callback, drive_without_device(); the program; finish_tail(); stop any audio device; close().
 class MusicOutputs {
  public:
-  // The chip hears `machine`'s bus and runs on its timer.
-  explicit MusicOutputs(plat::Machine& machine) : machine_(machine) {}
+  // The chip hears `machine`'s bus and runs on its timer; the files hold `clip`'s span of the run.
+  MusicOutputs(plat::Machine& machine, const Clip& clip) : machine_(machine), clip_(clip) {}
   MusicOutputs(const MusicOutputs&) = delete;
   MusicOutputs& operator=(const MusicOutputs&) = delete;
   ~MusicOutputs();
@@ -47,13 +49,23 @@ class MusicOutputs {
   // After stopsong: the release tail, rendered here for the files. With a device, first a short
   // faded ring-out (about 300 ms) during which `idle` keeps the window answering.
   void finish_tail(const std::function<void()>& idle = {});
+  // The same at once, the device (held already) hearing none of it: a window's move ends the
+  // recordings there.
+  void finish_now();
   // Stops the timer thread, destroys the engine (any audio device must be closed by now) and
   // completes the files; returns `status`, or 1 if a file failed. Not `complete` (the run was
   // stopped): the files are removed instead and nothing appears under the requested names.
   int close(int status, bool complete = true);
 
  private:
+  void begin_log(plat::AtomicFile& file);
+  void log_write(plat::AtomicFile& file, const plat::OplWrite& w);
+
   plat::Machine& machine_;
+  const Clip& clip_;
+  uint64_t wav_at_ = 0;  // sample frames of the run's audio the WAV's sink has seen
+  plat::opl2::RegisterState log_state_{true};
+  bool log_started_ = false;  // the log's span has begun (with a clip: its state written)
   // What the log's bus listener holds: the file while it is open.
   std::shared_ptr<ListenerLink<plat::AtomicFile>> log_link_;
   std::string opl_log_path_;

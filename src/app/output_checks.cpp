@@ -71,9 +71,10 @@ bool make_png_folder(const std::string& dir, std::string& error) {
 
 std::vector<NamedOutput> named_outputs(const Options& o) {
   const NamedOutput all[] = {
-      {"--frame-log", o.frame_log, ""}, {"--export-song", o.export_song, ""}, {"--opl-log", o.opl_log, ""},
-      {"--wav", o.wav, ".wav"},         {"--video", o.video, ".mp4|.mkv"},    {"--dro", o.dro, ".dro"},
-      {"--vgm", o.vgm, ".vgm"},
+      {"--frame-log", o.frame_log, ""},  {"--export-song", o.export_song, ""},
+      {"--opl-log", o.opl_log, ""},      {"--wav", o.wav, ".wav"},
+      {"--video", o.video, ".mp4|.mkv"}, {"--dro", o.dro, ".dro"},
+      {"--vgm", o.vgm, ".vgm"},          {"--gif", o.gif, ".gif"},
   };
   std::vector<NamedOutput> asked;
   for (NamedOutput out : all) {

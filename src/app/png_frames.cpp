@@ -21,12 +21,21 @@ void PngFrames::detach() {
 }
 
 void PngFrames::write(const plat::Video& video, const plat::RunState& run) {
-  if (!error_.empty()) return;
+  if (!error_.empty() || !clip_.recording()) return;
   char name[64];
   std::snprintf(name, sizeof name, "%s-%04u.png", run.stage().empty() ? "frame" : run.stage().c_str(), run.frame());
   // The names are the program's: a link planted under one is never written through.
   const std::string path = (std::filesystem::path(dir_) / name).string();
-  if (!plat::write_indexed_png(path, video, scale_, error_, plat::Naming::made_up)) plat::say(error_);
+  bool ok = false;
+  if (look_) {
+    const plat::crt::ScreenFrame frame = plat::crt::graphics_frame(video);
+    const std::vector<uint8_t>& rgb = crt_.draw(frame.view(), mask_, plat::crt::kCaptureSize);
+    ok = plat::write_rgb_png(path, rgb.data(), plat::crt::kCaptureSize.w, plat::crt::kCaptureSize.h, error_,
+                             plat::PixelShape::square, plat::Naming::made_up);
+  } else {
+    ok = plat::write_indexed_png(path, video, scale_, error_, plat::Naming::made_up);
+  }
+  if (!ok) plat::say(error_);
 }
 
 }  // namespace app

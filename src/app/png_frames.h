@@ -5,15 +5,24 @@
 #include <string>
 
 #include "../platform/common/hooks.h"
+#include "../platform/crt/crt_image.h"
+#include "clip.h"
 #include "listener_link.h"
 
 namespace app {
 
 // Files "<stage>-<frame>.png" ("frame-..." before the first stage) in the folder, each pixel
-// repeated `scale` times. After the first failure nothing more is written.
+// repeated `scale` times; or, with the CRT look, 1600 by 1200 RGB pictures with it. After the first
+// failure nothing more is written.
 class PngFrames {
  public:
-  PngFrames(std::string dir, int scale) : dir_(std::move(dir)), scale_(scale) {}
+  // The frames of `clip`'s span, each under the name it has in the whole run.
+  PngFrames(std::string dir, int scale, const Clip& clip) : dir_(std::move(dir)), scale_(scale), clip_(clip) {}
+  // With the look drawn in its `mask` instead.
+  void set_look(plat::crt::Mask mask) {
+    look_ = true;
+    mask_ = mask;
+  }
   ~PngFrames() { detach(); }
   PngFrames(const PngFrames&) = delete;
   PngFrames& operator=(const PngFrames&) = delete;
@@ -29,6 +38,10 @@ class PngFrames {
 
   std::string dir_;
   int scale_;
+  const Clip& clip_;
+  bool look_ = false;
+  plat::crt::Mask mask_ = plat::crt::Mask::grille;
+  plat::crt::CrtImage crt_;
   std::string error_;
   std::shared_ptr<ListenerLink<PngFrames>> link_;
 };

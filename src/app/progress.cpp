@@ -13,8 +13,6 @@ namespace app {
 
 namespace {
 
-constexpr uint64_t kTicksPerStep = demo::kTicksPerStep;
-constexpr uint64_t kStepsPerHalf = demo::kStepsPerHalf;  // the wait ends after the first step of either half
 constexpr int kBarWidth = 30;
 constexpr auto kRedraw = std::chrono::milliseconds(250);
 
@@ -26,13 +24,6 @@ std::string clock_text(double seconds) {
 }
 
 }  // namespace
-
-uint64_t wait_end_tick(uint64_t installed, uint64_t wait_start) {
-  const uint64_t steps = wait_start > installed ? (wait_start - installed) / kTicksPerStep : 0;
-  if (steps % kStepsPerHalf == 1) return std::max(wait_start, installed);
-  const uint64_t next = steps + (kStepsPerHalf + 1 - steps % kStepsPerHalf) % kStepsPerHalf;
-  return installed + kTicksPerStep * next;
-}
 
 double estimate_run_seconds(const plat::Timer& timer, const plat::RunState& run, const Options& o, int fps,
                             double now) {

@@ -11,6 +11,7 @@
 #include "../platform/common/run_state.h"
 #include "../platform/machine/timer.h"
 #include "setup/options.h"
+#include "setup/whole_run.h"
 
 namespace app {
 
@@ -18,10 +19,6 @@ namespace app {
 // happened by `now`: the scenes' frame counts without Escape, then the final wait's end, which
 // follows from the song position once the music plays, then the tail.
 double estimate_run_seconds(const plat::Timer& timer, const plat::RunState& run, const Options& o, int fps, double now);
-
-// The first tick at or after `wait_start` at which the song position reads the start of either
-// half of the song, for a player installed at tick `installed`.
-uint64_t wait_end_tick(uint64_t installed, uint64_t wait_start);
 
 class ProgressBar {
  public:

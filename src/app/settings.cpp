@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "../platform/crt/look.h"
 #include "../platform/io/atomic_file.h"
 #include "../platform/io/files.h"
 #include "../platform/io/output_target.h"
@@ -70,6 +71,18 @@ const std::map<std::string, Reader>& readers() {
        [](Settings& s, const std::string& v) {
          s.scaling = v;
          return v == "sharp" || v == "integer" || v == "smooth";
+       }},
+      {"crt",
+       [](Settings& s, const std::string& v) {
+         plat::crt::Mode mode{};
+         s.crt = v;
+         return plat::crt::mode_from_name(v, mode);
+       }},
+      {"crt-mask",
+       [](Settings& s, const std::string& v) {
+         plat::crt::Mask mask{};
+         s.crt_mask = v;
+         return plat::crt::mask_from_name(v, mask);
        }},
   };
   return keys;
@@ -134,6 +147,8 @@ std::string format_settings(const Settings& settings) {
   s.volume = std::clamp(s.volume, 0, 100);
   Settings unused;
   if (!readers().at("scaling")(unused, s.scaling)) s.scaling = Settings{}.scaling;
+  if (!readers().at("crt")(unused, s.crt)) s.crt = Settings{}.crt;
+  if (!readers().at("crt-mask")(unused, s.crt_mask)) s.crt_mask = Settings{}.crt_mask;
   std::string text = "# flamecube: what the window remembers; written when one of these changes.\n";
   text += "# Options on the command line win over them; --no-config ignores this file.\n";
   if (settings.width > 0 && settings.height > 0)
@@ -143,6 +158,8 @@ std::string format_settings(const Settings& settings) {
   text += "volume = " + std::to_string(s.volume) + "\n";
   text += std::string("mute = ") + (s.muted ? "yes" : "no") + "\n";
   text += "scaling = " + s.scaling + "\n";
+  text += "crt = " + s.crt + "\n";
+  text += "crt-mask = " + s.crt_mask + "\n";
   return text;
 }
 

@@ -16,6 +16,8 @@ struct Settings {
   int volume = 100;  // 0 to 100
   bool muted = false;
   std::string scaling = "sharp";
+  std::string crt = "auto";         // the CRT look: auto, on, off
+  std::string crt_mask = "grille";  // its mask: grille, shadow
   bool operator==(const Settings&) const = default;
 };
 

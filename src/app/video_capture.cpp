@@ -50,6 +50,13 @@ plat::VideoExport::Settings video_settings(const Options& o) {
   return s;
 }
 
+// The look's video sizes: a whole number of rows for each of the 400 lines, and 4:3 within 2 %.
+bool crt_video_size(int width, int height) {
+  if (height % plat::crt::kLines != 0) return false;
+  const double shape = static_cast<double>(width) * 3 / (4.0 * height);
+  return shape > 0.98 && shape < 1.02;
+}
+
 }  // namespace
 
 VideoCapture::~VideoCapture() {
@@ -65,6 +72,17 @@ bool VideoCapture::open(const Options& o, std::string& error) {
         "--video-size and --video-chroma are for MP4 video; " + plat::output_name(o.video) + " is always 640x400 RGB";
     return false;
   }
+  if (crt_captures(o) && archival_video(o)) {
+    error = "--crt on is for MP4 video; " + plat::output_name(o.video) + " keeps the exact pixels";
+    return false;
+  }
+  if (crt_captures(o) && !crt_video_size(o.video_width, o.video_height)) {
+    error =
+        "--crt on needs a 4:3 video size whose height is a whole multiple of 400 (1600x1200, 3200x2400, ...), "
+        "so that every line gets whole rows; not " +
+        std::to_string(o.video_width) + "x" + std::to_string(o.video_height);
+    return false;
+  }
   plat::VideoExport::Settings settings = video_settings(o);
   settings.fps = fps_;
   settings.sample_rate = plat::AudioEngine::kRate;
@@ -76,6 +94,7 @@ bool VideoCapture::open(const Options& o, std::string& error) {
   }
   progress_ = std::make_unique<ProgressBar>(plat::output_name(o.video), fps_, plat::capable_terminal(STDERR_FILENO));
   export_->set_progress([bar = progress_.get()](int64_t frames, double seconds) { bar->update(frames, seconds); });
+  if (crt_captures(o)) export_->set_look(capture_mask(o));
   return true;
 }
 
@@ -117,27 +136,34 @@ double VideoCapture::now() const {
 }
 
 void VideoCapture::update_total(double seconds) {
-  progress_->set_total(
-      static_cast<int64_t>(std::ceil(estimate_run_seconds(machine_->timer, *run_, options_, fps_, seconds) * fps_)));
+  const double end =
+      clip_.ends_early() ? clip_.end_seconds() : estimate_run_seconds(machine_->timer, *run_, options_, fps_, seconds);
+  progress_->set_total(static_cast<int64_t>(std::ceil((end - clip_.start_seconds()) * fps_)));
 }
 
 void VideoCapture::on_frame(const plat::Video& video) {
   const double seconds = headless_ ? static_cast<double>(presented_) / fps_ : now();
-  export_->screen(plat::ScreenImage::graphics_of(video, seconds));
+  ++presented_;
+  if (!clip_.recording()) return;
+  export_->screen(plat::ScreenImage::graphics_of(video, clip_.clip_seconds(seconds)));
   text_.graphics_shown();
   update_total(seconds);
-  ++presented_;
 }
 
 void VideoCapture::on_audio(const int16_t* samples, std::size_t count) {
   // Headless, the ticks run on the main flow, so the screen can be read here.
   if (headless_) poll();
-  export_->audio(samples, count);
+  std::size_t first = 0;
+  std::size_t n = 0;
+  clip_.span_of(audio_at_, count, plat::AudioEngine::kRate, first, n);
+  audio_at_ += count;
+  if (n > 0) export_->audio(samples + first * plat::AudioEngine::kChannels, n);
 }
 
 void VideoCapture::poll() {
   const double seconds = now();
-  if (auto image = text_.next(machine_->video, machine_->text, seconds)) export_->screen(*image);
+  if (!clip_.recording()) return;
+  if (auto image = text_.next(machine_->video, machine_->text, clip_.clip_seconds(seconds))) export_->screen(*image);
   update_total(seconds);
 }
 

@@ -10,6 +10,7 @@
 #include "../platform/capture/videoexport.h"
 #include "../platform/common/hooks.h"
 #include "../platform/common/screen_shape.h"
+#include "clip.h"
 #include "listener_link.h"
 #include "progress.h"
 #include "relay_host.h"
@@ -22,7 +23,8 @@ namespace app {
 // release tail; close(). Every call but the audio comes from the main flow.
 class VideoCapture {
  public:
-  VideoCapture() = default;
+  // The video holds `clip`'s span of the run, its timeline starting where the span does.
+  explicit VideoCapture(const Clip& clip) : clip_(clip) {}
   ~VideoCapture();
   VideoCapture(const VideoCapture&) = delete;
   VideoCapture& operator=(const VideoCapture&) = delete;
@@ -49,6 +51,8 @@ class VideoCapture {
   double now() const;
   void update_total(double seconds);
 
+  const Clip& clip_;
+  uint64_t audio_at_ = 0;  // sample frames of the run's audio seen so far
   Options options_;
   int fps_ = plat::kStandardFps;
   bool headless_ = true;

@@ -23,6 +23,7 @@ struct Window::Impl {
   Settings remembered;
   plat::WindowState opened;  // what the window started with
   std::string scaling;
+  std::string crt_mask;
   void remember();
 };
 
@@ -42,7 +43,10 @@ plat::WindowOptions window_options(const Options& o, const Settings& s) {
   w.display.icon = app::artwork_icon(kIconSize);
   plat::scaling_from_name(o.scaling.empty() ? s.scaling : o.scaling, w.display.scaling);
   plat::drawing_from_name(o.renderer, w.display.drawing);
+  plat::crt::mode_from_name(o.crt.empty() ? s.crt : o.crt, w.display.crt);
+  plat::crt::mask_from_name(o.crt_mask.empty() ? s.crt_mask : o.crt_mask, w.display.mask);
   w.hints = o.hints;
+  w.loop = o.loop;
   w.pause_on_focus_loss = o.pause_on_focus_loss;
   w.volume = s.volume;
   w.muted = o.mute || s.muted;
@@ -72,6 +76,7 @@ std::unique_ptr<Window> Window::open(const Options& o, plat::Pc& pc, PresentObse
   host->on_present = std::move(on_present);
   impl->opened = host->state();
   impl->scaling = plat::scaling_name(options.display.scaling);
+  impl->crt_mask = plat::crt::mask_name(options.display.mask);
   impl->host = std::move(host);
   return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
@@ -98,6 +103,10 @@ void Window::Impl::remember() {
   if (now.volume != opened.volume) s.volume = now.volume;
   if (now.muted != opened.muted) s.muted = now.muted;
   s.scaling = scaling;
+  // The look is remembered when C changed it (a one-off --crt is not); its mask, having no key, as
+  // the command line asked for it.
+  if (now.crt != opened.crt) s.crt = plat::crt::mode_name(now.crt);
+  s.crt_mask = crt_mask;
   if (s == remembered) return;
   std::string error;
   if (!save_settings(settings_path, s, error)) plat::say(error);
@@ -118,6 +127,13 @@ void Window::close() {
   impl_->host.reset();
 }
 
+bool Window::sound() const { return impl_->host != nullptr && impl_->host->sound(); }
+void Window::hold_sound() { impl_->host->hold_sound(); }
+void Window::play_sound(plat::SoundSource& source) { impl_->host->play_sound(source); }
+void Window::set_timeline(const plat::Timeline& timeline) { impl_->host->set_timeline(timeline); }
+void Window::arrived() { impl_->host->arrived(); }
+bool Window::looping() const { return impl_->host != nullptr && impl_->host->looping(); }
+
 #else
 
 struct Window::Impl {};
@@ -126,6 +142,12 @@ std::unique_ptr<Window> Window::open(const Options&, plat::Pc&, PresentObserver)
 plat::Host* Window::host() { return nullptr; }
 void Window::start_music(MusicOutputs& music) { music.drive_without_device("built without SDL"); }
 void Window::close() {}
+bool Window::sound() const { return false; }
+void Window::hold_sound() {}
+void Window::play_sound(plat::SoundSource&) {}
+void Window::set_timeline(const plat::Timeline&) {}
+void Window::arrived() {}
+bool Window::looping() const { return false; }
 
 #endif
 

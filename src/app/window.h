@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "../platform/audio/sound_source.h"
 #include "../platform/common/pc.h"
+#include "../platform/common/timeline.h"
 #include "music_outputs.h"
 #include "setup/options.h"
 
@@ -33,6 +35,16 @@ class Window {
   void start_music(MusicOutputs& music);
   // Stops the audio callback and closes the window, after remembering its settings.
   void close();
+
+  // Its part in the moves through the run (viewer.h): whether the music reaches a device; the
+  // device taking nothing more from its source, then playing another; the timeline the keys move
+  // in; the place moved to about to be shown; L's loop.
+  bool sound() const;
+  void hold_sound();
+  void play_sound(plat::SoundSource& source);
+  void set_timeline(const plat::Timeline& timeline);
+  void arrived();
+  bool looping() const;
 
  private:
   struct Impl;

@@ -1,10 +1,12 @@
 // browser: the site in headless chromium and firefox-esr: the module's headless run against the
 // native player's; played runs (start, Escape in each stage, the player's keys and panels, pause on
 // a hidden tab, R, the silent start where the audio never starts); the page as one file from
-// file://; the page's controls and focus; its share card; its answer to a bad address.
+// file://; the page's controls and focus; the CRT look against the native player's; its share
+// card; its answer to a bad address.
 //   FLAMECUBE_WEB_SCREENSHOTS=DIR  also saves each stage as DIR/web-<stage>.png (docs/ for the README);
 //                                  the object scene is then shot later in its run, where it burns.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -12,7 +14,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { BROWSERS, fileUrl, launch, openPage, waitFor } from './browsers.mjs';
 import {
-  FRAME_LOG_REFERENCE, SINGLE_PAGE, SITE, TEST_SITE, animationFrames, ended, hold, loaded, nativeRun, referenceArgs, report,
+  FRAME_LOG_REFERENCE, NATIVE, SINGLE_PAGE, SITE, TEST_SITE, animationFrames, ended, hold, loaded, nativeRun, referenceArgs, report,
   serveSite, sha256, shown, stageIs, textOf, waitShown, withTempDir,
 } from './support.mjs';
 
@@ -124,7 +126,8 @@ for (const name of BROWSERS) {
       await waitShown(page, '#help');
       const help = await textOf(page, '#help');
       assert.match(help, /Escape +shorten the demo/);
-      assert.match(help, /R +restart from the beginning/);
+      assert.match(help, /R +restart: a new run/);
+      assert.match(help, /C +the CRT look/);
       assert.doesNotMatch(help, /screenshot/);
       await page.keyboard.press('F1');
       await waitShown(page, '#help', false);
@@ -406,7 +409,7 @@ describe('chromium only', { skip: !BROWSERS.includes('chromium') }, () => {
       // Echoed values are cut short, and nothing in them can reorder or hide the rest of the line.
       [`?scene=${long}`, [new RegExp(`scene: "${'x'.repeat(60)}…" \\(expected`)]],
       ['?core=%E2%80%AEekun%E2%81%A6%0A', [/bad value for core: "ekun" \(expected nuked, woody, mame or ken\)$/]],
-      ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: fps, seed, scene, core, mute\); seed is given more than once$/]],
+      ['?sede=1&seed=2&seed=3', [/^unknown address key "sede" \(known: fps, seed, scene, core, mute, crt, crt-mask\); seed is given more than once$/]],
       ['?a=1&b=2&c=3&d=4&e=5&f=6', [/unknown address key "d" .*; and 2 more$/]],
     ];
     for (const [query, expected] of cases) {
@@ -420,6 +423,94 @@ describe('chromium only', { skip: !BROWSERS.includes('chromium') }, () => {
       assert.equal(await shown(page, '#play'), false);
       await page.close();
     }
+  });
+
+  test('the CRT look: drawn at the screen\'s pixels as the native player draws it; C cycles it, the page keeps it', async (t) => {
+    // 1600 by 1200 screen pixels: 3 rows a line, where auto shows the look.
+    const viewport = { width: 800, height: 600, deviceScaleFactor: 2 };
+    const page = await openPage(browser, `${base}?seed=1234&scene=picture&mute`, { viewport });
+    await loaded(page);
+    await page.click('#play');
+    await stageIs(page, 'picture', 10);
+    await page.keyboard.press('p');
+    await waitFor(page, () => window.flamecube.paused());
+    // Two of the page's paints later the canvas holds the frame it was last given.
+    const painted = () => animationFrames(page, 2).then(() => page.evaluate(() => window.flamecube.report.shown));
+    const canvas = () => page.evaluate(() => {
+      const c = document.getElementById('screen');
+      return [c.clientWidth, c.clientHeight, c.width, c.height];
+    });
+    const shownNow = await painted();
+    assert.deepEqual({ ...shownNow, frame: 0 }, { stage: 'picture', frame: 0, width: 1600, height: 1200, shownHeight: 1200 });
+    assert.deepEqual(await canvas(), [800, 600, 1600, 1200], 'one canvas pixel a screen pixel');
+    await withTempDir(async (dir) => {
+      // The same frame from the native player's capture with the look, 3 rows a line too.
+      const f = shownNow.frame;
+      execFileSync(NATIVE, ['--headless', '--seed', '1234', '--scene', 'picture', '--png-dir', dir, '--crt', 'on',
+        '--scancode', `picture:${f + 1}:1`, '--scancode', `picture:${f + 2}:129`, '--scancode', 'wait:1:1'],
+      { stdio: ['ignore', 'ignore', 'inherit'] });
+      const png = readFileSync(join(dir, `picture-${String(f).padStart(4, '0')}.png`));
+      // The canvas's own pixels against the PNG's: the largest difference of a component, the mean one.
+      const d = await page.evaluate(async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const work = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+        work.drawImage(bitmap, 0, 0);
+        const want = work.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        const c = document.getElementById('screen');
+        const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        if (got.length !== want.length) return { size: [c.width, c.height, bitmap.width, bitmap.height] };
+        let most = 0;
+        let sum = 0;
+        for (let i = 0; i < got.length; i += 4) {
+          for (let k = 0; k < 3; k += 1) {
+            const e = Math.abs(got[i + k] - want[i + k]);
+            most = Math.max(most, e);
+            sum += e;
+          }
+        }
+        return { most, mean: sum / ((got.length / 4) * 3) };
+      }, png.toString('base64'));
+      t.diagnostic(`picture frame ${f}: the page's look against the native one: at most ${d.most}, mean ${d.mean?.toFixed(4)}`);
+      // The page's levels come from a table of light (the module has no vector unit for the square
+      // roots): a level near a half rounds the other way now and then, by one.
+      assert.ok(d.most <= 2 && d.mean < 0.15, `the page's look differs from the native one: ${JSON.stringify(d)}`);
+    });
+
+    // A larger box, 4 rows a line: the same 3 rows a line's picture, shown at 1600 rows (even paused).
+    await page.setViewport({ width: 1200, height: 900, deviceScaleFactor: 2 });
+    await waitFor(page, () => window.flamecube.report.shown.shownHeight === 1600);
+    assert.deepEqual(await canvas(), [1200, 900, 2400, 1800]);
+    const larger = await painted();
+    assert.deepEqual([larger.width, larger.height], [1600, 1200]);
+    await page.setViewport(viewport);
+
+    // C: on, then off (the flat screen at whole multiples), with the window's notices.
+    const status = (pattern) => waitFor(page, (p) => new RegExp(p).test(document.getElementById('status').textContent),
+      pattern.source);
+    await page.keyboard.press('c');
+    await status(/CRT look on/);
+    assert.equal((await painted()).shownHeight, 1200);
+    await page.keyboard.press('c');
+    await status(/CRT look off/);
+    assert.equal((await painted()).shownHeight, 0);
+    assert.deepEqual(await canvas(), [800, 600, 1600, 1200]);
+    assert.equal(await page.evaluate(() => window.localStorage.getItem('flamecube.crt')), 'off');
+
+    // The next visit keeps off; the address's choice goes before it.
+    for (const [query, shownHeight] of [['', 0], ['&crt=on', 1200]]) {
+      const again = await page.browserContext().newPage();
+      await again.setViewport(viewport);
+      await again.goto(`${base}?seed=1234&scene=picture&mute${query}`);
+      await loaded(again);
+      await again.click('#play');
+      await waitFor(again, () => window.flamecube.report.shown?.stage === 'picture');
+      assert.equal(await again.evaluate(() => window.flamecube.report.shown.shownHeight), shownHeight,
+        query || 'remembered');
+      await again.close();
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
   });
 
   test('the share card: absolute og:url and og:image from the site\'s address, the icon, a picture of 1200 by 630', async () => {

@@ -49,6 +49,8 @@ const std::vector<HelpRow>& examples() {
        "the sound as WAV, and the chip's register writes as DRO and VGM captures"},
       {"--headless --png-dir frames/ --png-scale 4", "every frame as a PNG, four times the size"},
       {"--headless --seed 1 --frame-log f.txt --opl-log o.txt", "deterministic logs of the frames and the chip"},
+      {"--headless --from object:1000 --to object:1034 --gif clip.gif",
+       "a second of the object scene as a looping GIF, every frame exact"},
   };
   return rows;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "../../platform/audio/opl2.h"
+#include "clip_point.h"
 #include "help.h"
 #include "run_setup.h"
 
@@ -159,12 +160,25 @@ std::string filled(std::string help, const OptionRule& rule) {
   return help;
 }
 
+OptionRule clip_point(std::string Options::*field) {
+  return {true,
+          [field](Options& o, const std::string& v) {
+            ClipPoint point;
+            o.*field = v;
+            return parse_clip_point(v, point);
+          },
+          "seconds (75, 1:15.5), picture:N, object:N or wait:TICK"};
+}
+
 // The option table: the parser, --help and the manual page all read it, in this order.
 const std::vector<OptionEntry>& entries() {
   static const std::vector<OptionEntry> rows = [] {
     std::vector<OptionEntry> table = {
         {{"--headless", "", "run", "no window and no audio device; a virtual clock"}, flag(&Options::headless)},
-        {{"--fps", "N", "run", "frames per second (default {default}; 0 unpaced in a window)", "fps"},
+        {{"--fps", "N", "run",
+          "frames per second (default {default}; 0 unpaced in a window): the\nmachine's speed, so the music plays "
+          "faster or slower too",
+          "fps"},
          number(&Options::fps, 0, 1000)},
         {{"--seed", "N", "run", "seed the fire's generator with N ({allowed}) instead of the time", "seed"},
          {true,
@@ -217,12 +231,24 @@ const std::vector<OptionEntry>& entries() {
           "who scales the picture: auto (the processor when OpenGL runs in\nsoftware, else the GPU; the default), "
           "cpu or gpu"},
          choice(&Options::renderer, {"auto", "cpu", "gpu"})},
+        {{"--crt", "auto|on|off", "window",
+          "a VGA monitor's look: its 400 lines, mask and glow; auto (where each\n"
+          "line gets 3 screen rows or more; the default), on or off; C cycles it;\n"
+          "remembered. on: PNG frames and MP4 video get it too (1600x1200)",
+          "crt"},
+         choice(&Options::crt, {"auto", "on", "off"})},
+        {{"--crt-mask", "M", "window",
+          "the look's phosphors: grille (an aperture grille; the default) or\nshadow (a shadow mask); remembered",
+          "crt-mask"},
+         choice(&Options::crt_mask, {"grille", "shadow"})},
         {{"--screenshot-raw", "", "window",
           "F12 saves the 320x200 frame as it is, with its pixel shape\n(default: 4:3 at {video})"},
          flag(&Options::screenshot_raw)},
         {{"--pause-on-focus-loss", "", "window", "pause while the window is not in front"},
          flag(&Options::pause_on_focus_loss)},
         {{"--no-hints", "", "window", "no \"F1 help\" in the window's first seconds"}, off(&Options::hints)},
+        {{"--loop", "", "window", "play the same run again and again (L toggles it); not with a\ncapture"},
+         flag(&Options::loop)},
         {{"--no-config", "", "window",
           "neither read nor write the remembered settings\n($XDG_CONFIG_HOME/flamecube/settings.conf; on "
           "Windows\n%APPDATA%\\flamecube\\settings.conf)"},
@@ -256,6 +282,15 @@ const std::vector<OptionEntry>& entries() {
         {{"--png-scale", "N", "capture", "scale those PNGs N times"}, number(&Options::png_scale, 1, 16)},
         {{"--dro", "FILE", "capture", "the chip's register writes as a DRO 2.0 capture"}, text(&Options::dro)},
         {{"--vgm", "FILE", "capture", "the same as a VGM 1.51 file"}, text(&Options::vgm)},
+        {{"--gif", "FILE.gif", "capture",
+          "the run (or --from to --to) as a looping GIF at 640x400:\nevery frame exact, graphics pixels doubled, the "
+          "credits'\ntext screen; delays in hundredths keep the frame rate"},
+         text(&Options::gif)},
+        {{"--from", "T", "capture",
+          "the captures begin at T: seconds of the run at its frame rate\n(75, 1:15.5), or picture:N, object:N, "
+          "wait:TICK (the credits'\nwait, in ticks as --scancode counts them)"},
+         clip_point(&Options::from)},
+        {{"--to", "T", "capture", "the captures end after T (T included)"}, clip_point(&Options::to)},
         {{"--help", "", "", "the options, the window's keys and the exit statuses"}, flag(&Options::help)},
         {{"--version", "", "", "the version and the libraries in use"}, flag(&Options::version)},
     };
@@ -329,6 +364,12 @@ std::optional<bool> address_flag(const std::string& v) {
 }
 
 }  // namespace
+
+plat::crt::Mask capture_mask(const Options& o) {
+  plat::crt::Mask mask = plat::crt::Mask::grille;
+  plat::crt::mask_from_name(o.crt_mask, mask);
+  return mask;
+}
 
 std::vector<OptionDoc> option_docs() {
   std::vector<OptionDoc> docs;

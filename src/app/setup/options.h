@@ -9,6 +9,7 @@
 #include "../../platform/audio/opl2.h"
 #include "../../platform/common/run_state.h"
 #include "../../platform/common/screen_shape.h"
+#include "../../platform/crt/look.h"
 
 namespace app {
 
@@ -38,10 +39,13 @@ struct Options {
   bool vsync = false;
   std::string scaling;            // sharp, integer, smooth; "" not given (the remembered one, else sharp)
   std::string renderer = "auto";  // auto, cpu, gpu
+  std::string crt;                // auto, on, off; "" not given (the remembered one, else auto)
+  std::string crt_mask;           // grille, shadow; "" not given (the remembered one, else grille)
   bool screenshot_raw = false;
   bool hints = true;
   bool config = true;
   bool pause_on_focus_loss = false;
+  bool loop = false;
   // Capture.
   std::string video;
   bool video_made_up = false;  // the name is the no-display fallback's, not the person's
@@ -53,7 +57,16 @@ struct Options {
   int png_scale = 1;
   std::string dro;
   std::string vgm;
+  std::string gif;
+  std::string from;  // the captures' span: --from and --to as given ("" the run's start, its end)
+  std::string to;
 };
+
+// Whether the captures (PNG frames, the MP4 video) get the CRT look: only when the command line asks
+// for it with --crt on; a remembered or automatic choice never changes a capture.
+inline bool crt_captures(const Options& o) { return o.crt == "on"; }
+// Their mask: as the command line names it, else the look's default (never the remembered one).
+plat::crt::Mask capture_mask(const Options& o);
 
 // Parses argv[1..]; on a bad option or value returns one line naming it, otherwise "".
 std::string parse_options(int argc, const char* const* argv, Options& out);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../../demo/musik2.h"
+#include "../../demo/render.h"
 #include "../../demo/scenes.h"
 #include "../../platform/common/stop.h"
 #include "../../platform/io/read_file.h"
@@ -19,10 +20,13 @@ const std::vector<std::string>& scene_names() {
   return names;
 }
 
+bool plays_picture(const Options& o) { return o.scene == "all" || o.scene == "picture"; }
+bool plays_object(const Options& o) { return o.scene == "all" || o.scene == "object"; }
+
 void configure_demo(const Options& o, const std::vector<uint8_t>& song) {
   demo::reset_state();
-  demo::runopts.picture = o.scene == "all" || o.scene == "picture";
-  demo::runopts.object = o.scene == "all" || o.scene == "object";
+  demo::runopts.picture = plays_picture(o);
+  demo::runopts.object = plays_object(o);
   demo::runopts.seeded = o.seeded;
   demo::runopts.seed = o.seed;
   demo::runopts.song = song.empty() ? nullptr : song.data();
@@ -33,6 +37,11 @@ std::string opl_log_line(const plat::OplWrite& w) {
   char line[32];
   std::snprintf(line, sizeof line, "%" PRIu32 " %02x %02x\n", w.since_install, w.reg, w.val);
   return line;
+}
+
+void end_cut_short(const plat::Timer& timer) {
+  if (timer.installed()) demo::stopsong();
+  demo::end();
 }
 
 int read_song(const Options& o, std::vector<uint8_t>& bytes) {

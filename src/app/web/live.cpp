@@ -1,5 +1,6 @@
 // live: the page's entry: its address read with the option table, one run of the demo whose chip
-// writes go to the audio worklet stamped with their sample frames, the keys, the player's panels.
+// writes go to the audio worklet stamped with their sample frames, the keys, the player's panels,
+// the CRT look.
 #include <emscripten/emscripten.h>
 
 #include <iterator>
@@ -10,11 +11,15 @@
 #include "../../demo/scenes.h"
 #include "../../platform/audio/opl2.h"
 #include "../../platform/common/pc.h"
+#include "../../platform/common/picture.h"
+#include "../../platform/crt/look.h"
 #include "../../platform/player/keys.h"
 #include "../../platform/web/web_host.h"
 #include "../setup/options.h"
 #include "../setup/run_setup.h"
 #include "stamped_writes.h"
+
+extern "C" void flamecube_web_remember(const char* key, const char* value);
 
 namespace {
 
@@ -24,6 +29,9 @@ struct Live {
   std::unique_ptr<plat::WebHost> host;
   app::StampedWrites writes;  // at the audio context's rate, for the worklet's chip
   std::string text;           // the last string handed to the page
+  plat::Size view;            // the picture's box, in the screen's pixels
+  std::string crt;            // the look's mode and mask as the page remembers them, "" none
+  std::string crt_mask;
 };
 
 Live& live() {
@@ -83,18 +91,45 @@ EMSCRIPTEN_KEEPALIVE int fc_chip_core() {
 }
 EMSCRIPTEN_KEEPALIVE int fc_waveforms() { return live().options.waveforms ? 1 : 0; }
 
+// The picture's box on the page in the screen's pixels (CSS pixels times the device's ratio), as it
+// is now and whenever it changes.
+EMSCRIPTEN_KEEPALIVE void fc_view(int width, int height) {
+  Live& l = live();
+  l.view = {width, height};
+  if (l.host != nullptr) l.host->set_view(l.view);
+}
+
+// The look's mode and mask the page remembered from an earlier visit ("" for none): the address's
+// choice wins, then these, then auto and the aperture grille. Before fc_prepare.
+EMSCRIPTEN_KEEPALIVE void fc_remembered(const char* crt, const char* mask) {
+  live().crt = crt != nullptr ? crt : "";
+  live().crt_mask = mask != nullptr ? mask : "";
+}
+
 // Prepares a run whose music plays at the audio context's `rate`; `silent`: the ticks keep time
 // but nobody hears the writes. `again`: R's run, with the same player (its volume, mute and
 // panels) as the one before. 0, or 1 when the rate is not one.
 EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
   if (rate <= 0) return 1;
   Live& l = live();
+  // Played again: the mode C left, should the page have nowhere to remember it.
+  if (l.host != nullptr) l.crt = plat::crt::mode_name(l.host->crt());
   plat::Pc& pc = plat::pc();
   pc.reset();
   if (again != 0 && l.host != nullptr) {
     l.host->restarted();
   } else {
-    l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.address.fps);
+    plat::crt::Mode crt = plat::crt::Mode::automatic;
+    plat::crt::Mask mask = plat::crt::Mask::grille;
+    plat::crt::mode_from_name(l.address.crt.empty() ? l.crt : l.address.crt, crt);
+    plat::crt::mask_from_name(l.address.crt_mask.empty() ? l.crt_mask : l.address.crt_mask, mask);
+    // As the window: the mode is remembered when C changes it, the mask when the address gives it.
+    if (!l.address.crt_mask.empty()) {
+      l.crt_mask = plat::crt::mask_name(mask);
+      flamecube_web_remember("crt-mask", l.crt_mask.c_str());
+    }
+    l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.address.fps, crt, mask);
+    l.host->set_view(l.view);
     l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
   }
   l.options = l.address;

@@ -15,6 +15,7 @@
 #include "oplchip.h"
 #include "outputstage.h"
 #include "release_tail.h"
+#include "sound_source.h"
 
 namespace plat {
 
@@ -28,7 +29,7 @@ namespace plat {
 // - push: drive_from_timer() renders up to each tick's position before that tick's handler runs,
 //   whoever ticks the timer (the headless clock, a timer thread); finish() renders the tail.
 // Chip writes (write(), or the bus after listen()) may come from any thread.
-class AudioEngine {
+class AudioEngine final : public SoundSource {
  public:
   static constexpr int kRate = 44100;
   static constexpr int kChannels = OplChip::kChannels;
@@ -42,12 +43,12 @@ class AudioEngine {
   // A reset chip, then the platform's set-up write (opl2::setup_write), straight to the chip, not
   // through the bus.
   AudioEngine(OplCore core, bool waveforms, Timer& timer, int rate = kRate);
-  ~AudioEngine();
+  ~AudioEngine() override;
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
 
   static uint64_t tick_position(uint64_t tick, int rate) { return plat::tick_position(tick, rate); }
-  int rate() const { return rate_; }
+  int rate() const override { return rate_; }
 
   // Chip writes.
   void write(uint8_t reg, uint8_t val);
@@ -71,7 +72,10 @@ class AudioEngine {
   void set_muted(bool muted) { muted_.store(muted); }
 
   // Pull: fills `frames` stereo frames, running the ticks that fall inside them.
-  void render(int16_t* out, std::size_t frames);
+  void render(int16_t* out, std::size_t frames) override;
+  // Pull, before a device renders: the stream goes on from sample frame `position` (a run whose
+  // clock was moved to a place of its timeline).
+  void start_at(uint64_t position) { position_.store(position); }
   // Pull: the device's sound fades out over `fade` (the sink's does not), then falls silent.
   void fade_device(std::chrono::milliseconds fade);
   // The device's fade has been rendered, and one more silent block after it.

@@ -88,10 +88,10 @@ bool encode(FILE* out, png_bytepp rows, png_uint_32 width, png_uint_32 height, i
   png_set_write_fn(png, out, write_data, flush_data);
   png_set_IHDR(png, info, width, height, 8, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (palette != nullptr) {
-    png_set_PLTE(png, info, palette, colours);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help indexed pixels
-  }
+  if (palette != nullptr) png_set_PLTE(png, info, palette, colours);
+  // Filters do not help indexed pixels, and for RGB (the CRT look's pictures) they take twice the
+  // time for some 5 % less.
+  if (color_type != PNG_COLOR_TYPE_RGB_ALPHA) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   if (shape.x != shape.y) png_set_pHYs(png, info, shape.x, shape.y, PNG_RESOLUTION_UNKNOWN);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -165,11 +165,11 @@ bool write_indexed_png(const std::string& path, const Video& video, int scale, s
 }
 
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
-                   PixelShape shape) {
+                   PixelShape shape, Naming naming) {
   std::vector<png_bytep> rows = row_pointers(rgb, width, height, 3);
   const Shape pixels = shape == PixelShape::crt ? pixel_shape(1, 1) : Shape{1, 1};
   return write_rows(path, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                    PNG_COLOR_TYPE_RGB, nullptr, 0, pixels, error);
+                    PNG_COLOR_TYPE_RGB, nullptr, 0, pixels, error, naming);
 }
 
 bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {

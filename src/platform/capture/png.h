@@ -33,9 +33,9 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, int a
 // and 5 pixels per unit in x and y), or square (no pHYs chunk: images already at the screen's shape).
 enum class PixelShape { crt, square };
 
-// Writes `width` by `height` RGB888 pixels (the text screen, a tool's image) in the same way.
+// Writes `width` by `height` RGB888 pixels (the text screen, a tool's image, the CRT look) in the same way.
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
-                   PixelShape shape = PixelShape::crt);
+                   PixelShape shape = PixelShape::crt, Naming naming = Naming::given);
 
 // Writes `width` by `height` RGBA8888 pixels with straight alpha and square pixels (the icons).
 bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../common/rgb.h"
+
 namespace plat {
 
 namespace {
@@ -143,7 +145,18 @@ void VideoExport::encode_frame(std::unique_lock<std::mutex>& hold) {
   // A screen that looks as the last frame did is already in the picture.
   AVFrame* picture = writer_.picture();
   const bool same = next_frame_ > 0 && rgb_ == last_rgb_;
-  const bool converted = same || scaler_->convert(rgb_.data(), width, height, picture);
+  bool converted = same;
+  if (!same && look_) {
+    // The look at the video's size, which is a whole number of rows a line tall.
+    const double since = at - current_.text_since;
+    const crt::ScreenFrame f =
+        current_.text ? crt::text_frame(current_.console, cursor_blink_on(std::chrono::duration<double>(since)))
+                      : crt::graphics_frame(current_.video);
+    const std::vector<uint8_t>& drawn = crt_.draw(f.view(), mask_, {settings_.width, settings_.height});
+    converted = scaler_->convert(drawn.data(), settings_.width, settings_.height, picture);
+  } else if (!same) {
+    converted = scaler_->convert(rgb_.data(), width, height, picture);
+  }
   const bool ok = converted && writer_.write_picture();
   if (progress_) progress_(next_frame_ + 1, frame_seconds(next_frame_ + 1));
   hold.lock();

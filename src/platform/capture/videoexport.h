@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../crt/crt_image.h"
 #include "framescaler.h"
 #include "screenimage.h"
 #include "videowriter.h"
@@ -36,6 +37,11 @@ class VideoExport {
   // Creates the file (under its temporary name) and starts the encoding thread.
   bool open(const std::string& path, const Settings& settings, std::string& error);
   void set_progress(Progress progress) { progress_ = std::move(progress); }
+  // Each frame with the CRT look with `mask`, drawn at the video's size (400 × rows tall).
+  void set_look(crt::Mask mask) {
+    look_ = true;
+    mask_ = mask;
+  }
 
   // The screen from image.seconds on. Calls come in time order; waits while the encoder is far behind.
   void screen(ScreenImage image);
@@ -81,6 +87,9 @@ class VideoExport {
   int64_t next_frame_ = 0;
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> last_rgb_;  // the screen of the frame before
+  bool look_ = false;
+  crt::Mask mask_ = crt::Mask::grille;
+  crt::CrtImage crt_;
   std::thread worker_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "../machine/machine.h"
 #include "run_state.h"
+#include "timeline.h"
 
 namespace plat {
 
@@ -14,6 +15,9 @@ namespace plat {
 struct Hooks {
   // Every presented frame, on the main flow, before the backend shows it (frame logs, captures).
   std::function<void(const Machine&, const RunState&)> on_frame;
+  // The run reaches a place: a scene's frame (before its frame observers), the final wait's start
+  // (on the main flow), each of the wait's ticks (after its handler, on the ticking thread).
+  std::function<void(const Place&)> on_place;
   // Standard output (the out-of-memory message), on the main flow; empty: the process's own.
   std::function<void(const char*)> stdout_sink;
   // The boundary calls as text ("mode 13", "mark picture", "alloc 65536", ...), on the main flow (test fakes).

@@ -3,8 +3,15 @@
 
 namespace plat {
 
-// The timer tells the run each tick, so the final wait's scripted keys fall due.
-Pc::Pc() : machine([this](uint64_t tick) { run.wait_ticked(tick); }) {}
+// The timer tells the run each tick, so the final wait's scripted keys fall due, and those who
+// watch the wait's places.
+Pc::Pc()
+    : machine([this](uint64_t tick) {
+        run.wait_ticked(tick);
+        const int64_t start = run.wait_start_tick();
+        if (hooks.on_place && start >= 0 && tick > static_cast<uint64_t>(start))
+          hooks.on_place({Place::Stage::wait, static_cast<uint32_t>(tick - static_cast<uint64_t>(start))});
+      }) {}
 
 void Pc::restart() {
   machine.video.reset();

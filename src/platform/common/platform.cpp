@@ -52,6 +52,9 @@ uint8_t inp(uint16_t port) {
 
 void frame_shown() {
   Pc& p = pc();
+  if (p.hooks.on_place) {
+    if (const std::optional<Place::Stage> stage = stage_of(p.run.stage())) p.hooks.on_place({*stage, p.run.frame()});
+  }
   if (p.hooks.on_frame) p.hooks.on_frame(p.machine, p.run);
   if (p.host != nullptr) p.host->frame_shown();
   p.run.frame_presented();
@@ -61,6 +64,7 @@ void mark(const char* stage) {
   Pc& p = pc();
   note(std::string("mark ") + stage);
   p.run.begin(stage, p.machine.timer.ticks());
+  if (p.hooks.on_place && p.run.stage() == kStageWait) p.hooks.on_place({Place::Stage::wait, 0});
 }
 
 void idle() {

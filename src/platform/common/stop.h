@@ -1,6 +1,8 @@
 // stop: a request to end the run at once (Ctrl+C, SIGTERM, a lost display, the window closed), shared by every backend.
 #pragma once
 
+#include "timeline.h"
+
 namespace plat {
 
 // Thrown by exit_process and by honour_stop; the program's entry catches it and leaves with the status.
@@ -48,5 +50,14 @@ void honour_stop();
 // Thrown by a backend where it honours a stop, when the run is to start again from the beginning
 // (the window's R); the program's entry ends the run as after a stop and plays it anew.
 struct Restart {};
+
+// Thrown by a backend where it honours a stop, when the run is to be shown from one of its places
+// (the window's seeks, steps, Home, the scene keys): the program's entry ends the run as after a
+// stop and plays the same run again, unshown up to `place`. `move` names it for the person
+// ("a seek", ...).
+struct Seek {
+  Place place;
+  const char* move;
+};
 
 }  // namespace plat

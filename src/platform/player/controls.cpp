@@ -13,7 +13,11 @@ double volume_gain(int level) {
 }
 
 Controls::Controls(const Settings& settings, Clock::time_point opened)
-    : settings_(settings), opened_(opened), volume_(std::clamp(settings.volume, 0, 100)), muted_(settings.muted) {}
+    : settings_(settings),
+      opened_(opened),
+      loop_(settings.loop),
+      volume_(std::clamp(settings.volume, 0, 100)),
+      muted_(settings.muted) {}
 
 Controls::Changes Controls::perform(PlayerKey key, Clock::time_point now) {
   Changes c;
@@ -25,28 +29,53 @@ Controls::Changes Controls::perform(PlayerKey key, Clock::time_point now) {
       overlay_ = !overlay_;
       break;
     case PlayerKey::help:
-      help_ = !help_;
+    case PlayerKey::close_help: {
+      const bool was = paused_;
+      set_help(key == PlayerKey::help && !help_);
+      c.pause = was != paused_;
       break;
+    }
     case PlayerKey::mute:
+      if (!settings_.sound) {
+        notify("no sound device", now);
+        break;
+      }
       muted_ = !muted_;
       c.gain = true;
       notify(muted_ ? "muted" : "sound on", now);
       break;
     case PlayerKey::volume_up:
-      change_volume(kVolumeStep, now);
+    case PlayerKey::volume_down:
+      if (!settings_.sound) {
+        notify("no sound device", now);
+        break;
+      }
+      change_volume(key == PlayerKey::volume_up ? kVolumeStep : -kVolumeStep, now);
       c.gain = true;
       break;
-    case PlayerKey::volume_down:
-      change_volume(-kVolumeStep, now);
-      c.gain = true;
+    case PlayerKey::loop:
+      loop_ = !loop_;
+      notify(loop_ ? "loop on" : "loop off", now);
       break;
     case PlayerKey::restart:
       c.pause = set_paused(false);
       c.host = key;
       break;
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+      c.pause = set_paused(true);
+      c.host = key;
+      break;
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+    case PlayerKey::start:
+    case PlayerKey::picture:
+    case PlayerKey::object:
+    case PlayerKey::credits:
     case PlayerKey::fullscreen:
     case PlayerKey::screenshot:
     case PlayerKey::quit:
+    case PlayerKey::crt:
       c.host = key;
       break;
     case PlayerKey::none:
@@ -55,8 +84,27 @@ Controls::Changes Controls::perform(PlayerKey key, Clock::time_point now) {
   return c;
 }
 
+// The help pauses the run while it shows, unless it was paused already; closing it resumes what it paused.
+void Controls::set_help(bool shown) {
+  if (shown == help_) return;
+  help_ = shown;
+  if (shown && !paused_) {
+    set_paused(true);
+    help_paused_ = true;
+  } else if (!shown && help_paused_) {
+    set_paused(false);
+  }
+}
+
+std::string crt_notice(crt::Mode mode, bool shown) {
+  std::string notice = std::string("CRT look ") + crt::mode_name(mode);
+  if (mode == crt::Mode::automatic) notice += shown ? " (on at this size)" : " (off at this size)";
+  return notice;
+}
+
 bool Controls::set_paused(bool paused) {
   held_ = false;
+  help_paused_ = false;
   if (paused == paused_) return false;
   paused_ = paused;
   return true;
@@ -96,7 +144,7 @@ double Controls::measured_fps(Clock::time_point now) const {
 }
 
 std::vector<std::string> Controls::status(Clock::time_point now, const std::string& stage, uint32_t frame,
-                                          int song_step) const {
+                                          int song_step, const std::optional<Place>& place) const {
   Status s;
   if (now < notice_until_) s.notice = notice_;
   s.hint = settings_.hints && !help_ && now - opened_ < kHintTime;
@@ -106,6 +154,10 @@ std::vector<std::string> Controls::status(Clock::time_point now, const std::stri
   s.fps = overlay_ ? measured_fps(now) : 0.0;
   s.song_step = song_step;
   s.paused = paused_;
+  s.looping = loop_;
+  s.no_sound = !settings_.sound;
+  s.no_sound_hint = s.no_sound && now - opened_ < kHintTime;
+  if (overlay_ && timeline_ && place && timeline_->contains(*place)) s.timeline = timeline_lines(*timeline_, *place);
   return status_lines(s);
 }
 

@@ -36,9 +36,20 @@ constexpr Binding kBindings[] = {
     {"q", false, Mods::none, PlayerKey::quit},
     {"m", false, Mods::none, PlayerKey::mute},
     {"r", false, Mods::none, PlayerKey::restart},
+    {"c", false, Mods::none, PlayerKey::crt},
     {"+", false, Mods::none, PlayerKey::volume_up},
     {"=", false, Mods::none, PlayerKey::volume_up},
     {"-", false, Mods::none, PlayerKey::volume_down},
+    {" ", false, Mods::none, PlayerKey::pause},
+    {".", false, Mods::none, PlayerKey::step_forward},
+    {",", false, Mods::none, PlayerKey::step_back},
+    {"ArrowLeft", false, Mods::no_ctrl_alt, PlayerKey::seek_back},
+    {"ArrowRight", false, Mods::no_ctrl_alt, PlayerKey::seek_forward},
+    {"Home", false, Mods::no_ctrl_alt, PlayerKey::start},
+    {"1", false, Mods::none, PlayerKey::picture},
+    {"2", false, Mods::none, PlayerKey::object},
+    {"3", false, Mods::none, PlayerKey::credits},
+    {"l", false, Mods::none, PlayerKey::loop},
 };
 
 bool held_as_asked(Mods mods, const KeyPress& k) {
@@ -59,7 +70,8 @@ bool held_as_asked(Mods mods, const KeyPress& k) {
 
 }  // namespace
 
-PlayerKey player_key(const KeyPress& key) {
+PlayerKey player_key(const KeyPress& key, bool help_open) {
+  if (help_open && key.symbol == "Escape") return PlayerKey::close_help;
   for (const Binding& b : kBindings) {
     if (key.symbol == b.symbol && (!b.keypad || key.keypad) && held_as_asked(b.mods, key)) return b.action;
   }
@@ -68,15 +80,21 @@ PlayerKey player_key(const KeyPress& key) {
 
 const std::vector<KeyHelp>& key_help() {
   static const std::vector<KeyHelp> rows = {
-      {"Escape", "shorten the demo (each scene, then the credits' wait)"},
-      {"F1, H", "show or hide the keys in the window"},
-      {"P", "pause and resume (the sound fades out and in)"},
+      {"Escape", "shorten the demo (each scene, then the credits' wait), or close the keys"},
+      {"F1, H", "show or hide the keys (the demo pauses while they show)"},
+      {"Space, P", "pause and resume (the sound fades out and in)"},
+      {", .", "a frame back, a frame forward (and pause)", false},
+      {"Left, Right", "5 seconds back, 5 seconds forward", false},
+      {"Home", "back to the start of the same run (the same seed)", false},
+      {"1, 2, 3", "the picture scene, the object scene, the credits", false},
+      {"L", "loop: the same run again and again", false},
       {"M", "mute and unmute"},
       {"+, -", "volume up and down in steps of 10 %"},
-      {"R", "restart from the beginning (the same seed, if one was given)"},
+      {"R", "restart: a new run (a new seed, unless --seed gave one)"},
       {"F11, Alt+Enter", "toggle fullscreen"},
-      {"F12", "save a screenshot in the pictures folder", false},
-      {"Tab", "show the scene, frame, frame rate and song step"},
+      {"F12", "save a screenshot in the pictures folder (what the window shows)", false},
+      {"C", "the CRT look: auto, on, off"},
+      {"Tab", "show the scene, frame, frame rate, song step and timeline"},
       {"Q, Ctrl+Q", "quit, as closing the window does (the captures end there)", false},
   };
   return rows;

@@ -18,8 +18,22 @@ enum class PlayerKey {
   mute,
   volume_up,
   volume_down,
-  restart
+  restart,
+  step_forward,  // the next frame, paused
+  step_back,     // the frame before, paused
+  seek_back,     // 5 s back
+  seek_forward,  // 5 s forward
+  start,         // the start of the same run
+  picture,       // the picture scene's start
+  object,        // the object scene's start
+  credits,       // the credits' start
+  loop,          // the run again and again
+  close_help,    // Escape while the help shows
+  crt,           // the CRT look's next mode
 };
+
+// How far Left and Right move.
+constexpr double kSeekSeconds = 5.0;
 
 // A key press as a host reports it: the symbol the keyboard layout gives the key, named as the
 // browser names them ("p", "+", "F1", "Tab", "Enter"; a letter lower-case), whether it lies on the
@@ -32,10 +46,13 @@ struct KeyPress {
   bool system = false;  // the system key (Windows, Command)
 };
 
-// F11 or Alt+Enter: fullscreen; F12: screenshot; Tab: overlay; F1 or H: help; P: pause; Q or Ctrl+Q:
-// quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart. Letters by their symbol,
-// and only without Ctrl, Alt or the system key (Ctrl+Q aside); Tab without Ctrl or Alt.
-PlayerKey player_key(const KeyPress& key);
+// F11 or Alt+Enter: fullscreen; F12: screenshot; Tab: overlay; F1 or H: help; Space or P: pause; Q or
+// Ctrl+Q: quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart; . and ,: a frame
+// forward and back; Left and Right (ArrowLeft, ArrowRight): 5 s back and forward; Home: the start;
+// 1, 2, 3: the scenes and the credits; L: loop; C: the CRT look. Letters, digits and signs by their
+// symbol, and only without Ctrl, Alt or the system key (Ctrl+Q aside); Tab and the arrows without
+// Ctrl or Alt. Escape is the demo's, but while the help shows (`help_open`) it closes the help.
+PlayerKey player_key(const KeyPress& key, bool help_open = false);
 
 // One row of the keys' help: the keys, what they do, and whether the page offers them too.
 struct KeyHelp {

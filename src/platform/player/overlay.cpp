@@ -56,10 +56,50 @@ std::vector<std::string> help_lines(const std::vector<KeyHelp>& keys, const std:
   return lines;
 }
 
+namespace {
+
+// As wide as the panel's other lines, so that it stays in its corner of the smallest window.
+constexpr int kTimelineColumns = 15;
+
+std::string clock_text(double seconds) {
+  const auto tenths = static_cast<long>(std::max(0.0, seconds) * 10);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> timeline_lines(const Timeline& timeline, const Place& place) {
+  const double length = timeline.length_seconds();
+  const auto per_second = static_cast<double>(timeline.units_per_second());
+  std::string bar = "[";
+  for (int c = 0; c < kTimelineColumns; ++c) {
+    const double at = (c + 0.5) / kTimelineColumns * length;
+    switch (timeline.at_units(static_cast<uint64_t>(at * per_second)).stage) {
+      case Place::Stage::picture:
+        bar += '-';
+        break;
+      case Place::Stage::object:
+        bar += '=';
+        break;
+      case Place::Stage::wait:
+        bar += '.';
+        break;
+    }
+  }
+  const double now = timeline.seconds(place);
+  const int marked = std::clamp(static_cast<int>(now / length * kTimelineColumns), 0, kTimelineColumns - 1);
+  bar[static_cast<std::size_t>(marked) + 1] = '#';
+  bar += ']';
+  return {bar, clock_text(now) + " / " + clock_text(length)};
+}
+
 std::vector<std::string> status_lines(const Status& s) {
   std::vector<std::string> lines;
   if (!s.notice.empty()) lines.push_back(s.notice);
   if (s.hint) lines.emplace_back("F1 help");
+  if (s.no_sound_hint && !s.details) lines.emplace_back("no sound device");
   if (s.details) {
     char text[64];
     if (s.stage != kStageWait) {
@@ -76,6 +116,9 @@ std::vector<std::string> status_lines(const Status& s) {
       std::snprintf(text, sizeof text, "song step %d", s.song_step);
       lines.emplace_back(text);
     }
+    lines.insert(lines.end(), s.timeline.begin(), s.timeline.end());
+    if (s.looping) lines.emplace_back("loop");
+    if (s.no_sound) lines.emplace_back("no sound device");
   }
   if (s.paused) lines.emplace_back("paused");
   return lines;

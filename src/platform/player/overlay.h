@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/timeline.h"
 #include "keys.h"
 
 namespace plat {
@@ -37,7 +38,16 @@ struct Status {
   double fps = 0;
   int song_step = -1;  // < 0 while no song plays
   bool paused = false;
+  bool looping = false;
+  bool no_sound = false;              // there is no sound device
+  bool no_sound_hint = false;         // ... and the first seconds say so
+  std::vector<std::string> timeline;  // the details' timeline (timeline_lines)
 };
+
+// The run's timeline as two lines: its scenes as segments as long as they last (the picture
+// scene '-', the object scene '=', the credits '.') with the place marked '#', and the place's
+// moment against the run's length ("0:42.3 / 1:33.5").
+std::vector<std::string> timeline_lines(const Timeline& timeline, const Place& place);
 
 // The status panel's lines, top to bottom: the notice, the hint, the details, "paused"; none when
 // there is nothing to show.

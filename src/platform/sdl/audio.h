@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "../audio/engine.h"
+#include "../audio/sound_source.h"
 
 namespace plat {
 
@@ -38,8 +40,15 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // Opens the default device at `gain` (0 to 1) and starts it; false with the reason in `error`.
-  bool open(AudioEngine& engine, double gain, std::string& error);
+  // Opens the default device at `gain` (0 to 1) and starts it playing `source`; false with the
+  // reason in `error`.
+  bool open(SoundSource& source, double gain, std::string& error);
+  // From the next block on the callback takes nothing from its source (no samples, no ticks: the
+  // timer is the caller's): the sound fades out over the last block played, backwards, so that it
+  // goes on from its last sample. Returns once a callback in progress has ended.
+  void hold();
+  // The callback plays `source` from its next block, fading in (while paused, from the resume).
+  void play(SoundSource& source);
   // The volume to ramp to, 0 to 1 (0 for muted); the capture of the run's audio never hears it.
   void set_gain(double gain);
   // Not running: the sound fades out, then the engine, so the timer too, stands still until the
@@ -57,11 +66,14 @@ class AudioDevice {
 
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
-  AudioEngine* engine_ = nullptr;
+  SoundSource* source_ = nullptr;  // changed under the device's lock
+  bool held_ = false;              // likewise
   std::atomic<float> target_{1.0f};
   std::atomic<bool> running_{true};
   std::atomic<bool> still_{false};
   Fader fader_{AudioEngine::kRate, 1.0f};  // the callback's own
+  std::vector<int16_t> last_;              // the last block played, for a hold's fade
+  bool faded_ = false;                     // the hold's fade has been played
 };
 
 // Before the device opens: the system's sound library says nothing of its own (SDL reports what

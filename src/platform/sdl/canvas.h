@@ -9,11 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "../crt/look.h"
 #include "../player/overlay.h"
 #include "layout.h"
 #include "scaler.h"
 
 namespace plat {
+
+// How the picture is drawn: scaled, or with the CRT look at `crt_rows` rows a line.
+struct PictureStyle {
+  Scaling scaling = Scaling::sharp;
+  int crt_rows = 0;  // 0: no look
+  crt::Mask mask = crt::Mask::grille;
+  bool operator==(const PictureStyle&) const = default;
+};
 
 // The steps of one draw, in this order: begin, fill_bars, draw_picture, draw_panel for each panel;
 // then present (or read).
@@ -26,8 +35,9 @@ class Canvas {
   virtual bool begin() = 0;
   // Every pixel of `out` outside `picture` black.
   virtual void fill_bars(Size out, const Rect& picture) = 0;
-  // `frame` (XRGB8888 colours) scaled by `scaling` onto `picture`.
-  virtual void draw_picture(const IndexedFrame& frame, Scaling scaling, const Rect& picture) = 0;
+  // `frame` (XRGB8888 colours) in `style` onto `picture`; the panels of this draw will go to `covered`.
+  virtual void draw_picture(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture,
+                            const std::vector<Rect>& covered) = 0;
   // This draw's panel number `slot` over what is drawn, blended, at `at`.
   virtual void draw_panel(std::size_t slot, const OverlayImage& image, const Rect& at) = 0;
   virtual void present() = 0;

@@ -121,6 +121,8 @@ bool Display::make_canvas(Drawing drawing, bool vsync, std::string& error) {
 
 bool Display::open(const DisplayOptions& options, std::string& error) {
   scaling_ = options.scaling;
+  crt_ = options.crt;
+  mask_ = options.mask;
   // The window's surface goes straight to the display; SDL would otherwise put it through a renderer
   // of its own, on OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -201,26 +203,42 @@ void Display::draw(const IndexedFrame& frame, const std::vector<Panel>& panels) 
   if (canvas_ == nullptr || frame.pixels == nullptr) return;
   keep_within_largest();
   if (!canvas_->begin()) return;
-  // The one place the picture is laid out: from the drawable size as it is now.
+  // The one place the picture is laid out: from the drawable size as it is now. With the CRT look the
+  // picture is as tall as whole rows a line make it.
   const Size out = canvas_->size();
-  picture_ = plat::picture_rect(scaling_, {frame.width, frame.height}, out);
+  const int rows = crt::rows_per_line(out);
+  PictureStyle style{scaling_, crt::shown(crt_, rows) ? rows : 0, mask_};
+  crt_rows_ = style.crt_rows;
+  picture_ = style.crt_rows > 0 ? crt::picture_rect(out, rows)
+                                : plat::picture_rect(scaling_, {frame.width, frame.height}, out);
+  place_panels(panels, out, picture_);
   canvas_->fill_bars(out, picture_);
-  canvas_->draw_picture(frame, scaling_, picture_);
-  draw_panels(panels, out, picture_);
+  canvas_->draw_picture(frame, style, picture_, panel_rects_);
+  draw_panels(panels);
 }
 
-// The one place the overlay is drawn: each panel in its place, over the picture and the bars.
-void Display::draw_panels(const std::vector<Panel>& panels, Size out, const Rect& picture) {
+// Where each panel goes: the status corner or the middle, over the picture and the bars.
+void Display::place_panels(const std::vector<Panel>& panels, Size out, const Rect& picture) {
   panel_rects_.clear();
-  for (std::size_t i = 0; i < panels.size(); ++i) {
-    const OverlayImage& image = *panels[i].image;
-    if (image.width <= 0 || image.height <= 0) continue;
+  for (const Panel& p : panels) {
+    const OverlayImage& image = *p.image;
     const Size size{image.width, image.height};
-    const Rect r =
-        panels[i].place == PanelPlace::corner ? corner_panel(out, picture, size) : centred_panel(out, picture, size);
-    canvas_->draw_panel(i, image, r);
-    panel_rects_.push_back(r);
+    if (image.width <= 0 || image.height <= 0) {
+      panel_rects_.push_back({});
+      continue;
+    }
+    panel_rects_.push_back(p.place == PanelPlace::corner ? corner_panel(out, picture, size)
+                                                         : centred_panel(out, picture, size));
   }
+}
+
+// The one place the overlay is drawn: each panel in its place.
+void Display::draw_panels(const std::vector<Panel>& panels) {
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    if (panel_rects_[i].w > 0) canvas_->draw_panel(i, *panels[i].image, panel_rects_[i]);
+  // Empty panels have no place.
+  panel_rects_.erase(std::remove_if(panel_rects_.begin(), panel_rects_.end(), [](const Rect& r) { return r.w <= 0; }),
+                     panel_rects_.end());
 }
 
 bool Display::read(std::vector<uint32_t>& xrgb, Size size) { return canvas_ != nullptr && canvas_->read(xrgb, size); }

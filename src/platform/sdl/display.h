@@ -33,6 +33,8 @@ struct DisplayOptions {
   bool fullscreen = false;
   bool vsync = false;
   Scaling scaling = Scaling::sharp;
+  crt::Mode crt = crt::Mode::automatic;
+  crt::Mask mask = crt::Mask::grille;
   Drawing drawing = Drawing::automatic;
   std::vector<uint8_t> icon;  // icon_size by icon_size RGBA pixels for the window's icon; none if empty
   int icon_size = 0;
@@ -80,11 +82,18 @@ class Display {
   SDL_Window* window() const { return window_; }
   // Who draws: "cpu" or "gpu", then what SDL's renderer is ("opengl (llvmpipe ...)").
   const std::string& drawing() const { return drawing_; }
+  // The CRT look: asked for, and whether the last draw showed it (at how many rows a line).
+  void set_crt(crt::Mode mode) { crt_ = mode; }
+  crt::Mode crt() const { return crt_; }
+  void set_mask(crt::Mask mask) { mask_ = mask; }
+  crt::Mask mask() const { return mask_; }
+  int crt_rows_shown() const { return crt_rows_; }
 
  private:
   bool make_window(Size size, SDL_Point at, std::string& error);
   bool make_canvas(Drawing drawing, bool vsync, std::string& error);
-  void draw_panels(const std::vector<Panel>& panels, Size out, const Rect& picture);
+  void place_panels(const std::vector<Panel>& panels, Size out, const Rect& picture);
+  void draw_panels(const std::vector<Panel>& panels);
   WindowPlace current_place() const;
   void set_icon(const std::vector<uint8_t>& rgba, int size);
   void keep_within_largest();
@@ -93,6 +102,9 @@ class Display {
   std::unique_ptr<Canvas> canvas_;
   std::string drawing_;
   Scaling scaling_ = Scaling::sharp;
+  crt::Mode crt_ = crt::Mode::automatic;
+  crt::Mask mask_ = crt::Mask::grille;
+  int crt_rows_ = 0;
   bool fullscreen_ = false;
   bool by_hand_ = false;  // fullscreen made by moving and sizing the window (no window manager)
   WindowPlace before_fullscreen_{};

@@ -4,22 +4,9 @@
 #include <array>
 #include <string>
 
+#include "../common/picture.h"
+
 namespace plat {
-
-struct Size {
-  int w = 0;
-  int h = 0;
-  bool operator==(const Size&) const = default;
-};
-
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  bool operator==(const Rect&) const = default;
-  bool overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
-};
 
 // How the picture is scaled to the window.
 // sharp: nearest-neighbour to whole multiples, then linear onto the 4:3 rectangle;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "../crt/crt_scaler.h"
 #include "canvas.h"
+#include "crt_gl.h"
 
 namespace plat {
 
@@ -21,8 +23,10 @@ class RendererCanvas final : public Canvas {
   explicit RendererCanvas(SDL_Renderer* renderer)
       : renderer_(renderer), targets_(SDL_RenderTargetSupported(renderer) == SDL_TRUE) {}
   ~RendererCanvas() override {
+    crt_gl_.reset();
     destroy(source_);
     destroy(stage_);
+    destroy(crt_picture_);
     for (SDL_Texture*& t : panel_textures_) destroy(t);
     SDL_DestroyRenderer(renderer_);
   }
@@ -36,7 +40,8 @@ class RendererCanvas final : public Canvas {
   }
   bool begin() override { return true; }
   void fill_bars(Size out, const Rect& picture) override;
-  void draw_picture(const IndexedFrame& frame, Scaling scaling, const Rect& picture) override;
+  void draw_picture(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture,
+                    const std::vector<Rect>& covered) override;
   void draw_panel(std::size_t slot, const OverlayImage& image, const Rect& at) override;
   void present() override { SDL_RenderPresent(renderer_); }
   bool read(std::vector<uint32_t>& xrgb, Size size) override {
@@ -48,6 +53,7 @@ class RendererCanvas final : public Canvas {
  private:
   SDL_Texture* source_for(const IndexedFrame& frame);
   SDL_Texture* stage_for(Size size);
+  void draw_crt(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture);
 
   SDL_Renderer* renderer_;
   bool targets_;                   // the renderer supports render targets
@@ -57,6 +63,13 @@ class RendererCanvas final : public Canvas {
   Size stage_size_{};
   std::vector<SDL_Texture*> panel_textures_;
   std::vector<Size> panel_sizes_;
+  // The CRT look: the GLSL pass where the renderer is OpenGL, else drawn by the processor into a
+  // texture of the picture's size.
+  bool crt_gl_tried_ = false;
+  std::unique_ptr<CrtGl> crt_gl_;
+  crt::CrtScaler crt_;
+  SDL_Texture* crt_picture_ = nullptr;
+  Size crt_picture_size_{};
 };
 
 // The frame through its palette into the streaming texture.
@@ -88,7 +101,13 @@ SDL_Texture* RendererCanvas::stage_for(Size size) {
   return stage_;
 }
 
-void RendererCanvas::draw_picture(const IndexedFrame& frame, Scaling scaling, const Rect& picture) {
+void RendererCanvas::draw_picture(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture,
+                                  const std::vector<Rect>&) {
+  if (style.crt_rows > 0) {
+    draw_crt(frame, style, picture);
+    return;
+  }
+  const Scaling scaling = style.scaling;
   SDL_Texture* source = source_for(frame);
   if (source == nullptr) return;
   const SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
@@ -106,6 +125,34 @@ void RendererCanvas::draw_picture(const IndexedFrame& frame, Scaling scaling, co
   } else {
     SDL_RenderCopy(renderer_, source, nullptr, &dest);
   }
+}
+
+void RendererCanvas::draw_crt(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture) {
+  if (!crt_gl_tried_) {
+    crt_gl_ = CrtGl::make(renderer_);
+    crt_gl_tried_ = true;
+  }
+  if (crt_gl_ != nullptr) {
+    SDL_Texture* source = source_for(frame);
+    const std::vector<float> light = crt::palette_light(frame.palette);
+    if (source != nullptr && crt_gl_->draw(source, {frame.width, frame.height}, crt::glow_grid(frame, light.data()),
+                                           style.mask, style.crt_rows, picture, size().h))
+      return;
+    crt_gl_.reset();  // it failed once: the processor from now on
+  }
+  const Size size{picture.w, picture.h};
+  if (crt_picture_ == nullptr || !(crt_picture_size_ == size)) {
+    destroy(crt_picture_);
+    crt_picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
+    crt_picture_size_ = size;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (crt_picture_ == nullptr || SDL_LockTexture(crt_picture_, nullptr, &pixels, &pitch) != 0) return;
+  crt_.draw(frame, style.mask, size, static_cast<uint32_t*>(pixels), pitch);
+  SDL_UnlockTexture(crt_picture_);
+  const SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
+  SDL_RenderCopy(renderer_, crt_picture_, nullptr, &dest);
 }
 
 void RendererCanvas::fill_bars(Size out, const Rect& picture) {

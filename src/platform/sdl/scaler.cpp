@@ -9,6 +9,7 @@ namespace plat {
 namespace {
 
 constexpr int64_t kWeightOne = 256;
+constexpr std::size_t kMostBands = 8;  // the rectangles a draw reports at most
 
 // Nearest-neighbour sampling: the source pixel whose span holds the centre of stage pixel `i`.
 int nearest_source(int64_t i, int source, int stage) {
@@ -98,57 +99,99 @@ void Scaler::prepare(const Key& key) {
   const Size stage = scaling_stage(key.scaling, key.source, key.dest);
   columns_ = axis_taps(key.source.w, stage.w, key.dest.w);
   rows_ = axis_taps(key.source.h, stage.h, key.dest.h);
+  sources_.clear();
   seams_.clear();
-  for (std::size_t x = 0; x < columns_.size(); ++x)
+  for (std::size_t x = 0; x < columns_.size(); ++x) {
+    sources_.push_back(columns_[x].from);
     if (columns_[x].weight != 0) seams_.push_back(static_cast<int>(x));
-  looked_.resize(static_cast<std::size_t>(key.source.w));
-  for (Row& r : held_) r.pixels.resize(static_cast<std::size_t>(key.dest.w));
+  }
+  reach_.assign(static_cast<std::size_t>(key.source.w), Span{});
+  for (std::size_t x = 0; x < columns_.size(); ++x) {
+    const Tap t = columns_[x];
+    const Span here{static_cast<int>(x), static_cast<int>(x) + 1};
+    reach_[t.from] = reach_[t.from].joined(here);
+    if (t.weight != 0) reach_[t.from + 1u] = reach_[t.from + 1u].joined(here);
+  }
+  for (Row& r : held_) {
+    r.looked.resize(static_cast<std::size_t>(key.source.w));
+    r.pixels.resize(static_cast<std::size_t>(key.dest.w));
+  }
   key_ = key;
   prepared_ = true;
 }
 
-const uint32_t* Scaler::scaled_row(const IndexedFrame& frame, int row) {
-  for (const Row& r : held_)
-    if (r.source == row) return r.pixels.data();
-  // Rows are asked for in order, so the one with the lower source row is done with.
-  Row& r = held_[0].source < held_[1].source ? held_[0] : held_[1];
-  const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.width;
-  for (std::size_t x = 0; x < looked_.size(); ++x) looked_[x] = frame.palette[src[x]];
-  uint32_t* out = r.pixels.data();
-  for (std::size_t x = 0; x < columns_.size(); ++x) out[x] = looked_[columns_[x].from];
-  for (const int x : seams_) {
-    const Tap t = columns_[static_cast<std::size_t>(x)];
-    out[x] = blend_pixel(looked_[t.from], looked_[t.from + 1u], t.weight);
-  }
-  r.source = row;
-  return out;
+Span Scaler::reach(Span source) const {
+  if (source.empty()) return {};
+  return reach_[static_cast<std::size_t>(source.first)].joined(reach_[static_cast<std::size_t>(source.last - 1)]);
 }
 
-void Scaler::draw(const IndexedFrame& frame, Scaling scaling, Size dest, uint32_t* out, std::ptrdiff_t pitch) {
+const uint32_t* Scaler::scaled_row(const IndexedFrame& frame, int row, Span span) {
+  Row* r = nullptr;
+  for (Row& h : held_)
+    if (h.source == row) r = &h;
+  if (r == nullptr) {
+    // Rows are asked for in order, so the one with the lower source row is done with.
+    r = held_[0].source < held_[1].source ? &held_[0] : &held_[1];
+    const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.width;
+    for (std::size_t x = 0; x < r->looked.size(); ++x) r->looked[x] = frame.palette[src[x]];
+    r->source = row;
+    r->valid = {};
+  }
+  // The columns asked for that it does not hold yet, on either side of those it does.
+  const Span want = r->valid.joined(span);
+  // Each column's source pixel, then the blends at the seams among them.
+  const auto fill = [&](int from, int to) {
+    const uint32_t* __restrict looked = r->looked.data();
+    uint32_t* __restrict out = r->pixels.data();
+    const uint16_t* __restrict source = sources_.data();
+    for (int x = from; x < to; ++x) out[x] = looked[source[x]];
+    for (auto s = std::lower_bound(seams_.begin(), seams_.end(), from); s != seams_.end() && *s < to; ++s) {
+      const Tap t = columns_[static_cast<std::size_t>(*s)];
+      out[*s] = blend_pixel(looked[t.from], looked[t.from + 1u], t.weight);
+    }
+  };
+  if (r->valid.empty()) {
+    fill(want.first, want.last);
+  } else {
+    fill(want.first, r->valid.first);
+    fill(r->valid.last, want.last);
+  }
+  r->valid = want;
+  return r->pixels.data();
+}
+
+std::vector<Rect> Scaler::draw(const IndexedFrame& frame, Scaling scaling, Size dest, uint32_t* out,
+                               std::ptrdiff_t pitch, const Damage& damage) {
   if (frame.pixels == nullptr || frame.palette == nullptr || frame.width <= 0 || frame.height <= 0 || dest.w <= 0 ||
       dest.h <= 0)
-    return;
+    return {};
   const Key key{{frame.width, frame.height}, dest, scaling};
   if (!prepared_ || !(key == key_)) prepare(key);
   for (Row& r : held_) r.source = -1;  // a new frame
-  const std::size_t bytes = static_cast<std::size_t>(dest.w) * sizeof(uint32_t);
+  const bool all = damage.all || damage.rows.size() != static_cast<std::size_t>(frame.height);
+  const std::vector<Span> painted = all ? std::vector<Span>{} : painted_rows(damage.painted, dest.w, dest.h);
+  std::vector<Span> drawn(rows_.size());
   auto* line = reinterpret_cast<uint8_t*>(out);
-  const uint8_t* above = nullptr;
-  Tap above_tap{};
   for (std::size_t y = 0; y < rows_.size(); ++y, line += pitch) {
     const Tap t = rows_[y];
-    if (t.weight == 0) {
-      std::memcpy(line, scaled_row(frame, t.from), bytes);
-    } else if (above != nullptr && t == above_tap) {
-      std::memcpy(line, above, bytes);
-    } else {
-      const auto* a = reinterpret_cast<const uint8_t*>(scaled_row(frame, t.from));
-      const auto* b = reinterpret_cast<const uint8_t*>(scaled_row(frame, t.from + 1));
-      blend_bytes(a, b, t.weight, line, bytes);
+    Span span{0, dest.w};
+    if (!all) {
+      span = reach(damage.rows[t.from]).joined(painted[y]);
+      if (t.weight != 0) span = span.joined(reach(damage.rows[t.from + 1u]));
+      if (span.empty()) continue;
     }
-    above = line;
-    above_tap = t;
+    const std::size_t offset = static_cast<std::size_t>(span.first) * sizeof(uint32_t);
+    const std::size_t bytes = static_cast<std::size_t>(span.last - span.first) * sizeof(uint32_t);
+    const auto* a = reinterpret_cast<const uint8_t*>(scaled_row(frame, t.from, span));
+    if (t.weight == 0) {
+      std::memcpy(line + offset, a + offset, bytes);
+    } else {
+      const auto* b = reinterpret_cast<const uint8_t*>(scaled_row(frame, t.from + 1, span));
+      blend_bytes(a + offset, b + offset, t.weight, line + offset, bytes);
+    }
+    drawn[y] = span;
   }
+  return bands(drawn, kMostBands);
 }
 
 }  // namespace plat

@@ -5,18 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "../common/damage.h"
 #include "layout.h"
 
 namespace plat {
-
-// One frame as the window gets it: `width` by `height` indices into 256 colours, each a pixel value
-// of the target's format (XRGB8888 for SDL's textures), 8 bits a component.
-struct IndexedFrame {
-  const uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  const uint32_t* palette = nullptr;
-};
 
 // Where one output position takes its colour from along an axis: source position `from`, blended
 // with `from + 1` by `weight` / 256 (0: `from` alone).
@@ -41,12 +33,15 @@ Size scaling_stage(Scaling scaling, Size source, Size dest);
 std::vector<uint32_t> smooth_image(const uint32_t* source, Size size, Size dest);
 
 // Draws frames scaled into 32-bit pixel rows in one pass of the output: each source row is looked up
-// in the palette once and spread by a column map, and each output row is a copy of such a row, a
-// copy of the row above, or at a seam a blend of two.
+// in the palette once and spread by a column map, and each output row is a copy of such a row or
+// at a seam a blend of two; only the parts that changed since the last draw, when told which.
 class Scaler {
  public:
-  // `frame` scaled by `scaling` into `dest.w` by `dest.h` pixels at `out`, rows `pitch` bytes apart.
-  void draw(const IndexedFrame& frame, Scaling scaling, Size dest, uint32_t* out, std::ptrdiff_t pitch);
+  // `frame` scaled by `scaling` into `dest.w` by `dest.h` pixels at `out`, rows `pitch` bytes apart:
+  // all of it, or what `damage` says changed since the last draw into the same pixels. Returns the
+  // rectangles drawn, at most a few.
+  std::vector<Rect> draw(const IndexedFrame& frame, Scaling scaling, Size dest, uint32_t* out, std::ptrdiff_t pitch,
+                         const Damage& damage = {});
 
  private:
   struct Key {
@@ -56,19 +51,24 @@ class Scaler {
     bool operator==(const Key&) const = default;
   };
   struct Row {
-    int source = -1;  // the source row it holds, -1 none
+    int source = -1;               // the source row it holds, -1 none
+    Span valid;                    // the output columns it holds
+    std::vector<uint32_t> looked;  // the source row through the palette
     std::vector<uint32_t> pixels;
   };
   void prepare(const Key& key);
-  const uint32_t* scaled_row(const IndexedFrame& frame, int row);
+  // Source row `row` across the output columns of `span`.
+  const uint32_t* scaled_row(const IndexedFrame& frame, int row, Span span);
+  Span reach(Span source) const;
 
   Key key_{};
   bool prepared_ = false;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
-  std::vector<int> seams_;        // the outputs of columns_ that blend
-  std::vector<uint32_t> looked_;  // one source row through the palette
-  Row held_[2];                   // the two source rows last scaled across
+  std::vector<uint16_t> sources_;  // for each output column, its source pixel
+  std::vector<int> seams_;         // the output columns that blend two, in order
+  std::vector<Span> reach_;        // for each source column, the output columns that read it
+  Row held_[2];                    // the two source rows last scaled across
 };
 
 }  // namespace plat

@@ -138,7 +138,7 @@ uint8_t port_code(SDL_Scancode key, bool pressed) {
   return static_cast<uint8_t>(pressed ? code : code | 0x80);
 }
 
-PlayerKey player_key(const SDL_Keysym& key) {
+PlayerKey player_key(const SDL_Keysym& key, bool help_open) {
   KeyPress press;
   press.alt = (key.mod & KMOD_ALT) != 0;
   press.ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -171,12 +171,27 @@ PlayerKey player_key(const SDL_Keysym& key) {
       press.symbol = "-";
       press.keypad = true;
       break;
+    case SDL_SCANCODE_ESCAPE:
+      press.symbol = "Escape";
+      break;
+    case SDL_SCANCODE_SPACE:
+      press.symbol = " ";
+      break;
+    case SDL_SCANCODE_LEFT:
+      press.symbol = "ArrowLeft";
+      break;
+    case SDL_SCANCODE_RIGHT:
+      press.symbol = "ArrowRight";
+      break;
+    case SDL_SCANCODE_HOME:
+      press.symbol = "Home";
+      break;
     default:
       // Printable keys by their symbol in the layout: SDL names letters lower-case, as the table does.
       if (key.sym > 0x20 && key.sym < 0x7F) press.symbol = std::string(1, static_cast<char>(key.sym));
       break;
   }
-  return player_key(press);
+  return player_key(press, help_open);
 }
 
 }  // namespace plat

@@ -17,6 +17,7 @@ uint8_t set1_code(SDL_Scancode key);
 uint8_t port_code(SDL_Scancode key, bool pressed);
 
 // The player's key the event names, from the symbol the keyboard layout gives it (see keys.h).
-PlayerKey player_key(const SDL_Keysym& key);
+// Escape is the demo's key, but while the help shows (`help_open`) it closes the help.
+PlayerKey player_key(const SDL_Keysym& key, bool help_open = false);
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include "../capture/png.h"
 #include "../common/rgb.h"
 #include "../common/screen_shape.h"
+#include "../crt/crt_image.h"
 #include "../io/files.h"
 #include "../io/places.h"
 #include "../platform.h"
@@ -87,6 +88,23 @@ std::string save_shot(const Shot& shot, std::string& error, std::string& fallbac
   const std::string dir = shot.folder.empty() ? pictures_folder(fallback) : shot.folder;
   std::string path = reserve_screenshot_path(dir, shot.when, error);
   if (path.empty()) return "";
+  if (shot.crt && !shot.raw) {
+    // What the window showed: the look, at the captures' size.
+    crt::ScreenFrame frame;
+    frame.width = shot.graphics ? kGraphicsWidth : kTextPixelWidth;
+    frame.height = shot.graphics ? kGraphicsHeight : kTextPixelHeight;
+    frame.pixels = shot.pixels;
+    for (std::size_t i = 0; i < frame.palette.size(); ++i)
+      frame.palette[i] =
+          uint32_t{shot.palette[3 * i]} << 16 | uint32_t{shot.palette[3 * i + 1]} << 8 | shot.palette[3 * i + 2];
+    crt::CrtImage image;
+    const std::vector<uint8_t>& rgb = image.draw(frame.view(), shot.mask, crt::kCaptureSize);
+    if (write_rgb_png(path, rgb.data(), crt::kCaptureSize.w, crt::kCaptureSize.h, error, PixelShape::square,
+                      Naming::made_up))
+      return path;
+    remove_file(path);
+    return "";
+  }
   // A pixel of either mode is 5 units wide and 6 tall on the CRT's 4:3 screen.
   const int across = shot.raw ? 1 : kPixelShapeWidth;
   const int down = shot.raw ? 1 : kPixelShapeHeight;

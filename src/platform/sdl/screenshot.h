@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../crt/look.h"
 #include "../machine/machine.h"
 
 namespace plat {
@@ -33,6 +34,8 @@ struct Shot {
   std::time_t when = 0;
   std::string folder;  // where it goes; "" the pictures folder, looked up when it is saved
   bool raw = false;
+  bool crt = false;  // the window showed the CRT look: the picture is saved with it
+  crt::Mask mask = crt::Mask::grille;
   bool graphics = true;
   std::vector<uint8_t> pixels;
   std::array<uint8_t, 256 * 3> palette{};
@@ -41,9 +44,10 @@ Shot take_shot(const Video& video, const TextScreen& text, bool cursor_on);
 
 // Saves `shot` under a name of its own (reserve_screenshot_path) in its folder: graphics as the 4:3
 // picture at 1600 by 1200 (each pixel 5 by 6) with its palette, text as 3200 by 2400 in its 16
-// colours; `raw`: the 320 by 200 or 640 by 400 pixels with a pHYs chunk for their shape. The path
-// it went to, or "" with one line in `error`. `fallback`: why the pictures folder could not be used,
-// when it could not (pictures_folder()).
+// colours; with the CRT look, either mode at 1600 by 1200 in RGB (3 rows a line); `raw`: the 320 by
+// 200 or 640 by 400 pixels with a pHYs chunk for their shape. The path it went to, or "" with one
+// line in `error`. `fallback`: why the pictures folder could not be used, when it could not
+// (pictures_folder()).
 std::string save_shot(const Shot& shot, std::string& error, std::string& fallback);
 
 }  // namespace plat

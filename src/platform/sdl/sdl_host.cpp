@@ -17,7 +17,7 @@ namespace plat {
 
 namespace {
 
-constexpr std::chrono::milliseconds kSlice{20};  // longest sleep between two looks at events and signals
+constexpr std::chrono::milliseconds kSlice{40};  // longest sleep between two looks at events and signals
 constexpr std::chrono::milliseconds kPausedSleep{10};
 
 // Without a driver named, a desktop announces itself; probing for one when none does only adds noise.
@@ -39,6 +39,21 @@ bool shows_something() {
   return asked != nullptr && driver == asked;
 }
 
+// A held key repeats what it does: the volume's steps, a frame at a time, 5 s at a time.
+bool repeats(PlayerKey key) {
+  switch (key) {
+    case PlayerKey::volume_up:
+    case PlayerKey::volume_down:
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The home folder as "~" in what the window shows, so that a path fits in its corner.
 std::string short_path(const std::string& path) {
   const char* home = SDL_getenv("HOME");
@@ -56,7 +71,7 @@ SdlHost::SdlHost(const WindowOptions& options, Machine& machine, const RunState&
       run_(run),
       options_(options),
       pacer_(options.fps),
-      controls_({options.hints, options.volume, options.muted}, Clock::now()) {}
+      controls_({options.hints, options.volume, options.muted, options.loop}, Clock::now()) {}
 
 std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& machine, const RunState& run,
                                        std::string& error) {
@@ -79,14 +94,84 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowOptions& options, Machine& ma
   if (!host->display_.open(options.display, error)) return nullptr;
   host->text_pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   host->help_image_ = render_panel(help_lines(key_help()), kHelpGround);
-  host->controls_ = Controls({options.hints, options.volume, options.muted}, Clock::now());  // the hint's time
+  host->controls_ =
+      Controls({options.hints, options.volume, options.muted, options.loop}, Clock::now());  // the hint's time
   return host;
 }
 
 SdlHost::~SdlHost() { close(); }
 
-bool SdlHost::start_audio(AudioEngine& engine, std::string& error) {
-  return audio_.open(engine, controls_.gain(), error);
+bool SdlHost::start_audio(SoundSource& source, std::string& error) {
+  const bool open = audio_.open(source, controls_.gain(), error);
+  controls_.set_sound(open);
+  return open;
+}
+
+void SdlHost::play_sound(SoundSource& source) {
+  audio_.play(source);
+  audio_.set_running(!controls_.paused());
+}
+
+void SdlHost::set_timeline(const Timeline& timeline) {
+  timeline_ = timeline;
+  controls_.set_timeline(timeline);
+}
+
+std::optional<Place> SdlHost::place() const {
+  const std::optional<Place::Stage> stage = stage_of(run_.stage());
+  if (!stage) return std::nullopt;
+  if (*stage != Place::Stage::wait) return Place{*stage, run_.frame()};
+  const int64_t start = run_.wait_start_tick();
+  const uint64_t ticks = machine_.timer.ticks();
+  return Place{*stage, static_cast<uint32_t>(start >= 0 && ticks > static_cast<uint64_t>(start) ? ticks - start : 0)};
+}
+
+void SdlHost::arrived() {
+  pacer_.reanchor();
+  watch_.invalidate();
+}
+
+// Where a key moves to: from the place a move already asked for waits for, else from the place shown.
+void SdlHost::move_to(PlayerKey key) {
+  if (!timeline_) return;
+  const Timeline& t = *timeline_;
+  const std::optional<Place> now = seek_ ? seek_ : place();
+  std::optional<Place> to;
+  const char* move = "a seek";
+  switch (key) {
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+      if (now) to = t.moved(*now, key == PlayerKey::seek_back ? -kSeekSeconds : kSeekSeconds);
+      break;
+    case PlayerKey::step_forward:
+      if (now) to = t.after(*now);
+      move = "a frame step";
+      break;
+    case PlayerKey::step_back:
+      to = now ? t.before(*now) : std::nullopt;
+      move = "a frame step";
+      break;
+    case PlayerKey::start:
+      to = t.first();
+      move = "Home";
+      break;
+    case PlayerKey::picture:
+    case PlayerKey::object:
+    case PlayerKey::credits: {
+      const Place scene{key == PlayerKey::picture  ? Place::Stage::picture
+                        : key == PlayerKey::object ? Place::Stage::object
+                                                   : Place::Stage::wait,
+                        0};
+      if (t.contains(scene)) to = scene;
+      move = "a scene key";
+      break;
+    }
+    default:
+      break;
+  }
+  if (!to || (!seek_ && now && *to == *now)) return;
+  seek_ = to;
+  seek_move_ = move;
 }
 
 void SdlHost::close() {
@@ -101,7 +186,7 @@ void SdlHost::close() {
 }
 
 WindowState SdlHost::state() const {
-  return {display_.windowed_place(), display_.fullscreen(), controls_.volume(), controls_.muted()};
+  return {display_.windowed_place(), display_.fullscreen(), controls_.volume(), controls_.muted(), display_.crt()};
 }
 
 void SdlHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
@@ -132,12 +217,18 @@ void SdlHost::idle() {
   std::this_thread::sleep_for(kIdleSleep);
 }
 
-// A closed window, Q, SIGINT or SIGTERM end the run here; R starts it again.
+// A closed window, Q, SIGINT or SIGTERM end the run here; R starts it again; a move shows its place.
 void SdlHost::honour_requests() {
   honour_stop();
   if (restart_) {
     restart_ = false;
+    seek_.reset();
     throw Restart{};
+  }
+  if (seek_) {
+    const Seek seek{*seek_, seek_move_};
+    seek_.reset();
+    throw seek;
   }
 }
 
@@ -207,10 +298,10 @@ void SdlHost::key(const SDL_KeyboardEvent& event) {
     swallowed_[i] = false;  // the release of a player key
     return;
   }
-  const PlayerKey action = down ? player_key(event.keysym) : PlayerKey::none;
+  const PlayerKey action = down ? player_key(event.keysym, controls_.help_shown()) : PlayerKey::none;
   if (action != PlayerKey::none) {
     swallowed_[i] = true;
-    if (event.repeat == 0 || action == PlayerKey::volume_up || action == PlayerKey::volume_down) perform(action);
+    if (event.repeat == 0 || repeats(action)) perform(action);
     return;
   }
   // A held key's repeats change nothing the port shows.
@@ -231,6 +322,20 @@ void SdlHost::perform(PlayerKey action) {
       break;
     case PlayerKey::restart:
       restart_ = true;
+      break;
+    case PlayerKey::crt:
+      display_.set_crt(crt::next_mode(display_.crt()));
+      notify(crt_notice(display_.crt(), crt::shown(display_.crt(), crt::rows_per_line(display_.output_size()))));
+      break;
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+    case PlayerKey::start:
+    case PlayerKey::picture:
+    case PlayerKey::object:
+    case PlayerKey::credits:
+      move_to(action);
       break;
     default:
       break;
@@ -282,7 +387,7 @@ void SdlHost::sleep_until(Clock::time_point deadline) {
 }
 
 std::vector<std::string> SdlHost::status_now(Clock::time_point now) const {
-  return controls_.status(now, run_.stage(), run_.frame(), song_step ? song_step() : -1);
+  return controls_.status(now, run_.stage(), run_.frame(), song_step ? song_step() : -1, place());
 }
 
 bool SdlHost::overlay_changed(Clock::time_point now) const {
@@ -327,6 +432,8 @@ void SdlHost::screenshot() {
   shot.when = std::time(nullptr);
   shot.folder = options_.screenshot_dir;
   shot.raw = options_.screenshot_raw;
+  shot.crt = display_.crt_rows_shown() > 0;
+  shot.mask = display_.mask();
   if (saver_.save(std::move(shot))) return;
   say("screenshot skipped: " + std::to_string(ScreenshotSaver::kMostWaiting) + " are still being saved");
   notify("screenshot skipped");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct WindowOptions {
   DisplayOptions display;
   int fps = kStandardFps;            // 0: every frame at once
   bool hints = true;                 // "F1 help" in the first seconds
+  bool loop = false;                 // --loop
   bool pause_on_focus_loss = false;  // a demo plays on by default
   int volume = 100;                  // 0 to 100
   bool muted = false;
@@ -44,12 +46,14 @@ struct WindowState {
   bool fullscreen = false;
   int volume = 100;
   bool muted = false;
+  crt::Mode crt = crt::Mode::automatic;
 };
 
 // Shows each frame at its deadline in the window, the text screen while the final wait idles, and
 // turns key events into scan codes. The player's keys (see player_key) never reach the data port.
 // Closing the window (or its destruction from outside), Q, SIGINT and SIGTERM end the run at the
-// next frame or idle; R throws Restart there instead.
+// next frame or idle; R throws Restart there instead, and the keys that move in the run (given its
+// timeline) throw Seek with the place to show.
 // Every call comes from the main flow; the audio device's callback renders the engine, and with it
 // runs the timer's ticks, on SDL's audio thread.
 class SdlHost : public Host {
@@ -67,8 +71,21 @@ class SdlHost : public Host {
   void idle() override;
   void mode_set(uint8_t mode) override;
 
-  // The music through the default audio device; false with the reason when there is none.
-  bool start_audio(AudioEngine& engine, std::string& error);
+  // The music through the default audio device; false with the reason when there is none (the
+  // panel then says so).
+  bool start_audio(SoundSource& source, std::string& error);
+  bool sound() const { return audio_.is_open(); }
+  // A move in the run begins: the device takes nothing more from its source.
+  void hold_sound() { audio_.hold(); }
+  // The device plays `source` from its next block, fading in (or from the resume, while paused).
+  void play_sound(SoundSource& source);
+  // The run the keys move in; without it they do nothing.
+  void set_timeline(const Timeline& timeline);
+  // Where the run is: the frame shown, or the final wait's tick; none before the first stage.
+  std::optional<Place> place() const;
+  // The place a move asked for is about to be shown: it is shown at once, its frames go on from now.
+  void arrived();
+  bool looping() const { return controls_.looping(); }
   // Stops the audio callback (so the engine may go), saves the screenshots still waiting, then
   // closes the window and SDL.
   void close();
@@ -106,6 +123,7 @@ class SdlHost : public Host {
   void apply_pause();
   void notify(const std::string& notice);
   void honour_requests();
+  void move_to(PlayerKey key);
   void hold_while_paused();
   void sleep_until(Clock::time_point deadline);
   bool overlay_changed(Clock::time_point now) const;
@@ -124,6 +142,9 @@ class SdlHost : public Host {
   TextWatch watch_;
   bool sdl_ = false;
   bool restart_ = false;
+  std::optional<Timeline> timeline_;
+  std::optional<Place> seek_;  // a move asked for, to be made at the next frame or poll
+  const char* seek_move_ = "";
   bool minimised_ = false;
   std::string said_fallback_;                        // the pictures folder's fallback, said once
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // player keys down: their release is theirs too

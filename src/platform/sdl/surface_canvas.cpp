@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "../crt/crt_scaler.h"
 #include "canvas.h"
 
 namespace plat {
@@ -30,7 +31,8 @@ class SurfaceCanvas final : public Canvas {
   }
   bool begin() override;
   void fill_bars(Size out, const Rect& picture) override;
-  void draw_picture(const IndexedFrame& frame, Scaling scaling, const Rect& picture) override;
+  void draw_picture(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture,
+                    const std::vector<Rect>& covered) override;
   void draw_panel(std::size_t slot, const OverlayImage& image, const Rect& at) override;
   void present() override;
   void invalidate() override { whole_ = true; }
@@ -50,7 +52,10 @@ class SurfaceCanvas final : public Canvas {
   std::vector<Rect> before_;  // and the last draw's
   std::vector<SDL_Rect> changed_;
   std::array<uint32_t, 256> mapped_{};  // the frame's palette in the surface's format
+  PictureStyle style_{};
+  FrameMemory memory_;  // the frame the picture on the surface shows
   Scaler scaler_;
+  crt::CrtScaler crt_;
 };
 
 bool SurfaceCanvas::begin() {
@@ -96,7 +101,8 @@ void SurfaceCanvas::fill_bars(Size out, const Rect& picture) {
   picture_ = picture;
 }
 
-void SurfaceCanvas::draw_picture(const IndexedFrame& frame, Scaling scaling, const Rect& picture) {
+void SurfaceCanvas::draw_picture(const IndexedFrame& frame, const PictureStyle& style, const Rect& picture,
+                                 const std::vector<Rect>& covered) {
   if (picture.x < 0 || picture.y < 0 || picture.w <= 0 || picture.h <= 0 || picture.x + picture.w > surface_->w ||
       picture.y + picture.h > surface_->h)
     return;
@@ -107,12 +113,25 @@ void SurfaceCanvas::draw_picture(const IndexedFrame& frame, Scaling scaling, con
   }
   IndexedFrame mapped = frame;
   mapped.palette = mapped_.data();
-  if (SDL_LockSurface(surface_) != 0) return;
+  // The picture on the surface is kept: only what changed is drawn again, and what the panels of the
+  // last draw and of this one lie over (a panel is blended over what is under it).
+  if (whole_ || !(style == style_)) memory_.forget();
+  style_ = style;
+  Damage damage = memory_.compare(mapped);
+  for (const std::vector<Rect>* panels : {static_cast<const std::vector<Rect>*>(&before_), &covered})
+    for (const Rect& p : *panels) damage.painted.push_back({p.x - picture.x, p.y - picture.y, p.w, p.h});
+  if (SDL_LockSurface(surface_) != 0) {
+    memory_.forget();
+    return;
+  }
   auto* origin = static_cast<uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(picture.y) * surface_->pitch +
                  static_cast<std::ptrdiff_t>(picture.x) * 4;
-  scaler_.draw(mapped, scaling, {picture.w, picture.h}, reinterpret_cast<uint32_t*>(origin), surface_->pitch);
+  auto* pixels = reinterpret_cast<uint32_t*>(origin);
+  const std::vector<Rect> drawn =
+      style.crt_rows > 0 ? crt_.draw(mapped, style.mask, {picture.w, picture.h}, pixels, surface_->pitch, damage)
+                         : scaler_.draw(mapped, style.scaling, {picture.w, picture.h}, pixels, surface_->pitch, damage);
   SDL_UnlockSurface(surface_);
-  changed(picture);
+  for (const Rect& r : drawn) changed({r.x + picture.x, r.y + picture.y, r.w, r.h});
 }
 
 void SurfaceCanvas::draw_panel(std::size_t, const OverlayImage& image, const Rect& at) {

@@ -2,14 +2,20 @@
 // Module.webHost is the page's host object (the page's host.js); the run is suspended while it waits.
 mergeInto(LibraryManager.library, {
   // A frame is ready: the page shows it `delayMs` from now, its deadline, and the run goes on after that.
-  flamecube_web_present: function (rgba, width, height, delayMs) {
+  // `shownHeight`: the screen pixels the look's picture is shown at, 0 for the flat screen.
+  flamecube_web_present: function (rgba, width, height, shownHeight, delayMs) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module['webHost'].present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, delayMs, wakeUp);
+      Module['webHost'].present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, shownHeight, delayMs,
+        wakeUp);
     });
   },
   // What the canvas shows, replaced at once (the text screen while the final wait idles).
-  flamecube_web_show: function (rgba, width, height) {
-    Module['webHost'].show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  flamecube_web_show: function (rgba, width, height, shownHeight) {
+    Module['webHost'].show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, shownHeight);
+  },
+  // A setting the page keeps for its next visit (the CRT look's mode and mask).
+  flamecube_web_remember: function (key, value) {
+    Module['webHost'].remember(UTF8ToString(key), UTF8ToString(value));
   },
   // The final wait polls again after a short while.
   flamecube_web_idle: function () {

@@ -1,6 +1,8 @@
 // web_host: frames and the text screen as RGBA for the page, paced here; the waits are the page's.
+// With the look they are drawn at the page's pixels by the same scaler as the window's.
 #include "web_host.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -9,11 +11,13 @@
 #include "keycodes.h"
 
 // The page's side (host_library.js): present() returns once the frame is shown, `delay_ms` after
-// the call; idle() a little later; show() replaces what the canvas shows at once; paused() and
-// gain() carry the player's pause and volume to the page's clock and sound.
+// the call; idle() a little later; show() replaces what the canvas shows at once (`shown_height`:
+// as Picture's); paused() and gain() carry the player's pause and volume to the
+// page's clock and sound; remember() keeps a setting for the page's next visit.
 extern "C" {
-void flamecube_web_present(const uint8_t* rgba, int width, int height, double delay_ms);
-void flamecube_web_show(const uint8_t* rgba, int width, int height);
+void flamecube_web_present(const uint8_t* rgba, int width, int height, int shown_height, double delay_ms);
+void flamecube_web_show(const uint8_t* rgba, int width, int height, int shown_height);
+void flamecube_web_remember(const char* key, const char* value);
 void flamecube_web_idle();
 void flamecube_web_paused(int paused);
 void flamecube_web_gain(double gain);
@@ -26,7 +30,25 @@ namespace {
 constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight;
 
 // What a page does not offer: it does not quit or save screenshots.
-bool page_offers(PlayerKey key) { return key != PlayerKey::quit && key != PlayerKey::screenshot; }
+// The page has no moves through the run yet (its help leaves them out): those keys are the demo's there.
+bool page_offers(PlayerKey key) {
+  switch (key) {
+    case PlayerKey::quit:
+    case PlayerKey::screenshot:
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+    case PlayerKey::start:
+    case PlayerKey::picture:
+    case PlayerKey::object:
+    case PlayerKey::credits:
+    case PlayerKey::loop:
+      return false;
+    default:
+      return true;
+  }
+}
 
 constexpr uint8_t kEscapeMake = 0x01;
 
@@ -45,8 +67,13 @@ std::vector<KeyHelp> page_key_help() {
   return keys;
 }
 
-WebHost::WebHost(Machine& machine, const RunState& run, int fps)
-    : machine_(machine), run_(run), pacer_(fps), controls_({/*hints=*/true, 100, false}, Clock::now()) {
+WebHost::WebHost(Machine& machine, const RunState& run, int fps, crt::Mode crt, crt::Mask mask)
+    : machine_(machine),
+      run_(run),
+      pacer_(fps),
+      controls_({/*hints=*/true, 100, false}, Clock::now()),
+      crt_(crt),
+      mask_(mask) {
   flamecube_web_gain(controls_.gain());
 }
 
@@ -58,54 +85,86 @@ void WebHost::restarted() {
 
 void WebHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
 
-const uint8_t* WebHost::draw(int& width, int& height) {
+void WebHost::set_view(Size view) {
+  const bool changed = !(view == view_);
+  view_ = view;
+  if (changed && drawn_ && controls_.paused()) show_now();
+}
+
+void WebHost::show_now() {
+  const Picture p = draw();
+  flamecube_web_show(p.rgba, p.width, p.height, p.shown_height);
+}
+
+WebHost::Picture WebHost::draw() {
+  drawn_ = true;
+  const Clock::time_point now = Clock::now();
+  const bool text = watch_.mode() == kModeText;
+  if (crt_shown()) {
+    const Picture p =
+        draw_look(text ? crt::text_frame(machine_.text, watch_.cursor_on(now)) : crt::graphics_frame(machine_.video));
+    watch_.drawn(machine_.text, now);
+    return p;
+  }
+  look_size_ = {};
   // Each pixel's palette index looked up once in the mode's colours, straight into RGBA.
   std::array<std::array<uint8_t, 4>, 256> colours{};
   const uint8_t* indices = nullptr;
-  const Clock::time_point now = Clock::now();
-  if (watch_.mode() == kModeText) {
-    width = kTextPixelWidth;
-    height = kTextPixelHeight;
+  Picture p;
+  if (text) {
+    p.width = kTextPixelWidth;
+    p.height = kTextPixelHeight;
     indices_.resize(kMaxPixels);
     text_to_indices(machine_.text, watch_.cursor_on(now), indices_.data());
     indices = indices_.data();
     for (std::size_t i = 0; i < 16; ++i)
       colours[i] = {kTextPalette[i][0], kTextPalette[i][1], kTextPalette[i][2], 0xFF};
   } else {
-    width = kGraphicsWidth;
-    height = kGraphicsHeight;
+    p.width = kGraphicsWidth;
+    p.height = kGraphicsHeight;
     indices = machine_.video.memory();
     const auto& dac = machine_.video.palette();
     for (std::size_t i = 0; i < colours.size(); ++i)
       colours[i] = {expand6(dac[3 * i]), expand6(dac[3 * i + 1]), expand6(dac[3 * i + 2]), 0xFF};
   }
-  const std::size_t count = static_cast<std::size_t>(width) * height;
+  const std::size_t count = static_cast<std::size_t>(p.width) * p.height;
   rgba_.resize(kMaxPixels * 4);
   for (std::size_t i = 0; i < count; ++i) std::memcpy(&rgba_[4 * i], colours[indices[i]].data(), 4);
   watch_.drawn(machine_.text, now);
-  return rgba_.data();
+  p.rgba = rgba_.data();
+  return p;
+}
+
+WebHost::Picture WebHost::draw_look(const crt::ScreenFrame& frame) {
+  const int rows = crt::rows_per_line(view_);
+  const Size size = crt::picture_size(std::min(rows, kMostRows));
+  if (!(size == look_size_)) {
+    // Pixels of another size, or of the flat screen: all of it again.
+    look_.assign(static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h), 0);
+    memory_.forget();
+    look_size_ = size;
+  }
+  // Only what changed since the last frame: the page keeps nothing of its own between them.
+  const Damage damage = memory_.compare(frame.view());
+  scaler_.draw(frame.view(), mask_, size, look_.data(), static_cast<std::ptrdiff_t>(size.w) * 4, damage,
+               crt::PixelOrder::rgba);
+  return {reinterpret_cast<const uint8_t*>(look_.data()), size.w, size.h, crt::kLines * rows};
 }
 
 void WebHost::frame_shown() {
   if (restarting_) return;
-  int width = 0;
-  int height = 0;
-  const uint8_t* rgba = draw(width, height);
+  const Picture p = draw();
   const Clock::time_point now = Clock::now();
   const Clock::time_point deadline = pacer_.next(now);
-  flamecube_web_present(rgba, width, height, std::chrono::duration<double, std::milli>(deadline - now).count());
+  flamecube_web_present(p.rgba, p.width, p.height, p.shown_height,
+                        std::chrono::duration<double, std::milli>(deadline - now).count());
   controls_.presented(Clock::now());
 }
 
 void WebHost::idle() {
   if (restarting_) return;
   const Clock::time_point now = Clock::now();
-  if (watch_.changed(machine_.text, now)) {
-    int width = 0;
-    int height = 0;
-    const uint8_t* rgba = draw(width, height);
-    flamecube_web_show(rgba, width, height);
-  }
+  if (watch_.changed(machine_.text, now)) show_now();
   flamecube_web_idle();
 }
 
@@ -144,6 +203,12 @@ void WebHost::apply(const Controls::Changes& changes) {
     flamecube_web_paused(controls_.paused() ? 1 : 0);
   }
   if (changes.gain) flamecube_web_gain(controls_.gain());
+  if (changes.host == PlayerKey::crt) {
+    crt_ = crt::next_mode(crt_);
+    controls_.notify(crt_notice(crt_, crt_shown()), Clock::now());
+    flamecube_web_remember("crt", crt::mode_name(crt_));
+    show_now();  // seen at once, paused or not: the screen as it is now, in the new mode
+  }
 }
 
 std::string WebHost::status_text() const {

@@ -1,5 +1,5 @@
-// web_host: the browser backend: frames paced by the player's pacer and handed to the page, keys,
-// and the player's controls, which the page shows.
+// web_host: the browser backend: frames paced by the player's pacer and handed to the page (flat, or
+// with the CRT look at the page's own pixels), keys, and the player's controls, which the page shows.
 #pragma once
 
 #include <chrono>
@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "../common/damage.h"
 #include "../common/host.h"
 #include "../common/run_state.h"
+#include "../crt/crt_image.h"
+#include "../crt/look.h"
 #include "../machine/machine.h"
 #include "../platform.h"
 #include "../player/controls.h"
@@ -29,8 +32,22 @@ class WebHost : public Host {
   // restart are then for the page to carry out).
   enum class KeyAnswer { port, player, fullscreen, restart };
 
-  // Shows `machine`'s screen at `fps`, sends it the keys; the status panel reads `run`.
-  WebHost(Machine& machine, const RunState& run, int fps);
+  // What draw() made: RGBA rows, and how tall the page shows them, in the screen's pixels: the
+  // look's at whole rows a line, centred in the picture's box (its own height, or a whole number of
+  // rows a line more past kMostRows); 0 for the flat screen, which the page scales up itself.
+  struct Picture {
+    const uint8_t* rgba = nullptr;
+    int width = 0;
+    int height = 0;
+    int shown_height = 0;
+  };
+  // The most rows a line the page draws the look at: past them the page scales its picture up
+  // smoothly to the box's whole rows a line (every line alike: no beat), sparing the processor.
+  static constexpr int kMostRows = 3;
+
+  // Shows `machine`'s screen at `fps` with the look in `crt` mode and `mask`, sends it the keys;
+  // the status panel reads `run`.
+  WebHost(Machine& machine, const RunState& run, int fps, crt::Mode crt, crt::Mask mask);
 
   void frame_shown() override;
   void idle() override;
@@ -50,17 +67,27 @@ class WebHost : public Host {
   bool restarting() const { return restarting_; }
   // The run R ended starts again on a machine reset meanwhile: its frames and screen from the start.
   void restarted();
+  // The picture's box on the page, in the screen's pixels: where the look is drawn, and how many
+  // rows each line gets. The next frame follows it; while paused, the screen is drawn again for it.
+  void set_view(Size view);
+  crt::Mode crt() const { return crt_; }
+  // Whether the look is drawn at the page's size now.
+  bool crt_shown() const { return crt::shown(crt_, crt::rows_per_line(view_)); }
   // The status panel's lines and the help screen's (none while it is closed), '\n' after each.
   std::string status_text() const;
   std::string help_text() const;
 
-  // What the screen shows now, as RGBA rows: 320 by 200 in graphics mode, 640 by 400 in text mode.
-  const uint8_t* draw(int& width, int& height);
+  // What the screen shows now: flat, 320 by 200 in graphics mode and 640 by 400 in text mode; with
+  // the look, the picture at the box's whole rows a line.
+  Picture draw();
   // The song step for the status panel, -1 while no song plays; set by the entry.
   std::function<int()> song_step;
 
  private:
   void apply(const Controls::Changes& changes);
+  Picture draw_look(const crt::ScreenFrame& frame);
+  // Draws the screen as it is now and has the page show it at once.
+  void show_now();
 
   Machine& machine_;
   const RunState& run_;
@@ -71,6 +98,14 @@ class WebHost : public Host {
   std::set<std::string> swallowed_;  // player keys down: their release is theirs too
   std::vector<uint8_t> indices_;     // the text screen's palette indices
   std::vector<uint8_t> rgba_;
+  bool drawn_ = false;  // a frame has been drawn
+  crt::Mode crt_;
+  crt::Mask mask_;
+  Size view_{};
+  crt::CrtScaler scaler_;
+  FrameMemory memory_;  // the frames drawn into look_, for what changed since
+  Size look_size_{};    // the picture look_ holds, none when the last frame was flat
+  std::vector<uint32_t> look_;
 };
 
 // The page's keys with their help: the demo's and the player's that the page offers.

@@ -3,7 +3,7 @@
 import { Display } from './display.js';
 import { ESCAPE_STAND_IN, listenKeys, listenTaps } from './input.js';
 import { moduleFiles } from './inline.js';
-import { textOf } from './module.js';
+import { callNow, textOf } from './module.js';
 import { musicUntilSound, openMusic } from './music.js';
 import { Awake, Fullscreen } from './screen.js';
 import { Waiter } from './waiter.js';
@@ -16,6 +16,24 @@ const SHOWN_ERRORS = 4; // of the address's problems; the rest are counted
 const AUDIO_START_MS = 1500;
 const NOTICE_MS = 5000;
 const NO_SOUND_MS = 8000;
+const REMEMBERED = 'flamecube.'; // the settings the page keeps, as localStorage keys with this prefix
+
+// A setting kept from an earlier visit, '' when there is none or the browser keeps nothing.
+function remembered(key) {
+  try {
+    return window.localStorage.getItem(REMEMBERED + key) || '';
+  } catch {
+    return '';
+  }
+}
+
+function remember(key, value) {
+  try {
+    window.localStorage.setItem(REMEMBERED + key, value);
+  } catch {
+    // a browser that keeps nothing for this page: the choice lasts as long as the page
+  }
+}
 
 // The address's problems as one line: the first few, then how many more.
 function errorLine(errors) {
@@ -55,10 +73,14 @@ export function startPage() {
     notice: byId('notice'),
     fullscreen: byId('fullscreen'),
   };
-  const display = new Display(elements.canvas);
   const waiter = new Waiter();
   const awake = new Awake();
   let module = null;
+  let view = null; // the picture's box in the screen's pixels, for the look
+  const display = new Display(elements.canvas, (width, height) => {
+    view = [width, height];
+    if (module) module._fc_view(width, height);
+  });
   let music = null;
   let gain = 1;
   let paused = false; // by the player, or a hidden tab
@@ -86,6 +108,7 @@ export function startPage() {
     seed: -1, // the run's
     restarts: 0, // runs started again by R
     notices: [], // every notice shown, in order
+    shown: null, // {stage, frame, width, height, shownHeight}: what the canvas was last given
   };
   // Screen Wake Lock: off, held, refused or unavailable.
   Object.defineProperty(report, 'wakeLock', { get: () => awake.state, enumerable: true });
@@ -107,17 +130,22 @@ export function startPage() {
     report.notices.push(text);
   }
 
+  function showNow(image, width, height, shownHeight) {
+    display.set(image, width, height, shownHeight);
+    report.shown = { stage: stageNow(), frame: module._fc_frame(), width, height, shownHeight };
+  }
+
   // The module's side of the page (host_library.js calls it).
   const host = {
     // A finished frame: shown `delayMs` from now, at its deadline; then the run goes on.
-    present(rgba, width, height, delayMs, wakeUp) {
+    present(rgba, width, height, shownHeight, delayMs, wakeUp) {
       // The module draws the next frame only after this one is shown: one copy is enough.
       if (!held || held.length !== rgba.length) held = new Uint8Array(rgba.length);
       held.set(rgba);
       const image = held;
       const deadline = performance.now() + delayMs;
       waiter.at(deadline, () => {
-        display.set(image, width, height);
+        showNow(image, width, height, shownHeight);
         const now = performance.now();
         report.presents.push(now);
         report.lateness.push(now - deadline);
@@ -127,9 +155,10 @@ export function startPage() {
         wakeUp();
       });
     },
-    show(rgba, width, height) {
-      display.set(rgba, width, height);
+    show(rgba, width, height, shownHeight) {
+      showNow(rgba, width, height, shownHeight);
     },
+    remember,
     idle(wakeUp) {
       report.polls += 1;
       noteStage();
@@ -255,6 +284,7 @@ export function startPage() {
 
   // One run, and again while R asks for it: the same audio goes on, its chip started afresh each time.
   async function runDemo(silentRun) {
+    callNow(module, 'fc_remembered', remembered('crt'), remembered('crt-mask'));
     for (let again = 0; ; again = 1) {
       if (module._fc_prepare(music.rate, silentRun, again) !== 0) return false;
       showSeed(module._fc_seed());
@@ -379,6 +409,7 @@ export function startPage() {
     .createFlamecube({ webHost: host, ...moduleFiles() })
     .then((instance) => {
       module = instance;
+      if (view) module._fc_view(view[0], view[1]);
       const errors = textOf(module, 'fc_options', window.location.search);
       if (errors !== '') {
         fail(errorLine(errors.trim().split('\n')));

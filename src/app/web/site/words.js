@@ -16,7 +16,7 @@ export function startWords(again) {
 export function keysHint() {
   if (touchFirst()) return 'A realtime demo with FM music. A tap on the picture shortens each part.';
   return 'A realtime demo with FM music. Escape shortens each part; F1 lists the keys, Tab shows the info ' +
-    'panel, P pauses, M mutes, R starts again, F11 or a double-click goes fullscreen.';
+    'panel, P pauses, M mutes, R starts again, C changes the CRT look, F11 or a double-click goes fullscreen.';
 }
 
 // How the credits' wait is ended; `escapeKey` names the key that stands for Escape now.
