@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../crt/look.h"
 #include "../common/timeline.h"
+#include "../crt/look.h"
 #include "keys.h"
 
 namespace plat {

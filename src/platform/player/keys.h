@@ -29,7 +29,7 @@ enum class PlayerKey {
   credits,       // the credits' start
   loop,          // the run again and again
   close_help,    // Escape while the help shows
-  crt,           // the CRT look's next mode
+  crt,           // the CRT look
 };
 
 // How far Left and Right move.
@@ -47,9 +47,9 @@ struct KeyPress {
 };
 
 // F11 or Alt+Enter: fullscreen; F12: screenshot; Tab: overlay; F1 or H: help; Space or P: pause; Q or
-// Ctrl+Q: quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart; . and ,: a frame
-// forward and back; Left and Right (ArrowLeft, ArrowRight): 5 s back and forward; Home: the start;
-// 1, 2, 3: the scenes and the credits; L: loop; C: the CRT look. Letters, digits and signs by their
+// Ctrl+Q: quit; M: mute; + (or =) and -, on either keyboard: volume; R: restart; C: the CRT look; .
+// and ,: a frame forward and back; Left and Right (ArrowLeft, ArrowRight): 5 s back and forward;
+// Home: the start; 1, 2, 3: the scenes and the credits; L: loop. Letters, digits and signs by their
 // symbol, and only without Ctrl, Alt or the system key (Ctrl+Q aside); Tab and the arrows without
 // Ctrl or Alt. Escape is the demo's, but while the help shows (`help_open`) it closes the help.
 PlayerKey player_key(const KeyPress& key, bool help_open = false);

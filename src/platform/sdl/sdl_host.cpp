@@ -323,10 +323,6 @@ void SdlHost::perform(PlayerKey action) {
     case PlayerKey::restart:
       restart_ = true;
       break;
-    case PlayerKey::crt:
-      display_.set_crt(crt::next_mode(display_.crt()));
-      notify(crt_notice(display_.crt(), crt::shown(display_.crt(), crt::rows_per_line(display_.output_size()))));
-      break;
     case PlayerKey::step_forward:
     case PlayerKey::step_back:
     case PlayerKey::seek_back:
@@ -336,6 +332,10 @@ void SdlHost::perform(PlayerKey action) {
     case PlayerKey::object:
     case PlayerKey::credits:
       move_to(action);
+      break;
+    case PlayerKey::crt:
+      display_.set_crt(crt::next_mode(display_.crt()));
+      notify(crt_notice(display_.crt(), crt::shown(display_.crt(), crt::rows_per_line(display_.output_size()))));
       break;
     default:
       break;
