@@ -496,7 +496,7 @@ TEST(SongFile, AStopSignalWhileWaitingForAFifoEndsTheRun) {
 // Every wait of a run's files, and a stop signal at a spread of moments from the start (before the
 // handlers, during start-up, in the wait, or after it): each run ends, with the signal's status
 // (exit 128 + N, or death by the signal itself when it came before the program could watch for
-// it), and leaves no file. The time it takes is measured by bench/stop_race.sh, not here.
+// it), and leaves no file. The time it takes is measured by scripts/stop-race.sh, not here.
 TEST(StopRace, ASignalAtAnyMomentOfAnyWaitEndsTheRunAndLeavesNoFile) {
   struct Wait {
     const char* what;

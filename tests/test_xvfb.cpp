@@ -703,7 +703,8 @@ TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSameLook) {
     }
     ASSERT_EQ(held[path], held[0]) << "the two ways of drawing never held the same frame";
     ASSERT_TRUE(start(with(kToTheCredits, look)));
-    ASSERT_TRUE(wait_for_credits());
+    // Under the sanitizers on a busy machine the look in llvmpipe draws slowly: a generous limit.
+    ASSERT_TRUE(wait_for_credits(30s));
     shots[path][1] = shown();
     key("q");
     EXPECT_EQ(finish().status, 0);
