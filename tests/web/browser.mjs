@@ -333,7 +333,8 @@ for (const name of BROWSERS) {
         window.kept = [];
         window.addEventListener('keydown', (e) => window.kept.push([e.code, e.defaultPrevented]));
       });
-      for (const key of [' ', 'ArrowDown', 'ArrowUp', 'PageDown', 'Home', 'End', 'Tab']) await page.keyboard.press(key);
+      // Space pauses and the second one resumes, so that the Escape below reaches a running demo.
+      for (const key of [' ', ' ', 'ArrowDown', 'ArrowUp', 'PageDown', 'Home', 'End', 'Tab']) await page.keyboard.press(key);
       const kept = await page.evaluate(() => window.kept);
       assert.deepEqual(kept.filter(([, prevented]) => !prevented), [], 'keys the browser acted on');
       assert.equal(await focused(), 'BODY');
