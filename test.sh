@@ -5,7 +5,7 @@
 set -euo pipefail
 FLAMECUBE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$FLAMECUBE_ROOT/scripts/setup.sh"
-flamecube_install_packages build devel test install web xtest windows || exit 1
+flamecube_install_packages build devel test install web webtest xtest windows || exit 1
 jobs="$(nproc)"
 started="$SECONDS"
 step_start="$SECONDS"
@@ -26,7 +26,7 @@ trap 'rm -f "$lint_log"' EXIT
 "$FLAMECUBE_ROOT/scripts/lint.sh" "$FLAMECUBE_ROOT/build" >"$lint_log" 2>&1 &
 lint=$!
 echo "== tests (Release)"
-ctest --test-dir "$FLAMECUBE_ROOT/build" -j"$jobs" --output-on-failure
+ctest --test-dir "$FLAMECUBE_ROOT/build" -j"$jobs" --output-on-failure -LE '^web$'
 step_done "tests"
 lint_status=0
 wait "$lint" || lint_status=$?
@@ -57,7 +57,9 @@ if [ -x "$FLAMECUBE_ROOT/fuzz/run.sh" ]; then
   "$FLAMECUBE_ROOT/fuzz/run.sh"
   step_done "fuzz"
 fi
-# The web build: the module's runs against the native player's, under node and in chromium.
-"$FLAMECUBE_ROOT/tests/web/run.sh"
+# The web build (ctest label web): the site built, then its tests one file at a time: the module's
+# runs against the native player's under node, the page in chromium and firefox-esr.
+echo "== tests (web)"
+ctest --test-dir "$FLAMECUBE_ROOT/build" --output-on-failure -L '^web$'
 step_done "web"
 echo "== all tests passed ($((SECONDS - started)) s)"

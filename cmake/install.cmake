@@ -3,10 +3,10 @@
 # by tools/ from the program's own tables and its compiled-in picture; nothing of the build folder is
 # needed at run time.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/identity.cmake)
 
 # The program's names, fixed once: the application id (reverse DNS) names the desktop entry, the
 # metadata and the icons, and must never change.
-set(FLAMECUBE_DOMAIN "flamecube.org")
 set(FLAMECUBE_APP_ID "org.flamecube.flamecube")
 set(FLAMECUBE_RELEASE_DATE "2026-12-24")  # of PROJECT_VERSION
 set(FLAMECUBE_MAINTAINER "The flamecube developers <developers@${FLAMECUBE_DOMAIN}>")

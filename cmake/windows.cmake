@@ -53,8 +53,9 @@ include(CPack)
 # The in-process suite as a Windows program, run under Wine by ctest (the toolchain's emulator),
 # the whole binary as one test in a Wine prefix of its own. The process tests run the Windows
 # program from the Linux suite instead (FLAMECUBE_WINDOWS_PLAYER there), and these files start the
-# player, another program or a shell, or need the X server or libebur128 (timeline's whole-run
-# checks render through the audio check's code); chipcapture's and
+# player, another program or a shell, or need the X server, libebur128 (timeline's whole-run checks
+# render through the audio check's code) or the tools' flash meter (the picture it measures is the
+# same on every system); chipcapture's and
 # settings' files are POSIX's (umask, links, XDG): tests/windows/ has the Windows file cases.
 # GoogleTest from Debian's source of it (googletest), compiled for Windows with the tests.
 set(gtest_root /usr/src/googletest/googletest)
@@ -64,7 +65,7 @@ target_link_libraries(flamecube_gtest PUBLIC Threads::Threads)
 file(GLOB windows_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/support/*.cpp
      ${PROJECT_SOURCE_DIR}/tests/windows/*.cpp)
 foreach(posix_only archive crt_captures examples faults layering outputs sdl_host window_run window_process timedemo
-        whole_run_outputs xvfb run_audio capture song_asset chipcapture settings windows clips gif timeline
+        whole_run_outputs xvfb run_audio capture song_asset chipcapture settings windows flashes clips gif timeline
         support/child_process support/xserver support/media)
   list(REMOVE_ITEM windows_test_sources ${PROJECT_SOURCE_DIR}/tests/test_${posix_only}.cpp
        ${PROJECT_SOURCE_DIR}/tests/${posix_only}.cpp)

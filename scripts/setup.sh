@@ -12,6 +12,9 @@ FLAMECUBE_PACKAGES_test="clang libclang-rt-14-dev clang-format-14 clang-tidy-14"
 # web: the WebAssembly toolchain, the bundler of the page's modules and the browser the web tests
 # drive (run.sh --web, test.sh); npm where Node.js came without it.
 FLAMECUBE_PACKAGES_web="emscripten esbuild chromium$(command -v npm >/dev/null 2>&1 || echo ' npm')"
+# webtest: what the browser tests add to the web group: the second browser (driven over WebDriver
+# BiDi) and a sound server whose null sink the headful browser plays into, to hear that it plays.
+FLAMECUBE_PACKAGES_webtest="firefox-esr pulseaudio pulseaudio-utils"
 # xtest: the window tests' own X server, window manager and keyboard.
 FLAMECUBE_PACKAGES_xtest="xvfb xdotool openbox"
 # measure: the load that scripts/stop-race.sh runs beside the player (every core busy).

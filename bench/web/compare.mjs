@@ -9,8 +9,8 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { serve } from '../../scripts/serve.mjs';
-import { NATIVE, ROOT, SITE, launchBrowser, loadModule, referenceArgs, withTempDir } from '../../tests/web/support.mjs';
+import { launch, openPage, waitFor } from '../../tests/web/browsers.mjs';
+import { NATIVE, ROOT, SITE, loadModule, loaded, referenceArgs, serveSite, withTempDir } from '../../tests/web/support.mjs';
 
 const FRAMES = [300, 900, 1200, 2000, 2300];
 const REPEATS = 7;
@@ -99,23 +99,22 @@ function siteSize() {
 }
 
 async function clickToFirstFrame() {
-  const server = await serve(SITE);
-  const browser = await launchBrowser();
+  const site = await serveSite(SITE);
+  const browser = await launch('chromium');
   try {
     const times = [];
     for (let i = 0; i < 5; i += 1) {
-      const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
-      await page.goto(`http://127.0.0.1:${server.address().port}/?seed=1234`);
-      await page.waitForFunction(() => window.flamecube?.report.state === 'ready');
-      await page.click('#start');
-      await page.waitForFunction(() => window.flamecube.report.firstFrameAt > 0);
+      const page = await openPage(browser, `${site.base}?seed=1234`);
+      await loaded(page);
+      await page.click('#play');
+      await waitFor(page, () => window.flamecube.report.firstFrameAt > 0);
       times.push(await page.evaluate(() => window.flamecube.report.firstFrameAt - window.flamecube.report.clickAt));
       await page.close();
     }
     return median(times);
   } finally {
     await browser.close();
-    server.close();
+    site.close();
   }
 }
 
@@ -125,6 +124,8 @@ console.log('object-scene frame (ms, median)    native     wasm   wasm/native');
 for (const f of FRAMES) {
   console.log(`  frame ${String(f).padEnd(28)} ${ms(native[f]).padStart(7)}  ${ms(wasm[f]).padStart(7)}   ${(wasm[f] / native[f]).toFixed(2)}`);
 }
+// The figure: the median over the frames of their ratios.
+console.log(`  median ratio per object frame: ${median(FRAMES.map((f) => wasm[f] / native[f])).toFixed(2)}`);
 console.log('the CRT look, a whole frame (ms, median)');
 for (const [rows, n, w] of await lookFrames()) {
   console.log(`  ${`${rows} rows a line`.padEnd(34)} ${ms(n).padStart(7)}  ${ms(w).padStart(7)}   ${(w / n).toFixed(2)}`);

@@ -58,10 +58,16 @@ void showpage(const uint8_t* src) {
 
 namespace {
 
-// Both depth buffers set to the far value: 128 KiB of one 16-bit value every frame.
+// Both depth buffers set to the far value: 128 KiB of one 16-bit value every frame, four words
+// to a store (a 64-bit pattern), which the compiler widens further where it can.
+inline __attribute__((always_inline)) void fill_words(uint16_t* words) {
+  constexpr uint64_t kPattern = uint64_t{kZFar} * 0x0001000100010001ull;
+  static_assert(kZWords % 4 == 0);
+  for (int i = 0; i < kZWords; i += 4) std::memcpy(words + i, &kPattern, sizeof kPattern);
+}
 inline __attribute__((always_inline)) void fill_far() {
-  for (int i = 0; i < kZWords; ++i) zbuffer1[i] = kZFar;
-  for (int i = 0; i < kZWords; ++i) zbuffer2[i] = kZFar;
+  fill_words(zbuffer1);
+  fill_words(zbuffer2);
 }
 
 void clearz_plain() { fill_far(); }

@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { serve } from '../../scripts/serve.mjs';
-import { SITE, launchBrowser } from './support.mjs';
+import { launch, openPage } from './browsers.mjs';
+import { SITE, loaded, serveSite, stageIs } from './support.mjs';
 
 const SECONDS = Number(process.env.PACED_SECONDS || 32);
 const PERIOD_MS = 1000 / 35;
@@ -17,16 +17,15 @@ const median = (values) => {
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * p)];
 
 test(`${SECONDS} s of the object scene at 35 fps with its music`, async (t) => {
-  const server = await serve(SITE);
-  const browser = await launchBrowser();
+  const site = await serveSite(SITE);
+  const browser = await launch('chromium');
   try {
-    const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
-    await page.goto(`http://127.0.0.1:${server.address().port}/?scene=object&seed=1234`);
-    await page.waitForFunction(() => window.flamecube?.report.state === 'ready');
-    await page.click('#start');
-    await page.waitForFunction(() => window.flamecube.stage() === 'object');
+    const page = await openPage(browser, `${site.base}?scene=object&seed=1234`);
+    await loaded(page);
+    await page.click('#play');
+    await stageIs(page, 'object');
     // A fixed span is right here: the pacing is measured over that much of the scene.
-    await page.waitForTimeout(SECONDS * 1000);
+    await new Promise((resolve) => setTimeout(resolve, SECONDS * 1000));
     const r = await page.evaluate(() => ({
       presents: window.flamecube.report.presents,
       underruns: window.flamecube.underruns(),
@@ -47,6 +46,6 @@ test(`${SECONDS} s of the object scene at 35 fps with its music`, async (t) => {
     assert.equal(r.underruns, 0, 'the audio queue ran dry');
   } finally {
     await browser.close();
-    server.close();
+    site.close();
   }
 });

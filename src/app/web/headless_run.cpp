@@ -16,13 +16,16 @@
 #include "../setup/chip_audio.h"
 #include "../setup/options.h"
 #include "../setup/run_setup.h"
+#include "stamped_writes.h"
 
 namespace {
 
 struct Outputs {
   std::string frame_log;
   std::string opl_log;
-  std::vector<int16_t> pcm;  // interleaved stereo at AudioEngine::kRate
+  std::vector<int16_t> pcm;   // interleaved stereo at AudioEngine::kRate
+  app::StampedWrites writes;  // the same run's writes as the page hands them to its worklet
+  double end = 0;             // the frame where the song stopped: the release tail begins there
 };
 
 Outputs& outputs() {
@@ -50,7 +53,10 @@ EMSCRIPTEN_KEEPALIVE int fc_headless(const char* args, int audio) {
   }
 
   Outputs& out = outputs();
-  out = Outputs{};
+  out.frame_log.clear();
+  out.opl_log.clear();
+  out.pcm.clear();
+  out.writes.clear();
   plat::Pc& pc = plat::pc();
   pc.reset();
   plat::Machine& m = pc.machine;
@@ -66,10 +72,12 @@ EMSCRIPTEN_KEEPALIVE int fc_headless(const char* args, int audio) {
     engine->drive_from_timer();
   }
   m.opl.add_listener([&out](const plat::OplWrite& w) { out.opl_log += app::opl_log_line(w); });
+  out.writes.listen(m.opl, plat::AudioEngine::kRate);
   plat::HeadlessHost host(o.fps, m.timer);
   pc.host = &host;
   app::configure_demo(o, {});
   demo::main();
+  out.end = static_cast<double>(plat::tick_position(m.timer.ticks(), plat::AudioEngine::kRate));
   if (engine != nullptr) engine->finish();
   engine.reset();
   pc.host = nullptr;
@@ -80,6 +88,13 @@ EMSCRIPTEN_KEEPALIVE int fc_headless(const char* args, int audio) {
 EMSCRIPTEN_KEEPALIVE const char* fc_headless_frame_log() { return outputs().frame_log.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* fc_headless_opl_log() { return outputs().opl_log.c_str(); }
 EMSCRIPTEN_KEEPALIVE const int16_t* fc_headless_pcm() { return outputs().pcm.data(); }
+// The run's writes as the page's worklet gets them (frame, register, value each), at 44100 Hz,
+// and the frame where its release tail begins.
+EMSCRIPTEN_KEEPALIVE const double* fc_headless_writes() { return outputs().writes.writes().data(); }
+EMSCRIPTEN_KEEPALIVE uint32_t fc_headless_write_count() {
+  return static_cast<uint32_t>(outputs().writes.writes().size() / 3);
+}
+EMSCRIPTEN_KEEPALIVE double fc_headless_end() { return outputs().end; }
 EMSCRIPTEN_KEEPALIVE uint32_t fc_headless_pcm_frames() { return static_cast<uint32_t>(outputs().pcm.size() / 2); }
 
 }  // extern "C"

@@ -1,34 +1,36 @@
-// live: the page's entry: its address read with the option table, one run of the demo with the
-// chip's audio pulled by the audio worklet, the keys, the player's panels, the CRT look.
+// live: the page's entry: its address read with the option table, one run of the demo whose chip
+// writes go to the audio worklet stamped with their sample frames, the keys, the player's panels,
+// the CRT look.
 #include <emscripten/emscripten.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../demo/scenes.h"
-#include "../../platform/audio/engine.h"
+#include "../../platform/audio/opl2.h"
 #include "../../platform/common/pc.h"
 #include "../../platform/common/picture.h"
 #include "../../platform/crt/look.h"
 #include "../../platform/player/keys.h"
 #include "../../platform/web/web_host.h"
-#include "../setup/chip_audio.h"
 #include "../setup/options.h"
 #include "../setup/run_setup.h"
+#include "stamped_writes.h"
 
 extern "C" void flamecube_web_remember(const char* key, const char* value);
 
 namespace {
 
 struct Live {
-  app::Options options;
+  app::Options address;  // the options the page's address gave
+  app::Options options;  // this run's: the address's, with the seed it plays
   std::unique_ptr<plat::WebHost> host;
-  std::unique_ptr<plat::AudioEngine> engine;
-  std::vector<int16_t> block;  // the last rendered audio, interleaved stereo
-  std::string text;            // the last string handed to the page
-  plat::Size view;             // the picture's box, in the screen's pixels
-  std::string crt;             // the look's mode and mask as the page remembers them, "" none
+  app::StampedWrites writes;  // at the audio context's rate, for the worklet's chip
+  std::string text;           // the last string handed to the page
+  plat::Size view;            // the picture's box, in the screen's pixels
+  std::string crt;            // the look's mode and mask as the page remembers them, "" none
   std::string crt_mask;
 };
 
@@ -63,15 +65,31 @@ extern "C" {
 // otherwise one line for each bad value.
 EMSCRIPTEN_KEEPALIVE const char* fc_options(const char* search) {
   Live& l = live();
-  l.options = app::Options{};
+  l.address = app::Options{};
   std::string out;
-  for (const std::string& e : app::parse_address(app::query_pairs(search != nullptr ? search : ""), l.options))
+  for (const std::string& e : app::parse_address(app::query_pairs(search != nullptr ? search : ""), l.address))
     out += e + "\n";
+  l.options = l.address;
   return handed(out);
 }
 
 // Whether the address asked for no sound.
-EMSCRIPTEN_KEEPALIVE int fc_muted() { return live().options.mute ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int fc_muted() { return live().address.mute ? 1 : 0; }
+
+// The seed of the run prepared last: the address's, or else the one the clock gave it, as the
+// demo would take it from the clock itself; so the page can name it and link to the same run.
+EMSCRIPTEN_KEEPALIVE int fc_seed() { return live().options.seed; }
+
+// The chip the worklet plays: the core's place in the list of cores, and 1 when the waveform
+// registers are enabled.
+EMSCRIPTEN_KEEPALIVE int fc_chip_core() {
+  plat::OplCore core = plat::OplCore::nuked;
+  plat::opl_core_from_name(live().options.opl_core, core);
+  for (std::size_t i = 0; i < std::size(plat::kOplCores); ++i)
+    if (plat::kOplCores[i].core == core) return static_cast<int>(i);
+  return 0;
+}
+EMSCRIPTEN_KEEPALIVE int fc_waveforms() { return live().options.waveforms ? 1 : 0; }
 
 // The picture's box on the page in the screen's pixels (CSS pixels times the device's ratio), as it
 // is now and whenever it changes.
@@ -88,63 +106,96 @@ EMSCRIPTEN_KEEPALIVE void fc_remembered(const char* crt, const char* mask) {
   live().crt_mask = mask != nullptr ? mask : "";
 }
 
-// Prepares a run at the audio context's `rate`; `silent`: ticks keep time but nothing is computed
-// for the ear. 0, or 1 when the rate is not one.
-EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent) {
+// Prepares a run whose music plays at the audio context's `rate`; `silent`: the ticks keep time
+// but nobody hears the writes. `again`: R's run, with the same player (its volume, mute and
+// panels) as the one before. 0, or 1 when the rate is not one.
+EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
   if (rate <= 0) return 1;
   Live& l = live();
   // Played again: the mode C left, should the page have nowhere to remember it.
   if (l.host != nullptr) l.crt = plat::crt::mode_name(l.host->crt());
-  l.engine.reset();
   plat::Pc& pc = plat::pc();
   pc.reset();
-  app::configure_demo(l.options, {});
-  plat::crt::Mode crt = plat::crt::Mode::automatic;
-  plat::crt::Mask mask = plat::crt::Mask::grille;
-  plat::crt::mode_from_name(l.options.crt.empty() ? l.crt : l.options.crt, crt);
-  plat::crt::mask_from_name(l.options.crt_mask.empty() ? l.crt_mask : l.options.crt_mask, mask);
-  // As the window: the mode is remembered when C changes it, the mask when the address gives it.
-  if (!l.options.crt_mask.empty()) {
-    l.crt_mask = plat::crt::mask_name(mask);
-    flamecube_web_remember("crt-mask", l.crt_mask.c_str());
+  if (again != 0 && l.host != nullptr) {
+    l.host->restarted();
+  } else {
+    plat::crt::Mode crt = plat::crt::Mode::automatic;
+    plat::crt::Mask mask = plat::crt::Mask::grille;
+    plat::crt::mode_from_name(l.address.crt.empty() ? l.crt : l.address.crt, crt);
+    plat::crt::mask_from_name(l.address.crt_mask.empty() ? l.crt_mask : l.address.crt_mask, mask);
+    // As the window: the mode is remembered when C changes it, the mask when the address gives it.
+    if (!l.address.crt_mask.empty()) {
+      l.crt_mask = plat::crt::mask_name(mask);
+      flamecube_web_remember("crt-mask", l.crt_mask.c_str());
+    }
+    l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.address.fps, crt, mask);
+    l.host->set_view(l.view);
+    l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
   }
-  l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.options.fps, crt, mask);
-  l.host->set_view(l.view);
-  l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
+  l.options = l.address;
+  if (!l.options.seeded) {
+    l.options.seeded = true;
+    l.options.seed = static_cast<uint16_t>(l.host->calendar_time() & 0xFFFFu);
+  }
+  app::configure_demo(l.options, {});
   pc.host = l.host.get();
-  l.engine = app::make_chip_audio(l.options, pc.machine, rate);
-  l.engine->set_muted(silent != 0);
+  l.writes.clear();
+  l.writes.set_kept(silent == 0);
+  l.writes.listen(pc.machine.opl, rate);
   return 0;
 }
 
-// The whole demo; it suspends itself at every frame and poll of the final wait. After it the
-// music's release tail goes on until fc_tail_finished().
+// The whole demo; it suspends itself at every frame and poll of the final wait. The music ends
+// at fc_known(), where its release tail begins.
 EMSCRIPTEN_KEEPALIVE void fc_run() {
   demo::main();
-  live().engine->begin_tail();
   plat::pc().host = nullptr;
 }
 
-// The next `frames` stereo frames of the music, the timer's ticks run at their sample positions
-// inside them, as an audio device's callback would pull them.
-EMSCRIPTEN_KEEPALIVE const int16_t* fc_render(int frames) {
+// Runs the timer's ticks until the music is complete up to `frame` at least; returns how many
+// writes came since the last call (fc_writes() holds them: frame, register, value each).
+EMSCRIPTEN_KEEPALIVE int fc_advance(double frame) {
   Live& l = live();
-  l.block.resize(static_cast<std::size_t>(frames > 0 ? frames : 0) * plat::AudioEngine::kChannels);
-  if (l.engine != nullptr && frames > 0) l.engine->render(l.block.data(), static_cast<std::size_t>(frames));
-  return l.block.data();
+  if (l.writes.rate() <= 0) return 0;  // no run prepared
+  plat::Timer& timer = plat::pc().machine.timer;
+  while (static_cast<double>(plat::tick_position(timer.ticks(), l.writes.rate())) < frame) {
+    const uint64_t before = timer.ticks();
+    timer.tick();
+    if (timer.ticks() == before) break;  // a held timer keeps no time
+  }
+  return static_cast<int>(l.writes.take().size() / 3);
 }
+EMSCRIPTEN_KEEPALIVE const double* fc_writes() { return live().writes.taken().data(); }
 
-EMSCRIPTEN_KEEPALIVE int fc_tail_finished() { return live().engine == nullptr || live().engine->tail_finished(); }
+// Every write before this frame has been handed: no later write falls earlier (the frame of the
+// last tick run).
+EMSCRIPTEN_KEEPALIVE double fc_known() {
+  const int rate = live().writes.rate();
+  return rate > 0 ? static_cast<double>(plat::tick_position(plat::pc().machine.timer.ticks(), rate)) : 0;
+}
 
 // A key event while the run plays (KeyboardEvent.key and .code, the modifiers, whether it repeats):
 // 0 it went to the data port, 1 the player took it, 2 the player took it and the page toggles
-// fullscreen.
+// fullscreen, 3 the player took it and the run ends at once for the page to start it again.
 EMSCRIPTEN_KEEPALIVE int fc_key(const char* key, const char* code, int down, int repeat, int modifiers) {
   Live& l = live();
   if (l.host == nullptr) return 0;
-  const auto answer = l.host->key(key_press(key, modifiers), code != nullptr ? code : "", down != 0, repeat != 0);
-  return answer == plat::WebHost::KeyAnswer::port ? 0 : answer == plat::WebHost::KeyAnswer::player ? 1 : 2;
+  using Answer = plat::WebHost::KeyAnswer;
+  switch (l.host->key(key_press(key, modifiers), code != nullptr ? code : "", down != 0, repeat != 0)) {
+    case Answer::port:
+      return 0;
+    case Answer::player:
+      return 1;
+    case Answer::fullscreen:
+      return 2;
+    case Answer::restart:
+      return 3;
+  }
+  return 1;
 }
+
+// Whether the run prepared last was ended by R, to be started again.
+EMSCRIPTEN_KEEPALIVE int fc_restarting() { return live().host != nullptr && live().host->restarting() ? 1 : 0; }
 
 // Before a run: 2 when the key is the player's fullscreen key, else 0.
 EMSCRIPTEN_KEEPALIVE int fc_fullscreen_key(const char* key, int modifiers) {
@@ -157,6 +208,7 @@ EMSCRIPTEN_KEEPALIVE void fc_hidden(int hidden) {
 }
 
 EMSCRIPTEN_KEEPALIVE int fc_paused() { return live().host != nullptr && live().host->paused() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int fc_details() { return live().host != nullptr && live().host->details_shown() ? 1 : 0; }
 
 // The status panel's lines and the help screen's, '\n' after each; "" when there are none.
 EMSCRIPTEN_KEEPALIVE const char* fc_status() { return handed(live().host ? live().host->status_text() : ""); }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace plat {
 
@@ -11,13 +10,6 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 1024;  // push mode renders in blocks of this many frames
 constexpr double kPi = 3.14159265358979323846;
-
-bool frame_quiet(const int16_t* frame) {
-  for (int c = 0; c < AudioEngine::kChannels; ++c) {
-    if (std::abs(int{frame[c]}) > AudioEngine::kQuietLevel) return false;
-  }
-  return true;
-}
 
 void scale_frame(int16_t* frame, double gain) {
   for (int c = 0; c < AudioEngine::kChannels; ++c) frame[c] = static_cast<int16_t>(std::lround(frame[c] * gain));
@@ -41,6 +33,7 @@ AudioEngine::AudioEngine(OplCore core, bool waveforms, Timer& timer, int rate)
       chip_(core, rate),
       stage_(core, rate),
       scratch_(kBlockFrames * kChannels),
+      tail_(rate),
       link_(std::make_shared<Link>()) {
   link_->engine = this;
   // Written either way, so that both settings give the chip the same stream of writes.
@@ -57,12 +50,6 @@ AudioEngine::~AudioEngine() {
     std::lock_guard<std::mutex> hold(timer_.lock());
     timer_.before_tick = nullptr;
   }
-}
-
-uint64_t AudioEngine::tick_position(uint64_t tick, int rate) {
-  // 128-bit product: no overflow for any tick count, and no drift from accumulated fractions.
-  const unsigned __int128 p = static_cast<unsigned __int128>(tick) * kPitDivisor * static_cast<uint64_t>(rate);
-  return static_cast<uint64_t>(p / kPitHz);
 }
 
 void AudioEngine::write(uint8_t reg, uint8_t val) {
@@ -149,33 +136,16 @@ void AudioEngine::produce(int16_t* out, std::size_t frames) {
   position_.fetch_add(frames);
 }
 
-// How many of these frames still belong to the run's audio; ends the tail when it is over, and
-// fades out the end of a tail that runs into its cap.
+// How many of these frames still belong to the run's audio: all of them until the tail begins.
 std::size_t AudioEngine::within_tail(int16_t* out, std::size_t frames) {
   if (tail_finished_.load()) return 0;
   if (!tail_running_) {
     if (!tail_requested_.load()) return frames;
     tail_running_ = true;
   }
-  const uint64_t longest = static_cast<uint64_t>(rate_) * kTailSeconds;
-  const uint64_t fade = frames_in(std::chrono::milliseconds(kTailFadeMilliseconds), rate_);
-  const uint64_t quiet = frames_in(std::chrono::milliseconds(kQuietMilliseconds), rate_);
-  for (std::size_t i = 0; i < frames; ++i) {
-    if (tail_frames_ >= longest) {
-      tail_finished_.store(true);
-      return i;
-    }
-    int16_t* frame = out + i * kChannels;
-    const uint64_t left = longest - 1 - tail_frames_;  // 0 at the tail's last frame
-    if (left < fade) scale_frame(frame, static_cast<double>(left) / static_cast<double>(fade));
-    ++tail_frames_;
-    quiet_frames_ = frame_quiet(frame) ? quiet_frames_ + 1 : 0;
-    if (quiet_frames_ >= quiet) {
-      tail_finished_.store(true);
-      return i + 1;
-    }
-  }
-  return frames;
+  const std::size_t kept = tail_.keep(out, frames);
+  if (tail_.finished()) tail_finished_.store(true);
+  return kept;
 }
 
 // The device's own fade (the window is closing): a half-cosine from full level to silence, then

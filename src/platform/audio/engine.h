@@ -14,13 +14,14 @@
 #include "../machine/timer.h"
 #include "oplchip.h"
 #include "outputstage.h"
+#include "release_tail.h"
 #include "sound_source.h"
 
 namespace plat {
 
 // Owns the chip and generates 16-bit stereo PCM at `rate`, through the card's output stage before
-// any sink or device hears it. Tick k of the standard timer falls at
-// sample frame tick_position(k) = k * 65536 * rate / 1193182 (rounded down, exact for any k).
+// any sink or device hears it. Tick k of the standard timer falls at sample frame tick_position(k)
+// (timer.h).
 //
 // Two ways to drive it, one per run:
 // - pull: an audio device's callback calls render(); the timer's ticks run inside it at their
@@ -32,10 +33,10 @@ class AudioEngine final : public SoundSource {
  public:
   static constexpr int kRate = 44100;
   static constexpr int kChannels = OplChip::kChannels;
-  static constexpr int kTailSeconds = 8;            // the longest release tail after begin_tail()
-  static constexpr int kQuietLevel = 32;            // -60 dBFS: a sample this small is inaudible
-  static constexpr int kQuietMilliseconds = 50;     // this long below -60 dBFS ends the tail
-  static constexpr int kTailFadeMilliseconds = 50;  // a tail that reaches its cap fades out over this
+  static constexpr int kTailSeconds = ReleaseTail::kTailSeconds;  // the longest release tail after begin_tail()
+  static constexpr int kQuietLevel = ReleaseTail::kQuietLevel;
+  static constexpr int kQuietMilliseconds = ReleaseTail::kQuietMilliseconds;
+  static constexpr int kTailFadeMilliseconds = ReleaseTail::kTailFadeMilliseconds;
   // One call per block of frames that the run's audio holds, in order (a capture such as a WAV).
   using Sink = std::function<void(const int16_t* frames, std::size_t count)>;
 
@@ -46,7 +47,7 @@ class AudioEngine final : public SoundSource {
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
 
-  static uint64_t tick_position(uint64_t tick, int rate);
+  static uint64_t tick_position(uint64_t tick, int rate) { return plat::tick_position(tick, rate); }
   int rate() const override { return rate_; }
 
   // Chip writes.
@@ -129,8 +130,7 @@ class AudioEngine final : public SoundSource {
   std::atomic<bool> tail_requested_{false};
   std::atomic<bool> tail_finished_{false};
   bool tail_running_ = false;
-  uint64_t tail_frames_ = 0;
-  uint64_t quiet_frames_ = 0;
+  ReleaseTail tail_;
   std::shared_ptr<Link> link_;
 };
 

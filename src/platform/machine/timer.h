@@ -14,6 +14,13 @@ constexpr uint64_t kPitHz = 1193182;     // the timer's input clock
 constexpr uint64_t kPitDivisor = 65536;  // the standard rate: 1193182 / 65536 ticks per second
 constexpr double kTickSeconds = static_cast<double>(kPitDivisor) / kPitHz;  // one tick, about 54.9 ms
 
+// The sample frame at `rate` at which tick k falls: k * 65536 * rate / 1193182, rounded down; a
+// 128-bit product, so exact for any k, with no drift from accumulated fractions.
+inline uint64_t tick_position(uint64_t tick, int rate) {
+  const unsigned __int128 p = static_cast<unsigned __int128>(tick) * kPitDivisor * static_cast<uint64_t>(rate);
+  return static_cast<uint64_t>(p / kPitHz);
+}
+
 // A tick runs under lock(), so replacing the vector waits for any tick in progress.
 //
 // Threads: tick() is called by whatever drives the clock: the audio device's callback in a window

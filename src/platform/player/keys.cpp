@@ -90,7 +90,7 @@ const std::vector<KeyHelp>& key_help() {
       {"L", "loop: the same run again and again", false},
       {"M", "mute and unmute"},
       {"+, -", "volume up and down in steps of 10 %"},
-      {"R", "restart: a new run (a new seed, unless --seed gave one)", false},
+      {"R", "restart: a new run (a new seed, unless --seed gave one)"},
       {"F11, Alt+Enter", "toggle fullscreen"},
       {"F12", "save a screenshot in the pictures folder (what the window shows)", false},
       {"C", "the CRT look: auto, on, off"},

@@ -29,12 +29,11 @@ namespace {
 
 constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight;
 
-// What a page does not offer: it does not quit, restart or save screenshots.
+// What a page does not offer: it does not quit or save screenshots.
 // The page has no moves through the run yet (its help leaves them out): those keys are the demo's there.
 bool page_offers(PlayerKey key) {
   switch (key) {
     case PlayerKey::quit:
-    case PlayerKey::restart:
     case PlayerKey::screenshot:
     case PlayerKey::step_forward:
     case PlayerKey::step_back:
@@ -50,6 +49,8 @@ bool page_offers(PlayerKey key) {
       return true;
   }
 }
+
+constexpr uint8_t kEscapeMake = 0x01;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -74,6 +75,12 @@ WebHost::WebHost(Machine& machine, const RunState& run, int fps, crt::Mode crt, 
       crt_(crt),
       mask_(mask) {
   flamecube_web_gain(controls_.gain());
+}
+
+void WebHost::restarted() {
+  restarting_ = false;  // R's release is still the player's: swallowed_ stays
+  pacer_.reanchor();
+  watch_ = TextWatch{};
 }
 
 void WebHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
@@ -145,6 +152,7 @@ WebHost::Picture WebHost::draw_look(const crt::ScreenFrame& frame) {
 }
 
 void WebHost::frame_shown() {
+  if (restarting_) return;
   const Picture p = draw();
   const Clock::time_point now = Clock::now();
   const Clock::time_point deadline = pacer_.next(now);
@@ -154,6 +162,7 @@ void WebHost::frame_shown() {
 }
 
 void WebHost::idle() {
+  if (restarting_) return;
   const Clock::time_point now = Clock::now();
   if (watch_.changed(machine_.text, now)) show_now();
   flamecube_web_idle();
@@ -166,8 +175,14 @@ WebHost::KeyAnswer WebHost::key(const KeyPress& press, const std::string& code, 
     swallowed_.insert(code);
     if (repeat && action != PlayerKey::volume_up && action != PlayerKey::volume_down) return KeyAnswer::player;
     apply(controls_.perform(action, Clock::now()));
+    if (action == PlayerKey::restart) {
+      restarting_ = true;
+      machine_.keyboard.set(kEscapeMake);  // every scene and the final wait end at once
+      return KeyAnswer::restart;
+    }
     return action == PlayerKey::fullscreen ? KeyAnswer::fullscreen : KeyAnswer::player;
   }
+  if (restarting_) return KeyAnswer::player;  // Escape stays down until the run is over
   // A held key's repeats change nothing the port shows.
   if (!repeat) {
     const uint8_t set1 = web_set1_code(code);

@@ -28,8 +28,9 @@ namespace plat {
 class WebHost : public Host {
  public:
   using Clock = std::chrono::steady_clock;
-  // How the page answers a key.
-  enum class KeyAnswer { port, player, fullscreen };
+  // How the page answers a key: it went to the data port, or the player took it (fullscreen and
+  // restart are then for the page to carry out).
+  enum class KeyAnswer { port, player, fullscreen, restart };
 
   // What draw() made: RGBA rows, and how tall the page shows them, in the screen's pixels: the
   // look's at whole rows a line, centred in the picture's box (its own height, or a whole number of
@@ -59,6 +60,13 @@ class WebHost : public Host {
   // The page is hidden or shown again: a hidden page holds the run paused.
   void set_hidden(bool hidden);
   bool paused() const { return controls_.paused(); }
+  // Whether Tab's details are shown (the page adds the run's seed and its link to them).
+  bool details_shown() const { return controls_.overlay_shown(); }
+  // R was pressed: from now on the run goes by unseen to its end, Escape held down, so that the
+  // page can start it again (the demo's loops cannot be left any other way).
+  bool restarting() const { return restarting_; }
+  // The run R ended starts again on a machine reset meanwhile: its frames and screen from the start.
+  void restarted();
   // The picture's box on the page, in the screen's pixels: where the look is drawn, and how many
   // rows each line gets. The next frame follows it; while paused, the screen is drawn again for it.
   void set_view(Size view);
@@ -86,6 +94,7 @@ class WebHost : public Host {
   Pacer pacer_;
   Controls controls_;
   TextWatch watch_;
+  bool restarting_ = false;
   std::set<std::string> swallowed_;  // player keys down: their release is theirs too
   std::vector<uint8_t> indices_;     // the text screen's palette indices
   std::vector<uint8_t> rgba_;

@@ -1,7 +1,23 @@
-// music: the module renders the music, its ticks at their sample positions; an audio worklet plays
-// it. Without sound (mute, or no audio output) the clock alone pulls it, unheard.
-const QUEUE_SECONDS = 0.1; // music rendered ahead of what the worklet has played
-const BLOCK_FRAMES = 2048; // the largest block handed to the worklet at once
+// music: the run's chip writes, stamped with their sample frames, go ahead of the music to the audio
+// worklet, whose own chip plays them: the music never waits for the page. The page runs the timer's
+// ticks (the song) a lead ahead of what the worklet has played, and lengthens the lead when the
+// worklet had to play on without the writes. Without sound (mute, or no audio output) the clock
+// alone runs the ticks; when the audio answers only after the run has begun, the worklet takes
+// over from the clock, the music joining the picture where it is.
+import { workletAddress } from './inline.js';
+
+const LEAD_SECONDS = 0.25; // the song's ticks run this far ahead of the music played ...
+const LONGEST_LEAD_SECONDS = 1; // ... and up to this far once the page has fallen behind
+const LEAD_GROWTH = 1.5;
+const CLOCK_MS = 10; // how often the clock runs the ticks due without sound
+
+// The writes the module collected since the last call, and how far they are complete, after
+// running the ticks due by `frame`.
+function advance(module, frame) {
+  const count = module._fc_advance(frame);
+  const writes = count > 0 ? new Float64Array(module.HEAPF64.buffer, module._fc_writes(), 3 * count).slice() : null;
+  return { writes, known: module._fc_known() };
+}
 
 class WorkletMusic {
   constructor(module, context, node, gain) {
@@ -10,40 +26,74 @@ class WorkletMusic {
     this.node = node;
     this.gainNode = gain;
     this.rate = context.sampleRate;
-    this.produced = 0;
+    this.lead = LEAD_SECONDS * this.rate;
     this.played = 0;
+    this.known = -1;
+    this.run = 0; // R's runs count up: the worklet's reports of an earlier one are stale
     this.underruns = 0;
     this.missing = 0;
+    this.late = 0;
+    this.before = { underruns: 0, missing: 0, late: 0 }; // the earlier runs'
+    this.peak = 0;
     this.ended = false;
-    node.port.onmessage = (event) => {
-      this.played = event.data.played;
-      this.underruns = event.data.underruns;
-      this.missing = event.data.missing;
-      this.feed();
-    };
+    this.finished = new Promise((resolve) => {
+      this.resolveFinished = resolve;
+    });
+    node.port.onmessage = (event) => this.heard(event.data);
   }
 
   get audible() {
     return true;
   }
 
-  // Keeps QUEUE_SECONDS of music ahead of the worklet.
+  heard(report) {
+    if (report.played === undefined || report.run !== this.run) return;
+    this.played = report.played;
+    const underruns = this.before.underruns + report.underruns;
+    if (underruns > this.underruns) this.lead = Math.min(LONGEST_LEAD_SECONDS * this.rate, this.lead * LEAD_GROWTH);
+    this.underruns = underruns;
+    this.missing = this.before.missing + report.missing;
+    this.late = this.before.late + report.late;
+    this.peak = report.peak;
+    if (report.finished) this.resolveFinished();
+    this.feed();
+  }
+
+  // Runs the song's ticks up to the lead ahead of the music and sends their writes.
   feed() {
     if (this.ended) return;
-    const target = Math.ceil(this.rate * QUEUE_SECONDS);
-    while (this.produced - this.played < target) {
-      const n = Math.min(BLOCK_FRAMES, target - (this.produced - this.played));
-      const ptr = this.module._fc_render(n);
-      const pcm = new Int16Array(this.module.HEAPU8.buffer, ptr, 2 * n);
-      const left = new Float32Array(n);
-      const right = new Float32Array(n);
-      for (let i = 0; i < n; i += 1) {
-        left[i] = pcm[2 * i] / 32768;
-        right[i] = pcm[2 * i + 1] / 32768;
-      }
-      this.node.port.postMessage({ left, right }, [left.buffer, right.buffer]);
-      this.produced += n;
+    this.send(advance(this.module, this.played + this.lead));
+  }
+
+  send({ writes, known }, extra = {}) {
+    if (!writes && known === this.known && Object.keys(extra).length === 0) return;
+    this.known = known;
+    this.node.port.postMessage({ writes, known, ...extra }, writes ? [writes.buffer] : []);
+  }
+
+X
+  // its writes, plays its frames unheard, and goes on from there at its next quantum.
+  // The lead's writes go with them in the same message, so the worklet never starts short of them.
+  join({ writes, frame }) {
+    this.played = frame;
+    const ahead = advance(this.module, frame + this.lead);
+    const all = new Float64Array(writes.length + (ahead.writes ? ahead.writes.length : 0));
+    all.set(writes);
+    if (ahead.writes) all.set(ahead.writes, writes.length);
+    this.send({ writes: all, known: ahead.known }, { skip: frame, start: true });
+  }
+
+  // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip.
+  start(again = false) {
+    if (again) {
+      this.run += 1;
+      this.played = 0;
+      this.known = -1;
+      this.before = { underruns: this.underruns, missing: this.missing, late: this.late };
+      this.node.port.postMessage({ restart: this.run });
     }
+    this.feed();
+    this.node.port.postMessage({ start: true });
   }
 
   pause(paused) {
@@ -56,51 +106,93 @@ class WorkletMusic {
     this.gainNode.gain.setValueAtTime(gain, this.context.currentTime);
   }
 
-  // The release tail has been rendered: the worklet plays out what it holds.
+  // The run is over: its last writes, and where the song stopped; settles once the release tail
+  // has been played.
+  finish() {
+    if (!this.ended) {
+      const last = advance(this.module, 0);
+      this.send(last, { end: last.known });
+      this.ended = true;
+    }
+    return this.finished;
+  }
+
   end() {
     this.ended = true;
-    this.node.port.postMessage({ end: true });
-    const left = (this.produced - this.played) / this.rate;
-    setTimeout(() => this.context.close(), 1000 * left + 500);
+    this.resolveFinished();
+    const left = this.context.outputLatency || this.context.baseLatency || 0;
+    setTimeout(() => this.context.close(), 1000 * left + 200);
   }
 }
 
+// `keep`: the writes are kept for a worklet that may still take over (handOver()).
 class ClockMusic {
-  constructor(module, rate) {
+  constructor(module, rate, keep = false) {
     this.module = module;
     this.rate = rate;
-    this.produced = 0;
+    this.keep = keep;
+    this.kept = [];
+    this.last = 0; // the frame the ticks were last run to
     this.underruns = 0;
     this.missing = 0;
-    this.start = performance.now();
+    this.late = 0;
+    this.start_ = 0;
     this.pausedAt = null;
     this.ended = false;
-    this.timer = setInterval(() => this.feed(), 10);
+    this.timer = 0;
   }
 
   get audible() {
     return false;
   }
 
+  get waitsForSound() {
+    return this.keep;
+  }
+
+  start() {
+    this.start_ = performance.now();
+    this.pausedAt = null;
+    this.kept = [];
+    this.last = 0;
+    if (!this.timer) this.timer = setInterval(() => this.feed(), CLOCK_MS);
+    this.feed();
+  }
+
   feed() {
-    if (this.ended || this.pausedAt !== null) return;
-    const due = Math.floor(((performance.now() - this.start) * this.rate) / 1000);
-    while (this.produced < due) {
-      const n = Math.min(BLOCK_FRAMES, due - this.produced);
-      this.module._fc_render(n);
-      this.produced += n;
+    if (this.ended || this.pausedAt !== null || !this.timer) return;
+    this.last = ((performance.now() - this.start_) * this.rate) / 1000;
+    const { writes } = advance(this.module, this.last);
+    if (this.keep && writes) this.kept.push(writes);
+  }
+
+  // Ends the clock; the run's writes so far and the frame it was at.
+  handOver() {
+    this.feed();
+    const writes = new Float64Array(this.kept.reduce((n, w) => n + w.length, 0));
+    let at = 0;
+    for (const w of this.kept) {
+      writes.set(w, at);
+      at += w.length;
     }
+    this.kept = [];
+    this.end();
+    return { writes, frame: Math.floor(this.last) };
   }
 
   pause(paused) {
     if (paused && this.pausedAt === null) this.pausedAt = performance.now();
     if (!paused && this.pausedAt !== null) {
-      this.start += performance.now() - this.pausedAt;
+      this.start_ += performance.now() - this.pausedAt;
       this.pausedAt = null;
     }
   }
 
   setGain() {}
+
+  finish() {
+    return Promise.resolve();
+  }
 
   end() {
     this.ended = true;
@@ -108,15 +200,37 @@ class ClockMusic {
   }
 }
 
+// The worklet with its chip ready for the run's core, or a failure.
+function workletReady(node) {
+  return new Promise((resolve, reject) => {
+    node.port.onmessage = (event) => {
+      if (event.data.ready) resolve();
+      else if (event.data.error) reject(new Error(event.data.error));
+    };
+    node.onprocessorerror = () => reject(new Error('the audio worklet failed'));
+  });
+}
+
+// The clock's music at `rate`, keeping the writes for the worklet that may still answer.
+export function musicUntilSound(module, rate) {
+  return new ClockMusic(module, rate, true);
+}
+
 // The run goes on without sound; `say` tells why.
 export async function openMusic(module, context, say) {
   if (!context) return new ClockMusic(module, 44100);
   try {
-    await context.audioWorklet.addModule('audio-worklet.js');
-    const node = new AudioWorkletNode(context, 'flamecube-music', { numberOfInputs: 0, outputChannelCount: [2] });
+    await context.audioWorklet.addModule(workletAddress());
+    const node = new AudioWorkletNode(context, 'flamecube-music', {
+      numberOfInputs: 0,
+      outputChannelCount: [2],
+      processorOptions: { core: module._fc_chip_core(), waveforms: module._fc_waveforms() },
+    });
+    const ready = workletReady(node);
     const gain = new GainNode(context);
     node.connect(gain).connect(context.destination);
     await context.resume();
+    await ready;
     return new WorkletMusic(module, context, node, gain);
   } catch (error) {
     say(error);

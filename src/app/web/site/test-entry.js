@@ -1,5 +1,6 @@
 // test-entry: the page as the web tests load it, with the test module's whole headless run in
 // memory (window.flamecube.headless); the site does not ship it.
+import { workletAddress } from './inline.js';
 import { callNow, textOf } from './module.js';
 import { startPage } from './page.js';
 
@@ -15,15 +16,58 @@ async function headless({ args = '--seed 1234 --scancode wait:1:1', audio = true
   const ms = performance.now() - started;
   const frames = m._fc_headless_pcm_frames();
   const pcm = new Uint8Array(m.HEAPU8.buffer, m._fc_headless_pcm(), frames * 4).slice();
-  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', pcm));
+  const count = m._fc_headless_write_count();
+  const writes = new Float64Array(m.HEAPF64.buffer, m._fc_headless_writes(), 3 * count).slice();
   return {
+    writes,
+    end: m._fc_headless_end(),
     status,
     ms,
     frameLog: textOf(m, 'fc_headless_frame_log'),
     oplLog: textOf(m, 'fc_headless_opl_log'),
     pcmFrames: frames,
-    pcmSha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''),
+    pcmSha256: await sha256(pcm),
   };
 }
 
+async function sha256(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The page's audio worklet rendering a run's stamped writes offline at 44100 Hz, as it plays them
+// live: the digest of its first `frames` frames as 16-bit PCM, and whether all after them is silent.
+async function worklet({ core, writes, end, frames }) {
+  const QUANTUM = 128;
+  const length = frames + 8 * QUANTUM;
+  const context = new OfflineAudioContext(2, length, 44100);
+  await context.audioWorklet.addModule(workletAddress());
+  const node = new AudioWorkletNode(context, 'flamecube-music', { numberOfInputs: 0, outputChannelCount: [2],
+    processorOptions: { core, waveforms: 1 } });
+  const heard = (test) => new Promise((resolve, reject) => {
+    node.port.onmessage = (event) => {
+      if (event.data.error) reject(new Error(event.data.error));
+      else if (test(event.data)) resolve(event.data);
+    };
+  });
+  await heard((m) => m.ready);
+  node.connect(context.destination);
+  const echoed = heard((m) => m.echo === 1);
+  node.port.postMessage({ writes, known: end, end, start: true }, [writes.buffer]);
+  node.port.postMessage({ echo: 1 });
+  await echoed;
+  const rendered = await context.startRendering();
+  const left = rendered.getChannelData(0);
+  const right = rendered.getChannelData(1);
+  const pcm = new Int16Array(2 * frames);
+  for (let i = 0; i < frames; i += 1) {
+    pcm[2 * i] = Math.round(left[i] * 32768);
+    pcm[2 * i + 1] = Math.round(right[i] * 32768);
+  }
+  let silentAfter = true;
+  for (let i = frames; i < length; i += 1) if (left[i] !== 0 || right[i] !== 0) silentAfter = false;
+  return { pcmSha256: await sha256(new Uint8Array(pcm.buffer)), silentAfter };
+}
+
 window.flamecube.headless = headless;
+window.flamecube.worklet = worklet;

@@ -1,0 +1,48 @@
+// stamped_writes: the run's chip writes with the sample frame each falls on, for the worklet's chip.
+#pragma once
+
+#include <vector>
+
+#include "../../platform/machine/oplbus.h"
+#include "../../platform/machine/timer.h"
+
+namespace app {
+
+// Each write falls on its tick's frame at `rate`, as the headless run renders it: the timer
+// handler's writes at their tick, the main flow's at the last tick before them. Kept as frame,
+// register, value, three numbers a write, until taken.
+class StampedWrites {
+ public:
+  void listen(plat::OplBus& bus, int rate) {
+    rate_ = rate;
+    bus.add_listener([this](const plat::OplWrite& w) {
+      if (!keep_) return;
+      writes_.push_back(static_cast<double>(plat::tick_position(w.tick, rate_)));
+      writes_.push_back(w.reg);
+      writes_.push_back(w.val);
+    });
+  }
+  // Whether anybody hears them: when nobody does they are not kept.
+  void set_kept(bool keep) { keep_ = keep; }
+  int rate() const { return rate_; }
+  const std::vector<double>& writes() const { return writes_; }
+  const std::vector<double>& taken() const { return taken_; }
+  // The writes kept since the last take, and none left.
+  const std::vector<double>& take() {
+    taken_.swap(writes_);
+    writes_.clear();
+    return taken_;
+  }
+  void clear() {
+    writes_.clear();
+    taken_.clear();
+  }
+
+ private:
+  int rate_ = 0;
+  bool keep_ = true;
+  std::vector<double> writes_;
+  std::vector<double> taken_;
+};
+
+}  // namespace app

@@ -1,0 +1,105 @@
+// desktop: the site in browsers with windows, as on a desktop: an X server of the test's own with a
+// window manager, a sound server whose null sink records what is played, and real key presses
+// through the X server (xdotool), which the browser handles before the page does.
+//   - the music is heard: the recording of a played run of the page as one file, opened from
+//     file://, is above a floor, in each browser;
+//   - in chromium's fullscreen the keyboard lock keeps Escape for the demo, and holding it leaves;
+//   - in firefox's, Escape leaves fullscreen and Backspace, which the page names, shortens.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { BROWSERS, fileUrl, launch, openPage, rms, startDisplay, startSound, until, waitFor } from './browsers.mjs';
+import { SINGLE_PAGE, TEST_SITE, hold, loaded, report, serveSite, stageIs } from './support.mjs';
+
+// The music's level is about -16 LUFS; silence, or a sink that heard nothing, is far below this.
+const RMS_FLOOR = 0.02;
+// The picture scene listens for Escape in its first 100 frames: at 10 fps that is 10 s.
+const SLOW_PICTURE = '?seed=1234&scene=picture&fps=10&mute';
+
+let display;
+let sound;
+let site;
+
+before(async () => {
+  site = await serveSite(TEST_SITE);
+  display = await startDisplay();
+  sound = await startSound();
+});
+
+after(async () => {
+  await sound?.close();
+  await display?.close();
+  site?.close();
+});
+
+const fullscreen = (page, on) => waitFor(page, (v) => (document.fullscreenElement !== null) === v, on);
+const noticeSays = (page, pattern) =>
+  waitFor(page, (p) => new RegExp(p).test(document.getElementById('notice').textContent), pattern.source);
+
+for (const name of BROWSERS) {
+  describe(`${name} in a window`, () => {
+    let browser;
+    before(async () => {
+      browser = await launch(name, { display, sound });
+    });
+    after(async () => {
+      await browser?.close();
+    });
+
+    test('the music of the page as one file, from file://, is played: the sound server hears it', async (t) => {
+      const page = await openPage(browser, `${fileUrl(SINGLE_PAGE)}?seed=1234&scene=object`, { viewport: null });
+      await loaded(page);
+      await page.click('#play');
+      await stageIs(page, 'object', 10);
+      // Two seconds of the object scene's music at least, and a second of it recorded.
+      const samples = await sound.record(async (recorded) => {
+        await stageIs(page, 'object', 80);
+        await until(() => (recorded() > sound.rate ? true : undefined), { what: 'a second of sound', timeout: 20000 });
+      });
+      const r = await report(page);
+      assert.equal(r.audio, 'worklet', r.message);
+      const level = rms(samples);
+      t.diagnostic(`${samples.length / 2} frames recorded at ${sound.rate} Hz, RMS ${level.toFixed(3)}; click to first frame ${(r.firstFrameAt - r.clickAt).toFixed(0)} ms; ` +
+        `underruns ${await page.evaluate(() => window.flamecube.underruns())}`);
+      assert.ok(samples.length / 2 > sound.rate, `${samples.length / 2} frames recorded`);
+      assert.ok(level > RMS_FLOOR, `RMS ${level} of full scale`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test('fullscreen and a real Escape', async () => {
+      const page = await openPage(browser, site.base + SLOW_PICTURE, { viewport: null });
+      await loaded(page);
+      await page.click('#play');
+      await stageIs(page, 'picture', 2);
+      await page.click('#fullscreen');
+      await fullscreen(page, true);
+      if (name === 'chromium') {
+        // The keyboard lock: Escape is the demo's, and the picture scene ends.
+        await noticeSays(page, /Escape shortens the demo; hold Escape to leave fullscreen/);
+        await hold(page, 'Escape', display.keyboard);
+        await stageIs(page, 'wait');
+        assert.equal(await page.evaluate(() => document.fullscreenElement?.id), 'stage');
+        // Held, it leaves fullscreen: the browser's own rule.
+        await display.keyboard.down('Escape');
+        await fullscreen(page, false);
+        await display.keyboard.up('Escape');
+      } else {
+        // No keyboard lock: Escape leaves fullscreen, and the page names the key that shortens.
+        await noticeSays(page, /Escape leaves fullscreen; Backspace shortens the demo/);
+        await display.keyboard.press('Escape');
+        await fullscreen(page, false);
+        await page.click('#fullscreen');
+        await fullscreen(page, true);
+        await hold(page, 'Backspace', display.keyboard);
+        await stageIs(page, 'wait');
+        assert.equal(await page.evaluate(() => document.fullscreenElement?.id), 'stage');
+      }
+      // Shortened: the scene would have shown 314 frames.
+      const shown = (await report(page)).presents.length;
+      assert.ok(shown < 100, `the picture scene showed ${shown} frames`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  });
+}
