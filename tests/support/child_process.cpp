@@ -224,7 +224,7 @@ bool Child::wait_in_kernel(const std::vector<std::string>& places, std::chrono::
     for (const std::string& place : places) {
       if (!at.empty() && at.find(place) != std::string::npos) return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the poll's interval, not a wait
   }
   return false;
 }
@@ -247,7 +247,7 @@ bool wait_for_bytes(const std::string& dir, const std::string& prefix, std::uint
           std::filesystem::file_size(it->path(), size_error) >= bytes && !size_error)
         return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the poll's interval, not a wait
   }
   return false;
 }

@@ -70,6 +70,22 @@ bool held_as_asked(Mods mods, const KeyPress& k) {
 
 }  // namespace
 
+bool is_move(PlayerKey key) {
+  switch (key) {
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+    case PlayerKey::start:
+    case PlayerKey::picture:
+    case PlayerKey::object:
+    case PlayerKey::credits:
+      return true;
+    default:
+      return false;
+  }
+}
+
 PlayerKey player_key(const KeyPress& key, bool help_open) {
   if (help_open && key.symbol == "Escape") return PlayerKey::close_help;
   for (const Binding& b : kBindings) {

@@ -54,6 +54,9 @@ struct KeyPress {
 // Ctrl or Alt. Escape is the demo's, but while the help shows (`help_open`) it closes the help.
 PlayerKey player_key(const KeyPress& key, bool help_open = false);
 
+// A key that moves through the run: a frame step, a seek, Home, a scene's start.
+bool is_move(PlayerKey key);
+
 // One row of the keys' help: the keys, what they do, and whether the page offers them too.
 struct KeyHelp {
   const char* key;

@@ -323,21 +323,12 @@ void SdlHost::perform(PlayerKey action) {
     case PlayerKey::restart:
       restart_ = true;
       break;
-    case PlayerKey::step_forward:
-    case PlayerKey::step_back:
-    case PlayerKey::seek_back:
-    case PlayerKey::seek_forward:
-    case PlayerKey::start:
-    case PlayerKey::picture:
-    case PlayerKey::object:
-    case PlayerKey::credits:
-      move_to(action);
-      break;
     case PlayerKey::crt:
       display_.set_crt(crt::next_mode(display_.crt()));
       notify(crt_notice(display_.crt(), crt::shown(display_.crt(), crt::rows_per_line(display_.output_size()))));
       break;
     default:
+      if (is_move(action)) move_to(action);
       break;
   }
   watch_.invalidate();

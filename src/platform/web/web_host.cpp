@@ -32,22 +32,7 @@ constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * k
 // What a page does not offer: it does not quit or save screenshots.
 // The page has no moves through the run yet (its help leaves them out): those keys are the demo's there.
 bool page_offers(PlayerKey key) {
-  switch (key) {
-    case PlayerKey::quit:
-    case PlayerKey::screenshot:
-    case PlayerKey::step_forward:
-    case PlayerKey::step_back:
-    case PlayerKey::seek_back:
-    case PlayerKey::seek_forward:
-    case PlayerKey::start:
-    case PlayerKey::picture:
-    case PlayerKey::object:
-    case PlayerKey::credits:
-    case PlayerKey::loop:
-      return false;
-    default:
-      return true;
-  }
+  return key != PlayerKey::quit && key != PlayerKey::screenshot && key != PlayerKey::loop && !is_move(key);
 }
 
 constexpr uint8_t kEscapeMake = 0x01;
