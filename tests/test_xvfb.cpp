@@ -703,8 +703,11 @@ TEST_P(XvfbBareTest, BothWaysOfDrawingShowTheSameLook) {
       EXPECT_EQ(finish().status, 0);
     }
     ASSERT_EQ(held[path], held[0]) << "the two ways of drawing never held the same frame";
-    ASSERT_TRUE(start(with(kToTheCredits, look)));
-    // Under the sanitizers on a busy machine the look in llvmpipe draws slowly: a generous limit.
+    // The credits by the jump to them: the object scene's frames, each drawn with the look, could
+    // outlast the credits' wait on a busy machine, where llvmpipe draws slowly.
+    ASSERT_TRUE(start(with({"--scene", "object", "--seed", "1"}, look)));
+    ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 0; }));
+    key("3");
     ASSERT_TRUE(wait_for_credits(30s));
     shots[path][1] = shown();
     key("q");
