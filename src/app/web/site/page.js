@@ -405,8 +405,8 @@ export function startPage() {
   };
 
   window.requestAnimationFrame(animate);
-  window
-    .createFlamecube({ webHost: host, ...moduleFiles() })
+  moduleFiles()
+    .then((files) => window.createFlamecube({ webHost: host, ...files }))
     .then((instance) => {
       module = instance;
       if (view) module._fc_view(view[0], view[1]);
