@@ -7,6 +7,7 @@ const CHIP_WASM = '@CHIP_WASM_BASE64@'; // the chip module, base64 (the build pu
 // How often (in render quanta of 128 frames) the page hears how far the music got.
 const REPORT_QUANTA = 4;
 const SKIP_BLOCK = 4096; // frames rendered at a time while skipping
+const FADE_IN_SECONDS = 0.02; // the music's fade-in at a place moved to
 
 // A worklet has no atob.
 function decodeBase64(text) {
@@ -39,7 +40,8 @@ function chipModule() {
 // processorOptions: { core, waveforms } as the run's options give them. Messages from the page:
 // { writes: Float64Array of frame, register, value; known: every write before this frame given },
 // { start: true }: the music's frame 0 is the next quantum, { end: frame }: the song stopped there,
-// { restart: run }: R's run, on a fresh chip, its frames from 0 again (reports name the run),
+// { restart: run, at }: R's run or a move's, on a fresh chip, from the run's frame `at` (0 for R;
+// a move's fades in), reports naming the run,
 // { skip: frames }: the music joins a run already going: its first frames are played unheard.
 class FlamecubeMusic extends AudioWorkletProcessor {
   constructor(options) {
@@ -54,6 +56,9 @@ class FlamecubeMusic extends AudioWorkletProcessor {
     this.running = false;
     this.reportedEnd = false;
     this.quanta = 0;
+    this.at = 0; // the run's frame the chip's frame 0 is
+    this.fade = 0; // frames of the fade-in done, of `fading`
+    this.fading = 0;
     this.port.onmessage = (event) => this.receive(event.data);
     const imports = { wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`the chip stopped (${code})`); } } };
     chipModule()
@@ -86,11 +91,15 @@ class FlamecubeMusic extends AudioWorkletProcessor {
       this.run = message.restart;
       this.running = false;
       this.reportedEnd = false;
+      this.at = message.at || 0;
+      this.fade = 0;
+      this.fading = this.at > 0 ? Math.round(FADE_IN_SECONDS * sampleRate) : 0;
     }
+    const at = this.at;
     const writes = message.writes;
-    if (writes) for (let i = 0; i < writes.length; i += 3) chip.fc_chip_write(writes[i], writes[i + 1], writes[i + 2]);
-    if (message.known !== undefined) chip.fc_chip_known(message.known);
-    if (message.end !== undefined) chip.fc_chip_end(message.end);
+    if (writes) for (let i = 0; i < writes.length; i += 3) chip.fc_chip_write(writes[i] - at, writes[i + 1], writes[i + 2]);
+    if (message.known !== undefined) chip.fc_chip_known(message.known - at);
+    if (message.end !== undefined) chip.fc_chip_end(message.end - at);
     for (let left = message.skip || 0; left > 0; left -= SKIP_BLOCK) chip.fc_chip_render(Math.min(left, SKIP_BLOCK));
     if (message.start) this.running = true;
     if (message.echo !== undefined) this.port.postMessage({ echo: message.echo });
@@ -101,7 +110,7 @@ class FlamecubeMusic extends AudioWorkletProcessor {
     const finished = chip.fc_chip_finished() === 1;
     this.port.postMessage({
       run: this.run,
-      played: chip.fc_chip_position(),
+      played: chip.fc_chip_position() + this.at,
       underruns: chip.fc_chip_underruns(),
       missing: chip.fc_chip_missing(),
       late: chip.fc_chip_late(),
@@ -128,6 +137,11 @@ class FlamecubeMusic extends AudioWorkletProcessor {
     }
     left.set(this.planes.subarray(0, n));
     if (right) right.set(this.planes.subarray(n, 2 * n));
+    for (let i = 0; i < n && this.fade < this.fading; i += 1, this.fade += 1) {
+      const g = this.fade / this.fading;
+      left[i] *= g;
+      if (right) right[i] *= g;
+    }
     this.quanta += 1;
     if (this.quanta % REPORT_QUANTA === 0 || (!this.reportedEnd && this.chip.fc_chip_finished() === 1)) this.report();
     return true;

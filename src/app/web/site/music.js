@@ -83,17 +83,22 @@ X
     this.send({ writes: all, known: ahead.known }, { skip: frame, start: true });
   }
 
-  // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip.
-  start(again = false) {
+  // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip, from
+  // the run's frame `at` (a move's place: its chip's registers come first among the writes).
+  start(again = false, at = 0) {
     if (again) {
       this.run += 1;
-      this.played = 0;
+      this.played = at;
       this.known = -1;
       this.before = { underruns: this.underruns, missing: this.missing, late: this.late };
-      this.node.port.postMessage({ restart: this.run });
+      this.node.port.postMessage({ restart: this.run, at });
     }
     this.feed();
     this.node.port.postMessage({ start: true });
+  }
+
+  seek(frame) {
+    this.start(true, frame);
   }
 
   pause(paused) {
@@ -164,6 +169,15 @@ class ClockMusic {
     this.last = ((performance.now() - this.start_) * this.rate) / 1000;
     const { writes } = advance(this.module, this.last);
     if (this.keep && writes) this.kept.push(writes);
+  }
+
+  // A move's place: the clock goes on from its frame.
+  seek(frame) {
+    const now = performance.now();
+    this.start_ = now - (1000 * frame) / this.rate;
+    if (this.pausedAt !== null) this.pausedAt = now;
+    this.last = frame;
+    this.kept = [];
   }
 
   // Ends the clock; the run's writes so far and the frame it was at.

@@ -69,5 +69,21 @@ async function worklet({ core, writes, end, frames }) {
   return { pcmSha256: await sha256(new Uint8Array(pcm.buffer)), silentAfter };
 }
 
+// From now on the frame log's line of every frame the page shows, in window.flamecube.frameLines.
+function logFrames() {
+  const m = module();
+  const host = m.webHost;
+  const lines = [];
+  for (const name of ['present', 'show']) {
+    const call = host[name];
+    host[name] = (...args) => {
+      lines.push(m.UTF8ToString(m._fc_frame_line()).trim());
+      return call.apply(host, args);
+    };
+  }
+  window.flamecube.frameLines = lines;
+}
+
 window.flamecube.headless = headless;
+window.flamecube.logFrames = logFrames;
 window.flamecube.worklet = worklet;
