@@ -373,6 +373,25 @@ for (const name of BROWSERS) {
       await page.close();
     });
 
+    // The track a move's music plays: the whole run's samples, from the Worker's chip, after the fade-in.
+    test('a move\'s music: the track rendered ahead is the whole run\'s PCM at the place', async (t) => {
+      if (name !== 'chromium') return;
+      const page = await open('?seed=1234');
+      await withTempDir(async (dir) => {
+        const wav = join(dir, 'whole.wav');
+        execFileSync(NATIVE, ['--headless', '--seed', '1234', '--wav', wav], { stdio: ['ignore', 'ignore', 'inherit'] });
+        const pcm = readFileSync(wav).subarray(44);
+        const [fade, frames] = [882, 22050];
+        for (const at of [441000, 3000000]) {
+          const played = await page.evaluate((a) => window.flamecube.track(a), { at, frames, fade });
+          assert.equal(played.pcmSha256, sha256(pcm.subarray(4 * (at + fade), 4 * (at + fade + frames))), `from frame ${at}`);
+          t.diagnostic(`the track reached ${((at + fade + frames) / 44100).toFixed(1)} s of the run in ${played.ms.toFixed(0)} ms`);
+        }
+      });
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
     test('the page\'s own keys: Tab moves the focus before and after a run, never the keys while it plays', async () => {
       const page = await open('?scene=picture&mute');
       const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);

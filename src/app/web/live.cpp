@@ -33,6 +33,9 @@ struct Live {
   app::StampedWrites writes;             // at the audio context's rate, for the worklet's chip
   plat::opl2::RegisterState chip{true};  // the chip's registers as the run has set them
   std::unique_ptr<plat::Timeline> timeline;
+  std::vector<double> track;  // the whole run's writes, stamped as `writes`, for the music's track
+  bool on_track = false;      // a move's run plays the track: it has not left the whole run's timeline
+  bool left_track = false;    // ... and now it has (the song started early), not yet told the page
   std::string text;  // the last string handed to the page
   plat::Size view;   // the picture's box, in the screen's pixels
   std::string crt;   // the look's mode and mask as the page remembers them, "" none
@@ -151,12 +154,23 @@ EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
   l.writes.set_kept(silent == 0);
   l.writes.listen(pc.machine.opl, rate);
   l.chip = plat::opl2::RegisterState{l.options.waveforms};
-  pc.machine.opl.add_listener([&l](const plat::OplWrite& w) { l.chip.write(w.reg, w.val); });
+  // A song that starts before the whole run's (Escape in the picture scene) leaves the track.
+  l.on_track = false;
+  l.left_track = false;
+  const uint64_t installed = plat::Timeline::ticks_by_frames(l.timeline->shape().picture_frames, l.timeline->fps());
+  pc.machine.opl.add_listener([&l, installed](const plat::OplWrite& w) {
+    l.chip.write(w.reg, w.val);
+    if (l.on_track && w.tick < installed) {
+      l.on_track = false;
+      l.left_track = true;
+    }
+  });
   // At a place moved to the worklet's chip starts afresh at its frame, set to the registers the run
   // has written by then, and plays on from there.
   l.host->arrived = [&l, rate](const plat::Place& place) {
     const double frame = static_cast<double>(l.timeline->sample(l.timeline->units(place), rate));
     l.writes.clear();
+    l.on_track = true;
     for (const plat::opl2::RegisterWrite& w : l.chip.writes()) l.writes.add(frame, w.reg, w.val);
     flamecube_web_arrived(frame);
   };
@@ -210,6 +224,30 @@ EMSCRIPTEN_KEEPALIVE int fc_key(const char* key, const char* code, int down, int
       return 3;
   }
   return 1;
+}
+
+// The whole run's chip writes at `rate` (frame, register, value each; fc_track_writes() holds them),
+// for the music's track, rendered ahead of the moves; before a run is prepared. Returns how many.
+EMSCRIPTEN_KEEPALIVE int fc_track(int rate) {
+  Live& l = live();
+  l.track.clear();
+  if (rate <= 0) return 0;
+  const plat::Timeline timeline = app::whole_run_timeline(l.address);
+  for (const plat::OplWrite& w : app::whole_run_writes({}, timeline, plat::pc()))
+    l.track.insert(l.track.end(), {static_cast<double>(plat::tick_position(w.tick, rate)), static_cast<double>(w.reg), static_cast<double>(w.val)});
+  return static_cast<int>(l.track.size() / 3);
+}
+EMSCRIPTEN_KEEPALIVE const double* fc_track_writes() { return live().track.data(); }
+// Where the whole run's song stops, at `rate`: its release tail begins there.
+EMSCRIPTEN_KEEPALIVE double fc_track_end(int rate) {
+  const plat::Timeline timeline = app::whole_run_timeline(live().address);
+  return static_cast<double>(plat::tick_position(timeline.wait_start_tick() + timeline.shape().wait_ticks, rate));
+}
+// Once, when the run of a move has left the track: its music goes on from a live chip.
+EMSCRIPTEN_KEEPALIVE int fc_left_track() {
+  const bool left = live().left_track;
+  live().left_track = false;
+  return left ? 1 : 0;
 }
 
 // The run has ended: when L loops it, it plays again from its start (the same run), and 1.

@@ -340,6 +340,7 @@ export function startPage() {
     awake.set(true); // inside the gesture, as some browsers ask
     music = await openSound();
     music.setGain(gain);
+    music.renderAhead?.();
     report.audio = music.audible ? 'worklet' : 'clock';
     report.rate = music.rate;
     report.presents = [];
