@@ -42,10 +42,10 @@ struct Live {
   std::string crt_mask;
 };
 
-Live& live() {
-  static Live l;
-  return l;
-}
+// Made once, not at each of the exports that reach it (a function-local static would be inlined
+// into every one of them, its construction and guard too).
+Live the_live;
+Live& live() { return the_live; }
 
 const char* handed(std::string text) {
   live().text = std::move(text);
