@@ -48,6 +48,7 @@ class WorkletMusic {
   }
 
   heard(report) {
+    if (report.tracked !== undefined) this.tracked = report.tracked;
     if (report.played === undefined || report.run !== this.run) return;
     this.played = report.played;
     const underruns = this.before.underruns + report.underruns;

@@ -109,8 +109,9 @@ export function startPage() {
     seed: -1, // the run's
     restarts: 0, // runs started again by R
     loops: 0, // by L's loop
+    arrivals: [], // {at, frame}: each place moved to as it was reached, `frame` the music's
     notices: [], // every notice shown, in order
-    shown: null, // {stage, frame, width, height, shownHeight}: what the canvas was last given
+    shown: null, // {stage, frame, width, height, shownHeight, at}: what the canvas was last given, and when
   };
   // Screen Wake Lock: off, held, refused or unavailable.
   Object.defineProperty(report, 'wakeLock', { get: () => awake.state, enumerable: true });
@@ -134,7 +135,7 @@ export function startPage() {
 
   function showNow(image, width, height, shownHeight) {
     display.set(image, width, height, shownHeight);
-    report.shown = { stage: stageNow(), frame: module._fc_frame(), width, height, shownHeight };
+    report.shown = { stage: stageNow(), frame: module._fc_frame(), width, height, shownHeight, at: performance.now() };
   }
 
   // The module's side of the page (host_library.js calls it).
@@ -175,6 +176,7 @@ export function startPage() {
       waiter.setPaused(p);
     },
     arrived(frame) {
+      report.arrivals.push({ at: performance.now(), frame });
       if (music) music.seek(frame);
     },
     gain(g) {
@@ -430,9 +432,10 @@ export function startPage() {
     // A diagnostic: the audio worklet's underruns so far.
     underruns: () => (music ? music.underruns : 0),
     // The music so far: frames played, underruns, the frames and writes they cost, the lead in
-    // seconds, the loudest sample (full scale 1).
+    // seconds, the loudest sample (full scale 1), the frames of the track rendered ahead.
     music: () => (music ? { played: music.played || 0, underruns: music.underruns, missing: music.missing,
-      late: music.late, lead: music.lead ? music.lead / music.rate : 0, peak: music.peak || 0 } : null),
+      late: music.late, lead: music.lead ? music.lead / music.rate : 0, peak: music.peak || 0,
+      tracked: music.tracked || 0 } : null),
   };
 
   window.requestAnimationFrame(animate);
