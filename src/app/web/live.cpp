@@ -36,9 +36,9 @@ struct Live {
   std::vector<double> track;  // the whole run's writes, stamped as `writes`, for the music's track
   bool on_track = false;      // a move's run plays the track: it has not left the whole run's timeline
   bool left_track = false;    // ... and now it has (the song started early), not yet told the page
-  std::string text;  // the last string handed to the page
-  plat::Size view;   // the picture's box, in the screen's pixels
-  std::string crt;   // the look's mode and mask as the page remembers them, "" none
+  std::string text;           // the last string handed to the page
+  plat::Size view;            // the picture's box, in the screen's pixels
+  std::string crt;            // the look's mode and mask as the page remembers them, "" none
   std::string crt_mask;
 };
 
@@ -234,7 +234,8 @@ EMSCRIPTEN_KEEPALIVE int fc_track(int rate) {
   if (rate <= 0) return 0;
   const plat::Timeline timeline = app::whole_run_timeline(l.address);
   for (const plat::OplWrite& w : app::whole_run_writes({}, timeline, plat::pc()))
-    l.track.insert(l.track.end(), {static_cast<double>(plat::tick_position(w.tick, rate)), static_cast<double>(w.reg), static_cast<double>(w.val)});
+    l.track.insert(l.track.end(), {static_cast<double>(plat::tick_position(w.tick, rate)), static_cast<double>(w.reg),
+                                   static_cast<double>(w.val)});
   return static_cast<int>(l.track.size() / 3);
 }
 EMSCRIPTEN_KEEPALIVE const double* fc_track_writes() { return live().track.data(); }
