@@ -38,8 +38,8 @@ try {
       });
       await wait(() => r.arrivals.length > n);
       const arrival = r.arrivals[r.arrivals.length - 1];
-      await wait(() => r.shown.at >= arrival.at);
-      const shownAt = r.shown.at;
+      await wait(() => arrival.shownAt);
+      const { shownAt } = arrival;
       const heard = await wait(() => window.flamecube.music().played >= arrival.frame + 128);
       return [shownAt - key, heard - key];
     }, before);

@@ -109,9 +109,9 @@ export function startPage() {
     seed: -1, // the run's
     restarts: 0, // runs started again by R
     loops: 0, // by L's loop
-    arrivals: [], // {at, frame}: each place moved to as it was reached, `frame` the music's
+    arrivals: [], // {at, frame, shownAt}: each place moved to as it was reached (`frame` the music's), and first shown
     notices: [], // every notice shown, in order
-    shown: null, // {stage, frame, width, height, shownHeight, at}: what the canvas was last given, and when
+    shown: null, // {stage, frame, width, height, shownHeight}: what the canvas was last given
   };
   // Screen Wake Lock: off, held, refused or unavailable.
   Object.defineProperty(report, 'wakeLock', { get: () => awake.state, enumerable: true });
@@ -135,7 +135,9 @@ export function startPage() {
 
   function showNow(image, width, height, shownHeight) {
     display.set(image, width, height, shownHeight);
-    report.shown = { stage: stageNow(), frame: module._fc_frame(), width, height, shownHeight, at: performance.now() };
+    report.shown = { stage: stageNow(), frame: module._fc_frame(), width, height, shownHeight };
+    const arrival = report.arrivals[report.arrivals.length - 1];
+    if (arrival && !arrival.shownAt) arrival.shownAt = performance.now();
   }
 
   // The module's side of the page (host_library.js calls it).
