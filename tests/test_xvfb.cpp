@@ -919,7 +919,7 @@ TEST_P(XvfbTest, EscapeClosesTheHelpFirstAndTheSceneGoesOn) {
   EXPECT_EQ(frames_of(frames, "object"), 180) << "the scripted Escape in the object scene ends it";
 }
 
-// The jumps and the loop with real keys: 2, 1 and Home land on their scenes' first frames, 3 on the
+// The jumps and the loop with real keys: 2, 1, 2 and Home land on their scenes' first frames, 3 on the
 // credits, whose Escape then plays the same run again (L looped it), until L turns the loop off. Every
 // frame shown is the whole run's at its scene and frame.
 TEST_P(XvfbTest, JumpsAndTheLoopShowTheWholeRunsFrames) {
@@ -929,11 +929,17 @@ TEST_P(XvfbTest, JumpsAndTheLoopShowTheWholeRunsFrames) {
   ASSERT_TRUE(start(with(run, {"--scale", "1", "--frame-log", log})));  // --loop is not for a logged run: L is
   ASSERT_TRUE(wait_until_shown(10s, [](const auto& p, const auto& r) { return lit_in(p, r, 0, 0, 1, 1) > 100; }));
   key("l");
-  for (const std::string k : {"2", "1", "Home", "3"}) {  // each shown before the next goes
-    const std::vector<uint32_t> before = shown();
-    key(k);
-    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto&) { return p != before; })) << k;
-  }
+  // Each landing shown before the next key goes (two keys read in one look would make one move):
+  // each key leaves the scene shown, since a playing scene changes its picture anyway.
+  key("2");
+  EXPECT_TRUE(wait_for_object()) << "2";
+  key("1");
+  EXPECT_TRUE(wait_for_picture()) << "1";
+  key("2");
+  EXPECT_TRUE(wait_for_object()) << "2, again";
+  key("Home");
+  EXPECT_TRUE(wait_for_picture()) << "Home";
+  key("3");
   ASSERT_TRUE(wait_for_credits());
   key("Escape");  // the wait ends, and the loop starts the run again
   ASSERT_TRUE(wait_until_shown(5s, [](const auto& p, const auto& r) { return lit_in(p, r, 0.25, 0.3, 0.75, 0.7) > 0; }))
@@ -959,7 +965,8 @@ TEST_P(XvfbTest, JumpsAndTheLoopShowTheWholeRunsFrames) {
     if (i == 0 || !next) landed.push_back(where);
     before = line;
   }
-  EXPECT_EQ(landed, (std::vector<std::string>{"picture 0", "object 0", "picture 0", "picture 0", "picture 0"}));
+  EXPECT_EQ(landed,
+            (std::vector<std::string>{"picture 0", "object 0", "picture 0", "object 0", "picture 0", "picture 0"}));
 }
 
 // ---- How a window run's captures end ----

@@ -74,6 +74,19 @@ struct Streams {
   _exit(127);
 }
 
+// Wine's own client, torn down beside a busy exit, now and then prints a line of its own to the
+// program's standard error ("wine client error:...: sendmsg: ..."): Wine's, not the program's words.
+std::string without_wine_noise(const std::string& err) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    if (err.compare(at, 18, "wine client error:") != 0) kept.append(err, at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
 }  // namespace
 
 bool windows_player() {
@@ -266,6 +279,7 @@ ChildResult Child::wait() {
   r.peak_kb = usage_.ru_maxrss;
   r.out = read_file(out_path_) + piped_;
   r.err = read_file(err_path_);
+  if (windows_player()) r.err = without_wine_noise(r.err);
   return r;
 }
 
