@@ -80,14 +80,7 @@ void WebHost::set_timeline(const Timeline& timeline) {
   controls_.set_timeline(timeline);
 }
 
-std::optional<Place> WebHost::place() const {
-  const std::optional<Place::Stage> stage = stage_of(run_.stage());
-  if (!stage) return std::nullopt;
-  if (*stage != Place::Stage::wait) return Place{*stage, run_.frame()};
-  const int64_t start = run_.wait_start_tick();
-  const uint64_t ticks = machine_.timer.ticks();
-  return Place{*stage, static_cast<uint32_t>(start >= 0 && ticks > static_cast<uint64_t>(start) ? ticks - start : 0)};
-}
+std::optional<Place> WebHost::place() const { return place_of(run_, machine_.timer.ticks()); }
 
 void WebHost::ask(const Place& to) {
   asked_ = to;

@@ -36,6 +36,14 @@ async function sha256(bytes) {
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+// The first of the worklet `node`'s messages that passes `test`, or its error.
+const hearing = (node) => (test) => new Promise((resolve, reject) => {
+  node.port.onmessage = (event) => {
+    if (event.data.error) reject(new Error(event.data.error));
+    else if (test(event.data)) resolve(event.data);
+  };
+});
+
 // The page's audio worklet rendering a run's stamped writes offline at 44100 Hz, as it plays them
 // live: the digest of its first `frames` frames as 16-bit PCM, and whether all after them is silent.
 async function worklet({ core, writes, end, frames }) {
@@ -45,12 +53,7 @@ async function worklet({ core, writes, end, frames }) {
   await context.audioWorklet.addModule(workletAddress());
   const node = new AudioWorkletNode(context, 'flamecube-music', { numberOfInputs: 0, outputChannelCount: [2],
     processorOptions: { core, waveforms: 1 } });
-  const heard = (test) => new Promise((resolve, reject) => {
-    node.port.onmessage = (event) => {
-      if (event.data.error) reject(new Error(event.data.error));
-      else if (test(event.data)) resolve(event.data);
-    };
-  });
+  const heard = hearing(node);
   await heard((m) => m.ready);
   node.connect(context.destination);
   const echoed = heard((m) => m.echo === 1);
@@ -78,12 +81,7 @@ async function track({ at, frames, fade }) {
   await context.audioWorklet.addModule(workletAddress());
   const node = new AudioWorkletNode(context, 'flamecube-music', { numberOfInputs: 0, outputChannelCount: [2],
     processorOptions: { core: module()._fc_chip_core(), waveforms: 1 } });
-  const heard = (test) => new Promise((resolve, reject) => {
-    node.port.onmessage = (event) => {
-      if (event.data.error) reject(new Error(event.data.error));
-      else if (test(event.data)) resolve(event.data);
-    };
-  });
+  const heard = hearing(node);
   await heard((m) => m.ready);
   node.connect(context.destination);
   const started = performance.now();
