@@ -32,6 +32,7 @@ try {
     const [p, s] = await page.evaluate(async (n) => {
       const r = window.flamecube.report;
       const key = window.keyAt;
+      // Waits for a state, looking every millisecond, and says when it came.
       const wait = (test) => new Promise((resolve) => {
         const look = () => (test() ? resolve(performance.now()) : setTimeout(look, 1));
         look();
