@@ -114,7 +114,7 @@ for (const name of BROWSERS) {
       await page.keyboard.press('Tab');
       await stageIs(page, 'object', 30);
       const lines = await textOf(page, '#status');
-      assert.match(lines, /(^|\n)object frame \d+\n\d+\.\d fps\nsong step \d+$/);
+      assert.match(lines, /(^|\n)object frame \d+\n\d+\.\d fps\nsong step \d+\n\[[-=.#]+\]\n\d+:\d\d\.\d \/ \d+:\d\d\.\d$/);
       await waitShown(page, '#run');
       assert.equal(await textOf(page, '#seed'), '1234');
       const link = new URL(await page.$eval('#run-link', (a) => a.href));
@@ -242,9 +242,8 @@ for (const name of BROWSERS) {
         const bytes = readFileSync(SINGLE_PAGE);
         const gzipped = gzipSync(bytes, { level: 9 }).length;
         t.diagnostic(`${SINGLE_PAGE}: ${(bytes.length / 1024).toFixed(0)} KB, ${(gzipped / 1024).toFixed(0)} KB gzipped`);
-        // Meant to keep within 200 KB; with the CRT look and the moves in its module it is 207 KB
-        // (docs/web.md), and this holds it there until the module is made smaller again.
-        assert.ok(gzipped <= 210 * 1024, `the single page is ${gzipped} bytes gzipped`);
+        // The page to send keeps within 200 KB gzipped, everything it needs inside.
+        assert.ok(gzipped <= 200 * 1024, `the single page is ${gzipped} bytes gzipped`);
       }
       const page = await openPage(browser, `${fileUrl(SINGLE_PAGE)}?seed=1234&scene=object`);
       await loaded(page);
@@ -305,6 +304,89 @@ for (const name of BROWSERS) {
       }
       await page.keyboard.press('-');
       await waitFor(page, () => /volume 80%/.test(document.getElementById('status').textContent));
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    // Every frame the page shows after a move is the whole run's frame at that place.
+    test('the moves: scene keys, seeks, steps, the seek bar, the help\'s pause and L\'s loop, each frame the whole run\'s', async (t) => {
+      const page = await open('?seed=1234');
+      const whole = new Map(reference.trim().split('\n').map((line) => [line.split(' ').slice(0, 2).join(' '), line]));
+      await page.click('#play');
+      await page.evaluate(() => window.flamecube.logFrames());
+      await stageIs(page, 'picture', 5);
+      const at = () => page.evaluate(() => [window.flamecube.stage(), window.flamecube.frame(), window.flamecube.paused()]);
+      // F1 pauses while the keys show; Escape closes them and the picture scene goes on.
+      await page.keyboard.press('F1');
+      await waitShown(page, '#help');
+      assert.equal((await at())[2], true, 'the help pauses');
+      await page.keyboard.press('Escape');
+      await waitShown(page, '#help', false);
+      const [, before] = await at();
+      await stageIs(page, 'picture', before + 5);
+      // 2: the object scene's start; three Right presses: 15 s on in it.
+      await page.keyboard.press('2');
+      await stageIs(page, 'object', 1);
+      assert.ok((await at())[1] < 100, 'the object scene from its start');
+      let sent = performance.now();
+      for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowRight');
+      await stageIs(page, 'object', 500);
+      t.diagnostic(`three Right presses: frame ${(await at())[1]} after ${(performance.now() - sent).toFixed(0)} ms`);
+      // Space pauses; . and , step a frame forward and back, paused.
+      await page.keyboard.press(' ');
+      await waitFor(page, () => window.flamecube.paused());
+      const [, still] = await at();
+      for (const [key, to] of [['.', 1], ['.', 2], [',', 1]]) {
+        await page.keyboard.press(key);
+        await waitFor(page, (f) => window.flamecube.report.shown.frame === f, still + to);
+      }
+      assert.equal((await at())[2], true, 'a step leaves the run paused');
+      await page.keyboard.press(' ');
+      // The seek bar in Tab's panel: a click at three quarters of it goes there, as no key of the demo's.
+      await page.keyboard.press('Tab');
+      await waitShown(page, '#bar');
+      const bar = await page.$eval('#bar', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+      sent = performance.now();
+      await page.mouse.click(bar[0] + 0.75 * bar[2], bar[1] + bar[3] / 2);
+      await stageIs(page, 'object', 1800);
+      t.diagnostic(`the seek bar: ${(await at()).join(' ')} after ${(performance.now() - sent).toFixed(0)} ms`);
+      assert.match(await textOf(page, '#status'), /song step \d+\n\[[-=.#]+\]\n\d+:\d\d\.\d \/ \d+:\d\d\.\d$/);
+      // L loops: 3, the credits, Escape ends them, and the same run plays again from its start.
+      await page.keyboard.press('l');
+      await page.keyboard.press('3');
+      await stageIs(page, 'wait');
+      await hold(page, 'Escape');
+      await waitFor(page, () => window.flamecube.report.loops === 1);
+      await stageIs(page, 'picture', 3);
+      const r = await report(page);
+      assert.equal(r.seed, 1234);
+      assert.equal(r.state, 'running');
+      const lines = await page.evaluate(() => window.flamecube.frameLines);
+      const graphics = lines.filter((line) => !line.startsWith('wait'));
+      for (const line of graphics) assert.equal(line, whole.get(line.split(' ').slice(0, 2).join(' ')), 'a frame the page showed');
+      const frames = (stage, from) => graphics.filter((l) => l.startsWith(`${stage} `) && Number(l.split(' ')[1]) >= from);
+      assert.ok(frames('object', 1800).length > 0 && frames('object', 500).length > frames('object', 1800).length,
+        'the frames after the seeks were logged');
+      if (r.audio === 'worklet') assert.equal(r.underruns, 0);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    // The track a move's music plays: the whole run's samples, from the Worker's chip, after the fade-in.
+    test('a move\'s music: the track rendered ahead is the whole run\'s PCM at the place', async (t) => {
+      if (name !== 'chromium') return;
+      const page = await open('?seed=1234');
+      await withTempDir(async (dir) => {
+        const wav = join(dir, 'whole.wav');
+        execFileSync(NATIVE, ['--headless', '--seed', '1234', '--wav', wav], { stdio: ['ignore', 'ignore', 'inherit'] });
+        const pcm = readFileSync(wav).subarray(44);
+        const [fade, frames] = [882, 22050];
+        for (const at of [441000, 3000000]) {
+          const played = await page.evaluate((a) => window.flamecube.track(a), { at, frames, fade });
+          assert.equal(played.pcmSha256, sha256(pcm.subarray(4 * (at + fade), 4 * (at + fade + frames))), `from frame ${at}`);
+          t.diagnostic(`the track reached ${((at + fade + frames) / 44100).toFixed(1)} s of the run in ${played.ms.toFixed(0)} ms`);
+        }
+      });
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -4,12 +4,15 @@
 //   - the music is heard: the recording of a played run of the page as one file, opened from
 //     file://, is above a floor, in each browser;
 //   - in chromium's fullscreen the keyboard lock keeps Escape for the demo, and holding it leaves;
-//   - in firefox's, Escape leaves fullscreen and Backspace, which the page names, shortens.
+//   - in firefox's, Escape leaves fullscreen and Backspace, which the page names, shortens;
+//   - the moves by real keys (F1 and Escape, Space, Right, Home): none scrolls or leaves the page,
+//     and every frame shown is the whole run's.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { BROWSERS, fileUrl, launch, openPage, rms, startDisplay, startSound, until, waitFor } from './browsers.mjs';
-import { SINGLE_PAGE, TEST_SITE, hold, loaded, report, serveSite, stageIs } from './support.mjs';
+import { FRAME_LOG_REFERENCE, SINGLE_PAGE, TEST_SITE, hold, loaded, report, serveSite, stageIs } from './support.mjs';
 
 // The music's level is about -16 LUFS; silence, or a sink that heard nothing, is far below this.
 const RMS_FLOOR = 0.02;
@@ -63,6 +66,39 @@ for (const name of BROWSERS) {
         `underruns ${await page.evaluate(() => window.flamecube.underruns())}`);
       assert.ok(samples.length / 2 > sound.rate, `${samples.length / 2} frames recorded`);
       assert.ok(level > RMS_FLOOR, `RMS ${level} of full scale`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test('the moves by real keys: F1 then Escape, Space, Right, Home; the page stays, each frame the whole run\'s', async () => {
+      const page = await openPage(browser, `${site.base}?seed=1234`, { viewport: null });
+      await loaded(page);
+      await page.click('#play');
+      await page.evaluate(() => window.flamecube.logFrames());
+      await stageIs(page, 'picture', 2);
+      const at = () => page.evaluate(() => [window.flamecube.stage(), window.flamecube.frame(), window.flamecube.paused()]);
+      // The help pauses; Escape closes it, and the picture scene goes on (it was no Escape of the demo's).
+      await display.keyboard.press('F1');
+      await waitFor(page, () => !document.getElementById('help').hidden && window.flamecube.paused());
+      await display.keyboard.press('Escape');
+      await waitFor(page, () => document.getElementById('help').hidden && !window.flamecube.paused());
+      const [, frame] = await at();
+      await stageIs(page, 'picture', frame + 5);
+      await display.keyboard.press(' ');
+      await waitFor(page, () => window.flamecube.paused());
+      await display.keyboard.press(' ');
+      for (let i = 0; i < 3; i += 1) await display.keyboard.press('ArrowRight');
+      await stageIs(page, 'object', 200);
+      const moved = await page.evaluate(() => window.flamecube.report.arrivals.length);
+      await display.keyboard.press('Home');
+      await waitFor(page, (n) => window.flamecube.report.arrivals.length > n && window.flamecube.stage() === 'picture', moved);
+      await stageIs(page, 'picture', 3);
+      assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY, document.activeElement.tagName]),
+        [0, 0, 'BODY']);
+      const whole = new Set(readFileSync(FRAME_LOG_REFERENCE, 'utf8').trim().split('\n'));
+      const lines = await page.evaluate(() => window.flamecube.frameLines);
+      assert.ok(lines.some((l) => l.startsWith('object ')), 'the object scene was shown');
+      for (const line of lines) assert.ok(whole.has(line), `a frame the page showed: ${line}`);
       assert.deepEqual(page.errors, []);
       await page.close();
     });

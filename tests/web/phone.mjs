@@ -38,7 +38,8 @@ function safariWithoutFullscreen() {
 async function tapPicture(page) {
   const box = await page.$eval('#screen', (e) => {
     const b = e.getBoundingClientRect();
-    return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+    // Low in the picture, clear of the info panel in its top-left corner (its seek bar is a control).
+    return { x: b.x + b.width / 2, y: b.y + b.height * 0.9 };
   });
   await page.touchscreen.tap(box.x, box.y);
 }
@@ -75,7 +76,7 @@ test('iPhone 12 Pro: tap to start, a tap shortens, no fullscreen button, tap to 
   await page.close();
 });
 
-test('Pixel 5: a tap on the fullscreen button or the run\'s link is no Escape; two quick taps are no double-click', { skip: !BROWSERS.includes('chromium') }, async () => {
+test('Pixel 5: a tap on the fullscreen button or the run\'s link is no Escape; two quick taps are no double-click; a tap on the seek bar seeks', { skip: !BROWSERS.includes('chromium') }, async () => {
   const page = await openPage(browser, `${site.base}?seed=1234&mute`, { device: 'Pixel 5' });
   await loaded(page);
   assert.ok(await shown(page, '#fullscreen'));
@@ -97,6 +98,11 @@ test('Pixel 5: a tap on the fullscreen button or the run\'s link is no Escape; t
   await tapPicture(page);
   await stageIs(page, 'picture', 110);
   assert.equal(await fullscreenNow(page), true);
+  // A tap on the panel's seek bar goes there: 60 % of the run is late in the object scene.
+  const bar = await page.$eval('#bar', (e) => { const b = e.getBoundingClientRect(); return [b.x + 0.6 * b.width, b.y + b.height / 2]; });
+  await page.touchscreen.tap(...bar);
+  await stageIs(page, 'object', 1500);
+  assert.equal((await report(page)).arrivals.length, 1);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -1,11 +1,14 @@
 // assemble: the build's last steps for the page, with node (which the toolchain runs on anyway).
 //   node assemble.mjs worklet WORKLET.js CHIP.wasm OUT.js   the worklet with its chip module inlined
-//   node assemble.mjs single SITE OUT.html                   the whole site as one page: the module
-//                                                            (base64), the scripts, the worklet and the
-//                                                            tab's icon inside (the share card's picture
-//                                                            stays at the site's address)
+//   node assemble.mjs single SITE WORKLET.js CHIP.wasm OUT.html
+//                                                            the whole site as one page: the module and
+//                                                            the chip module (compressed, base64), the
+//                                                            scripts, the worklet and the tab's icon
+//                                                            inside (the share card's picture stays at
+//                                                            the site's address)
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { constants, deflateRawSync } from 'node:zlib';
 
 const CHIP_MARK = '@CHIP_WASM_BASE64@';
 
@@ -29,12 +32,18 @@ function worklet(source, chip, out) {
   write(out, text.replace(`'${CHIP_MARK}'`, `'${readFileSync(chip).toString('base64')}'`));
 }
 
-function single(site, out) {
+// A module as the single page carries it: deflated, then base64. Base64 of the module itself
+// would cost a third more, gzipped or not; the page inflates it with the browser's own
+// DecompressionStream.
+const packed = (path) =>
+  deflateRawSync(readFileSync(path), { level: constants.Z_BEST_COMPRESSION, memLevel: 9 }).toString('base64');
+
+function single(site, workletSource, chip, out) {
   const html = readFileSync(join(site, 'index.html'), 'utf8');
-  const files = {
-    module: readFileSync(join(site, 'flamecube.wasm')).toString('base64'),
-    worklet: readFileSync(join(site, 'audio-worklet.js'), 'utf8'),
-  };
+  // The worklet keeps its place for the chip module: the page puts it in once it has inflated it.
+  const worklet = readFileSync(workletSource, 'utf8');
+  if (!worklet.includes(`'${CHIP_MARK}'`)) fail(`${workletSource} has no place for the chip module`);
+  const files = { module: packed(join(site, 'flamecube.wasm')), chip: packed(chip), worklet, mark: CHIP_MARK };
   const inline = (name) => `<script>\n${scriptText(readFileSync(join(site, name), 'utf8'))}\n</script>`;
   // The tab's icon as a data: address; the larger ones, for a site saved to a home screen, a file
   // opened from a folder has no use for.
@@ -54,5 +63,5 @@ function single(site, out) {
 
 const [command, ...args] = process.argv.slice(2);
 if (command === 'worklet' && args.length === 3) worklet(...args);
-else if (command === 'single' && args.length === 2) single(...args);
-else fail('usage: assemble.mjs worklet WORKLET.js CHIP.wasm OUT.js | single SITE OUT.html');
+else if (command === 'single' && args.length === 4) single(...args);
+else fail('usage: assemble.mjs worklet WORKLET.js CHIP.wasm OUT.js | single SITE WORKLET.js CHIP.wasm OUT.html');

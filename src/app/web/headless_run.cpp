@@ -95,6 +95,12 @@ EMSCRIPTEN_KEEPALIVE uint32_t fc_headless_write_count() {
   return static_cast<uint32_t>(outputs().writes.writes().size() / 3);
 }
 EMSCRIPTEN_KEEPALIVE double fc_headless_end() { return outputs().end; }
+// The frame log's line for the live run's frame now (the one the page shows or is about to).
+EMSCRIPTEN_KEEPALIVE const char* fc_frame_line() {
+  static std::string line;
+  line = plat::frame_log_line(plat::pc().machine.video, plat::pc().run);
+  return line.c_str();
+}
 EMSCRIPTEN_KEEPALIVE uint32_t fc_headless_pcm_frames() { return static_cast<uint32_t>(outputs().pcm.size() / 2); }
 
 }  // extern "C"

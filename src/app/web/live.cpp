@@ -10,6 +10,7 @@
 
 #include "../../demo/scenes.h"
 #include "../../platform/audio/opl2.h"
+#include "../../platform/audio/opl2_state.h"
 #include "../../platform/common/pc.h"
 #include "../../platform/common/picture.h"
 #include "../../platform/crt/look.h"
@@ -17,9 +18,11 @@
 #include "../../platform/web/web_host.h"
 #include "../setup/options.h"
 #include "../setup/run_setup.h"
+#include "../setup/whole_run.h"
 #include "stamped_writes.h"
 
 extern "C" void flamecube_web_remember(const char* key, const char* value);
+extern "C" void flamecube_web_arrived(double frame);
 
 namespace {
 
@@ -27,17 +30,22 @@ struct Live {
   app::Options address;  // the options the page's address gave
   app::Options options;  // this run's: the address's, with the seed it plays
   std::unique_ptr<plat::WebHost> host;
-  app::StampedWrites writes;  // at the audio context's rate, for the worklet's chip
+  app::StampedWrites writes;             // at the audio context's rate, for the worklet's chip
+  plat::opl2::RegisterState chip{true};  // the chip's registers as the run has set them
+  std::unique_ptr<plat::Timeline> timeline;
+  std::vector<double> track;  // the whole run's writes, stamped as `writes`, for the music's track
+  bool on_track = false;      // a move's run plays the track: it has not left the whole run's timeline
+  bool left_track = false;    // ... and now it has (the song started early), not yet told the page
   std::string text;           // the last string handed to the page
   plat::Size view;            // the picture's box, in the screen's pixels
   std::string crt;            // the look's mode and mask as the page remembers them, "" none
   std::string crt_mask;
 };
 
-Live& live() {
-  static Live l;
-  return l;
-}
+// Made once, not at each of the exports that reach it (a function-local static would be inlined
+// into every one of them, its construction and guard too).
+Live the_live;
+Live& live() { return the_live; }
 
 const char* handed(std::string text) {
   live().text = std::move(text);
@@ -107,8 +115,8 @@ EMSCRIPTEN_KEEPALIVE void fc_remembered(const char* crt, const char* mask) {
 }
 
 // Prepares a run whose music plays at the audio context's `rate`; `silent`: the ticks keep time
-// but nobody hears the writes. `again`: R's run, with the same player (its volume, mute and
-// panels) as the one before. 0, or 1 when the rate is not one.
+// but nobody hears the writes. `again`: R's run or a move's, with the same player (its volume,
+// mute and panels) as the one before. 0, or 1 when the rate is not one.
 EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
   if (rate <= 0) return 1;
   Live& l = live();
@@ -116,9 +124,7 @@ EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
   if (l.host != nullptr) l.crt = plat::crt::mode_name(l.host->crt());
   plat::Pc& pc = plat::pc();
   pc.reset();
-  if (again != 0 && l.host != nullptr) {
-    l.host->restarted();
-  } else {
+  if (again == 0 || l.host == nullptr) {
     plat::crt::Mode crt = plat::crt::Mode::automatic;
     plat::crt::Mask mask = plat::crt::Mask::grille;
     plat::crt::mode_from_name(l.address.crt.empty() ? l.crt : l.address.crt, crt);
@@ -131,8 +137,13 @@ EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
     l.host = std::make_unique<plat::WebHost>(pc.machine, pc.run, l.address.fps, crt, mask);
     l.host->set_view(l.view);
     l.host->song_step = [&timer = pc.machine.timer] { return app::song_step(timer); };
+    l.timeline = std::make_unique<plat::Timeline>(app::whole_run_timeline(l.address));
+    l.host->set_timeline(*l.timeline);
   }
-  l.options = l.address;
+  // A move plays the same run again (its seed kept) up to its place; R and the first run start anew.
+  const bool move = again != 0 && l.host->move_asked().has_value();
+  if (again != 0) l.host->restarted();
+  if (!move) l.options = l.address;
   if (!l.options.seeded) {
     l.options.seeded = true;
     l.options.seed = static_cast<uint16_t>(l.host->calendar_time() & 0xFFFFu);
@@ -142,6 +153,27 @@ EMSCRIPTEN_KEEPALIVE int fc_prepare(int rate, int silent, int again) {
   l.writes.clear();
   l.writes.set_kept(silent == 0);
   l.writes.listen(pc.machine.opl, rate);
+  l.chip = plat::opl2::RegisterState{l.options.waveforms};
+  // A song that starts before the whole run's (Escape in the picture scene) leaves the track.
+  l.on_track = false;
+  l.left_track = false;
+  const uint64_t installed = plat::Timeline::ticks_by_frames(l.timeline->shape().picture_frames, l.timeline->fps());
+  pc.machine.opl.add_listener([&l, installed](const plat::OplWrite& w) {
+    l.chip.write(w.reg, w.val);
+    if (l.on_track && w.tick < installed) {
+      l.on_track = false;
+      l.left_track = true;
+    }
+  });
+  // At a place moved to the worklet's chip starts afresh at its frame, set to the registers the run
+  // has written by then, and plays on from there.
+  l.host->arrived = [&l, rate](const plat::Place& place) {
+    const double frame = static_cast<double>(l.timeline->sample(l.timeline->units(place), rate));
+    l.writes.clear();
+    l.on_track = true;
+    for (const plat::opl2::RegisterWrite& w : l.chip.writes()) l.writes.add(frame, w.reg, w.val);
+    flamecube_web_arrived(frame);
+  };
   return 0;
 }
 
@@ -194,7 +226,61 @@ EMSCRIPTEN_KEEPALIVE int fc_key(const char* key, const char* code, int down, int
   return 1;
 }
 
-// Whether the run prepared last was ended by R, to be started again.
+// The whole run's chip writes at `rate` (frame, register, value each; fc_track_writes() holds them),
+// for the music's track, rendered ahead of the moves; before a run is prepared. Returns how many.
+EMSCRIPTEN_KEEPALIVE int fc_track(int rate) {
+  Live& l = live();
+  l.track.clear();
+  if (rate <= 0) return 0;
+  const plat::Timeline timeline = app::whole_run_timeline(l.address);
+  for (const plat::OplWrite& w : app::whole_run_writes({}, timeline, plat::pc()))
+    l.track.insert(l.track.end(), {static_cast<double>(plat::tick_position(w.tick, rate)), static_cast<double>(w.reg),
+                                   static_cast<double>(w.val)});
+  return static_cast<int>(l.track.size() / 3);
+}
+EMSCRIPTEN_KEEPALIVE const double* fc_track_writes() { return live().track.data(); }
+// Where the whole run's song stops, at `rate`: its release tail begins there.
+EMSCRIPTEN_KEEPALIVE double fc_track_end(int rate) {
+  const plat::Timeline timeline = app::whole_run_timeline(live().address);
+  return static_cast<double>(plat::tick_position(timeline.wait_start_tick() + timeline.shape().wait_ticks, rate));
+}
+// Once, when the run of a move has left the track: its music goes on from a live chip.
+EMSCRIPTEN_KEEPALIVE int fc_left_track() {
+  const bool left = live().left_track;
+  live().left_track = false;
+  return left ? 1 : 0;
+}
+
+// The run has ended: when L loops it, it plays again from its start (the same run), and 1.
+EMSCRIPTEN_KEEPALIVE int fc_loop() {
+  Live& l = live();
+  if (l.host == nullptr || !l.host->looping() || l.timeline == nullptr) return 0;
+  return l.host->loop(l.timeline->first()) ? 1 : 0;
+}
+
+// The seek bar: a move to the place at `fraction` (0 to 1) of the run; 3 when the run ends for the
+// page to start it there (as fc_key's answer), else 0.
+EMSCRIPTEN_KEEPALIVE int fc_seek_to(double fraction) {
+  Live& l = live();
+  if (l.host == nullptr || l.timeline == nullptr) return 0;
+  return l.host->seek_to(fraction * l.timeline->length_seconds()) ? 3 : 0;
+}
+
+// Where the run is, as a fraction of its length, and where its scene `stage` (0 picture, 1 object,
+// 2 the credits) begins; -1 while it is at none of its places.
+EMSCRIPTEN_KEEPALIVE double fc_timeline_at(int stage) {
+  Live& l = live();
+  if (l.host == nullptr || l.timeline == nullptr) return -1;
+  const std::optional<plat::Place> place =
+      stage < 0 ? l.host->place() : std::optional<plat::Place>{plat::Place{static_cast<plat::Place::Stage>(stage), 0}};
+  if (!place || !l.timeline->contains(*place)) return -1;
+  return l.timeline->seconds(*place) / l.timeline->length_seconds();
+}
+
+// Whether the run ended last goes on at a place a move asked for (the music follows when it is reached).
+EMSCRIPTEN_KEEPALIVE int fc_moving() { return live().host != nullptr && live().host->move_asked() ? 1 : 0; }
+
+// Whether the run prepared last was ended by R or a move, to be started again.
 EMSCRIPTEN_KEEPALIVE int fc_restarting() { return live().host != nullptr && live().host->restarting() ? 1 : 0; }
 
 // Before a run: 2 when the key is the player's fullscreen key, else 0.

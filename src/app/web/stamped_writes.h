@@ -22,6 +22,11 @@ class StampedWrites {
       writes_.push_back(w.val);
     });
   }
+  // A write of the page's own at `frame` (the chip's registers at a place moved to).
+  void add(double frame, uint8_t reg, uint8_t val) {
+    if (!keep_) return;
+    writes_.insert(writes_.end(), {frame, static_cast<double>(reg), static_cast<double>(val)});
+  }
   // Whether anybody hears them: when nobody does they are not kept.
   void set_kept(bool keep) { keep_ = keep; }
   int rate() const { return rate_; }

@@ -6,8 +6,17 @@
 
 #include "../machine/timer.h"
 #include "../platform.h"
+#include "run_state.h"
 
 namespace plat {
+
+std::optional<Place> place_of(const RunState& run, uint64_t ticks) {
+  const std::optional<Place::Stage> stage = stage_of(run.stage());
+  if (!stage) return std::nullopt;
+  if (*stage != Place::Stage::wait) return Place{*stage, run.frame()};
+  const int64_t start = run.wait_start_tick();
+  return Place{*stage, static_cast<uint32_t>(start >= 0 && ticks > static_cast<uint64_t>(start) ? ticks - start : 0)};
+}
 
 const char* stage_name(Place::Stage stage) {
   switch (stage) {

@@ -7,6 +7,8 @@
 
 namespace plat {
 
+class RunState;
+
 // A place in a run: frame `at` of a scene, or `at` ticks into the final wait (0: the wait's start).
 struct Place {
   enum class Stage : uint8_t { picture, object, wait };
@@ -21,6 +23,9 @@ const char* stage_name(Place::Stage stage);
 std::optional<Place::Stage> stage_of(const std::string& name);
 // "picture:12", "object:1000", "wait:40".
 std::string place_text(const Place& place);
+// Where `run` is with the timer at `ticks`, when at one of its places (a scene's frame, or the
+// ticks since the final wait began).
+std::optional<Place> place_of(const RunState& run, uint64_t ticks);
 
 // The whole run without Escape, as a virtual clock plays it: frame k of the run (counting the
 // scenes' frames in order) is shown from k / fps seconds; the final wait begins when the last frame

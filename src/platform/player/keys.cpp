@@ -86,6 +86,41 @@ bool is_move(PlayerKey key) {
   }
 }
 
+std::optional<Move> move_from(PlayerKey key, const Timeline& t, const std::optional<Place>& now) {
+  std::optional<Place> to;
+  const char* name = "a seek";
+  switch (key) {
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+      if (now) to = t.moved(*now, key == PlayerKey::seek_back ? -kSeekSeconds : kSeekSeconds);
+      break;
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+      if (now) to = key == PlayerKey::step_forward ? t.after(*now) : t.before(*now);
+      name = "a frame step";
+      break;
+    case PlayerKey::start:
+      to = t.first();
+      name = "Home";
+      break;
+    case PlayerKey::picture:
+    case PlayerKey::object:
+    case PlayerKey::credits: {
+      const Place scene{key == PlayerKey::picture  ? Place::Stage::picture
+                        : key == PlayerKey::object ? Place::Stage::object
+                                                   : Place::Stage::wait,
+                        0};
+      if (t.contains(scene)) to = scene;
+      name = "a scene key";
+      break;
+    }
+    default:
+      break;
+  }
+  if (!to) return std::nullopt;
+  return Move{*to, name};
+}
+
 PlayerKey player_key(const KeyPress& key, bool help_open) {
   if (help_open && key.symbol == "Escape") return PlayerKey::close_help;
   for (const Binding& b : kBindings) {
@@ -99,11 +134,11 @@ const std::vector<KeyHelp>& key_help() {
       {"Escape", "shorten the demo (each scene, then the credits' wait), or close the keys"},
       {"F1, H", "show or hide the keys (the demo pauses while they show)"},
       {"Space, P", "pause and resume (the sound fades out and in)"},
-      {", .", "a frame back, a frame forward (and pause)", false},
-      {"Left, Right", "5 seconds back, 5 seconds forward", false},
-      {"Home", "back to the start of the same run (the same seed)", false},
-      {"1, 2, 3", "the picture scene, the object scene, the credits", false},
-      {"L", "loop: the same run again and again", false},
+      {", .", "a frame back, a frame forward (and pause)"},
+      {"Left, Right", "5 seconds back, 5 seconds forward"},
+      {"Home", "back to the start of the same run (the same seed)"},
+      {"1, 2, 3", "the picture scene, the object scene, the credits"},
+      {"L", "loop: the same run again and again"},
       {"M", "mute and unmute"},
       {"+, -", "volume up and down in steps of 10 %"},
       {"R", "restart: a new run (a new seed, unless --seed gave one)"},

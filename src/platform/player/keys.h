@@ -1,8 +1,11 @@
 // keys: the player's own keys and the help's key table, shared by the window and the page.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "../common/timeline.h"
 
 namespace plat {
 
@@ -56,6 +59,15 @@ PlayerKey player_key(const KeyPress& key, bool help_open = false);
 
 // A key that moves through the run: a frame step, a seek, Home, a scene's start.
 bool is_move(PlayerKey key);
+
+// Where a move key goes in `timeline` from `now` (the place shown, or the one a move already asked
+// for), and its name for the person ("a seek", "a frame step", "Home", "a scene key"); none when
+// the key goes nowhere from there.
+struct Move {
+  Place place;
+  const char* name;
+};
+std::optional<Move> move_from(PlayerKey key, const Timeline& timeline, const std::optional<Place>& now);
 
 // One row of the keys' help: the keys, what they do, and whether the page offers them too.
 struct KeyHelp {

@@ -117,14 +117,7 @@ void SdlHost::set_timeline(const Timeline& timeline) {
   controls_.set_timeline(timeline);
 }
 
-std::optional<Place> SdlHost::place() const {
-  const std::optional<Place::Stage> stage = stage_of(run_.stage());
-  if (!stage) return std::nullopt;
-  if (*stage != Place::Stage::wait) return Place{*stage, run_.frame()};
-  const int64_t start = run_.wait_start_tick();
-  const uint64_t ticks = machine_.timer.ticks();
-  return Place{*stage, static_cast<uint32_t>(start >= 0 && ticks > static_cast<uint64_t>(start) ? ticks - start : 0)};
-}
+std::optional<Place> SdlHost::place() const { return place_of(run_, machine_.timer.ticks()); }
 
 void SdlHost::arrived() {
   pacer_.reanchor();
@@ -134,44 +127,11 @@ void SdlHost::arrived() {
 // Where a key moves to: from the place a move already asked for waits for, else from the place shown.
 void SdlHost::move_to(PlayerKey key) {
   if (!timeline_) return;
-  const Timeline& t = *timeline_;
   const std::optional<Place> now = seek_ ? seek_ : place();
-  std::optional<Place> to;
-  const char* move = "a seek";
-  switch (key) {
-    case PlayerKey::seek_back:
-    case PlayerKey::seek_forward:
-      if (now) to = t.moved(*now, key == PlayerKey::seek_back ? -kSeekSeconds : kSeekSeconds);
-      break;
-    case PlayerKey::step_forward:
-      if (now) to = t.after(*now);
-      move = "a frame step";
-      break;
-    case PlayerKey::step_back:
-      to = now ? t.before(*now) : std::nullopt;
-      move = "a frame step";
-      break;
-    case PlayerKey::start:
-      to = t.first();
-      move = "Home";
-      break;
-    case PlayerKey::picture:
-    case PlayerKey::object:
-    case PlayerKey::credits: {
-      const Place scene{key == PlayerKey::picture  ? Place::Stage::picture
-                        : key == PlayerKey::object ? Place::Stage::object
-                                                   : Place::Stage::wait,
-                        0};
-      if (t.contains(scene)) to = scene;
-      move = "a scene key";
-      break;
-    }
-    default:
-      break;
-  }
-  if (!to || (!seek_ && now && *to == *now)) return;
-  seek_ = to;
-  seek_move_ = move;
+  const std::optional<Move> to = move_from(key, *timeline_, now);
+  if (!to || (!seek_ && now && to->place == *now)) return;
+  seek_ = to->place;
+  seek_move_ = to->name;
 }
 
 void SdlHost::close() {

@@ -27,6 +27,10 @@ mergeInto(LibraryManager.library, {
   flamecube_web_paused: function (paused) {
     Module['webHost'].paused(paused !== 0);
   },
+  // A place moved to is reached: the music goes on from `frame` of the run, at the audio's rate.
+  flamecube_web_arrived: function (frame) {
+    Module['webHost'].arrived(frame);
+  },
   // The player's volume and mute as the gain the music plays at.
   flamecube_web_gain: function (gain) {
     Module['webHost'].gain(gain);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../common/rgb.h"
+#include "../headless/headless.h"
 #include "../player/overlay.h"
 #include "keycodes.h"
 
@@ -30,9 +31,12 @@ namespace {
 constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight;
 
 // What a page does not offer: it does not quit or save screenshots.
-// The page has no moves through the run yet (its help leaves them out): those keys are the demo's there.
-bool page_offers(PlayerKey key) {
-  return key != PlayerKey::quit && key != PlayerKey::screenshot && key != PlayerKey::loop && !is_move(key);
+bool page_offers(PlayerKey key) { return key != PlayerKey::quit && key != PlayerKey::screenshot; }
+
+// A held key repeats what it does: the volume's steps, a frame at a time, 5 s at a time.
+bool repeats(PlayerKey key) {
+  return key == PlayerKey::volume_up || key == PlayerKey::volume_down || key == PlayerKey::step_forward ||
+         key == PlayerKey::step_back || key == PlayerKey::seek_back || key == PlayerKey::seek_forward;
 }
 
 constexpr uint8_t kEscapeMake = 0x01;
@@ -66,6 +70,46 @@ void WebHost::restarted() {
   restarting_ = false;  // R's release is still the player's: swallowed_ stays
   pacer_.reanchor();
   watch_ = TextWatch{};
+  target_ = asked_;
+  asked_.reset();
+  frames_ = 0;
+}
+
+void WebHost::set_timeline(const Timeline& timeline) {
+  timeline_ = timeline;
+  controls_.set_timeline(timeline);
+}
+
+std::optional<Place> WebHost::place() const { return place_of(run_, machine_.timer.ticks()); }
+
+void WebHost::ask(const Place& to) {
+  asked_ = to;
+  if (restarting_) return;
+  restarting_ = true;
+  machine_.keyboard.set(kEscapeMake);  // every scene and the final wait end at once
+}
+
+bool WebHost::loop(const Place& first) {
+  if (!controls_.looping() || restarting_) return false;
+  asked_ = first;
+  restarting_ = true;
+  return true;
+}
+
+bool WebHost::seek_to(double seconds) {
+  if (!timeline_ || restarting_ || target_ || !place()) return false;
+  const double units = std::max(0.0, seconds) * static_cast<double>(timeline_->units_per_second());
+  ask(timeline_->at_units(static_cast<uint64_t>(units)));
+  return true;
+}
+
+void WebHost::arrive() {
+  target_.reset();
+  pacer_.reanchor();
+  watch_.invalidate();
+  if (arrived) arrived(*place());
+  flamecube_web_paused(controls_.paused() ? 1 : 0);  // the page's waits are held again, if paused
+  if (controls_.paused()) show_now();                // a step's frame is seen while paused
 }
 
 void WebHost::mode_set(uint8_t mode) { watch_.mode_set(mode, Clock::now()); }
@@ -138,6 +182,14 @@ WebHost::Picture WebHost::draw_look(const crt::ScreenFrame& frame) {
 
 void WebHost::frame_shown() {
   if (restarting_) return;
+  if (target_) {
+    if (place() != target_) {
+      ++frames_;
+      run_due_ticks(machine_.timer, frames_, static_cast<uint64_t>(timeline_->fps()));
+      return;
+    }
+    arrive();
+  }
   const Picture p = draw();
   const Clock::time_point now = Clock::now();
   const Clock::time_point deadline = pacer_.next(now);
@@ -148,6 +200,13 @@ void WebHost::frame_shown() {
 
 void WebHost::idle() {
   if (restarting_) return;
+  if (target_) {
+    if (place() != target_) {
+      machine_.timer.tick();  // the final wait's next poll, as the headless clock has it
+      return;
+    }
+    arrive();
+  }
   const Clock::time_point now = Clock::now();
   if (watch_.changed(machine_.text, now)) show_now();
   flamecube_web_idle();
@@ -155,12 +214,22 @@ void WebHost::idle() {
 
 WebHost::KeyAnswer WebHost::key(const KeyPress& press, const std::string& code, bool down, bool repeat) {
   if (!down && swallowed_.erase(code) > 0) return KeyAnswer::player;  // the release of a player key
-  const PlayerKey action = down ? player_key(press) : PlayerKey::none;
+  const PlayerKey action = down ? player_key(press, controls_.help_shown()) : PlayerKey::none;
   if (action != PlayerKey::none && page_offers(action)) {
     swallowed_.insert(code);
-    if (repeat && action != PlayerKey::volume_up && action != PlayerKey::volume_down) return KeyAnswer::player;
+    if (repeat && !repeats(action)) return KeyAnswer::player;
     apply(controls_.perform(action, Clock::now()));
+    if (is_move(action) && timeline_) {
+      // From the place a move already asked for, else from the place shown.
+      const std::optional<Place> now = asked_ ? asked_ : place();
+      const std::optional<Move> to = move_from(action, *timeline_, now);
+      if (!to || (!asked_ && now && to->place == *now)) return KeyAnswer::player;
+      const bool ending = restarting_;
+      ask(to->place);
+      return ending ? KeyAnswer::player : KeyAnswer::restart;
+    }
     if (action == PlayerKey::restart) {
+      asked_.reset();
       restarting_ = true;
       machine_.keyboard.set(kEscapeMake);  // every scene and the final wait end at once
       return KeyAnswer::restart;
@@ -198,7 +267,7 @@ void WebHost::apply(const Controls::Changes& changes) {
 
 std::string WebHost::status_text() const {
   const int step = song_step ? song_step() : -1;
-  return joined(controls_.status(Clock::now(), run_.stage(), run_.frame(), step));
+  return joined(controls_.status(Clock::now(), run_.stage(), run_.frame(), step, place()));
 }
 
 std::string WebHost::help_text() const {

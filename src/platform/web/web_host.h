@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "../common/damage.h"
 #include "../common/host.h"
 #include "../common/run_state.h"
+#include "../common/timeline.h"
 #include "../crt/crt_image.h"
 #include "../crt/look.h"
 #include "../machine/machine.h"
@@ -62,11 +64,25 @@ class WebHost : public Host {
   bool paused() const { return controls_.paused(); }
   // Whether Tab's details are shown (the page adds the run's seed and its link to them).
   bool details_shown() const { return controls_.overlay_shown(); }
-  // R was pressed: from now on the run goes by unseen to its end, Escape held down, so that the
-  // page can start it again (the demo's loops cannot be left any other way).
+  // R or a move was pressed: from now on the run goes by unseen to its end, Escape held down, so
+  // that the page can start it again (the demo's loops cannot be left any other way).
   bool restarting() const { return restarting_; }
-  // The run R ended starts again on a machine reset meanwhile: its frames and screen from the start.
+  // The place a move asked for, which the run started again goes to (the same run: its seed kept).
+  const std::optional<Place>& move_asked() const { return asked_; }
+  // The run R or a move ended starts again on a machine reset meanwhile: from the start, or played
+  // unshown on the headless clock up to the place the move asked for, which is then shown.
   void restarted();
+  // The run's places (the moves and the panel's timeline go by them).
+  void set_timeline(const Timeline& timeline);
+  // A move to the place shown at `seconds` of the run (the seek bar); false when there is no run to move in.
+  bool seek_to(double seconds);
+  bool looping() const { return controls_.looping(); }
+  // The run has ended and L loops it: the same run again from `first`; false when it does not loop.
+  bool loop(const Place& first);
+  // Where the run is now, when at one of its places.
+  std::optional<Place> place() const;
+  // Called when a place moved to is reached, before it is shown.
+  std::function<void(const Place&)> arrived;
   // The picture's box on the page, in the screen's pixels: where the look is drawn, and how many
   // rows each line gets. The next frame follows it; while paused, the screen is drawn again for it.
   void set_view(Size view);
@@ -85,6 +101,9 @@ class WebHost : public Host {
 
  private:
   void apply(const Controls::Changes& changes);
+  // A move to `to` ("a seek", ...): the run ends unshown and starts again there.
+  void ask(const Place& to);
+  void arrive();
   Picture draw_look(const crt::ScreenFrame& frame);
   // Draws the screen as it is now and has the page show it at once.
   void show_now();
@@ -95,6 +114,10 @@ class WebHost : public Host {
   Controls controls_;
   TextWatch watch_;
   bool restarting_ = false;
+  std::optional<Timeline> timeline_;
+  std::optional<Place> asked_;       // a move asked for, while the run ends
+  std::optional<Place> target_;      // the place being made, unshown
+  uint64_t frames_ = 0;              // frames gone by unshown on the way to it
   std::set<std::string> swallowed_;  // player keys down: their release is theirs too
   std::vector<uint8_t> indices_;     // the text screen's palette indices
   std::vector<uint8_t> rgba_;

@@ -1,24 +1,46 @@
 // inline: what the single-file page carries inside itself instead of beside it: the module's
-// WebAssembly and the audio worklet's script (window.flamecubeInline, put there by the build).
+// WebAssembly, the chip module and the audio worklet's script (window.flamecubeInline, put there by
+// the build; both modules deflated and base64).
 
 function inlined() {
   return typeof window !== 'undefined' ? window.flamecubeInline : undefined;
 }
 
-// The module's options for what it would otherwise fetch.
-export function moduleFiles() {
-  const files = inlined();
-  if (!files) return {};
-  const text = atob(files.module);
+function decoded(base64) {
+  const text = atob(base64);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
-  return { wasmBinary: bytes };
+  return bytes;
 }
 
-// Where the audio worklet's script is: beside the page, or (single file) a data: address, which
-// Chromium takes from file:// as Firefox does (a blob: one it refuses there).
-export function workletAddress() {
+function encoded(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+async function inflated(base64) {
+  if (typeof DecompressionStream === 'undefined') throw new Error('this browser cannot unpack the page');
+  const stream = new Blob([decoded(base64)]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+let worklet = null; // the single page's worklet script, its chip module in place
+
+// The module's options for what it would otherwise fetch (a promise).
+export async function moduleFiles() {
   const files = inlined();
-  if (!files) return 'audio-worklet.js';
-  return `data:text/javascript;charset=utf-8,${encodeURIComponent(files.worklet)}`;
+  if (!files) return {};
+  const [module, chip] = await Promise.all([inflated(files.module), inflated(files.chip)]);
+  worklet = files.worklet.replace(`'${files.mark}'`, () => `'${encoded(chip)}'`);
+  return { wasmBinary: module };
+}
+
+// Where the audio worklet's script is: beside the page, or (single file, once moduleFiles() has
+// unpacked it) a data: address, which Chromium takes from file:// as Firefox does (a blob: one it
+// refuses there).
+export function workletAddress() {
+  if (!inlined()) return 'audio-worklet.js';
+  if (worklet === null) throw new Error('the page is not unpacked yet');
+  return `data:text/javascript;charset=utf-8,${encodeURIComponent(worklet)}`;
 }

@@ -36,6 +36,7 @@ class WorkletMusic {
     this.before = { underruns: 0, missing: 0, late: 0 }; // the earlier runs'
     this.peak = 0;
     this.ended = false;
+    this.track = null; // the Worker rendering the track (renderAhead())
     this.finished = new Promise((resolve) => {
       this.resolveFinished = resolve;
     });
@@ -47,6 +48,7 @@ class WorkletMusic {
   }
 
   heard(report) {
+    if (report.tracked !== undefined) this.tracked = report.tracked;
     if (report.played === undefined || report.run !== this.run) return;
     this.played = report.played;
     const underruns = this.before.underruns + report.underruns;
@@ -59,9 +61,11 @@ class WorkletMusic {
     this.feed();
   }
 
-  // Runs the song's ticks up to the lead ahead of the music and sends their writes.
+  // Runs the song's ticks up to the lead ahead of the music and sends their writes. A move's run
+  // that leaves the track goes on with a fresh chip, as the track is silent there (before the song).
   feed() {
     if (this.ended) return;
+    if (this.module._fc_left_track()) this.start(true, this.played, false);
     this.send(advance(this.module, this.played + this.lead));
   }
 
@@ -83,17 +87,28 @@ X
     this.send({ writes: all, known: ahead.known }, { skip: frame, start: true });
   }
 
-  // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip.
-  start(again = false) {
+  // The music's first frame is the worklet's next quantum; `again`: R's run, on a fresh chip, from
+  // the run's frame `at`; `track`: a move's, from the track rendered ahead (without one, on a chip
+  // set to the registers at its place, which come first among the writes).
+  start(again = false, at = 0, track = false) {
     if (again) {
       this.run += 1;
-      this.played = 0;
+      this.played = at;
       this.known = -1;
       this.before = { underruns: this.underruns, missing: this.missing, late: this.late };
-      this.node.port.postMessage({ restart: this.run });
+      this.node.port.postMessage({ restart: this.run, at, track: track && this.track !== null });
     }
     this.feed();
     this.node.port.postMessage({ start: true });
+  }
+
+  seek(frame) {
+    this.start(true, frame, true);
+  }
+
+  // Before a run is prepared (the whole run's writes are worked out on the machine).
+  renderAhead() {
+    if (!this.track) this.track = startTrack(this.module, this.node, this.rate);
   }
 
   pause(paused) {
@@ -119,6 +134,7 @@ X
 
   end() {
     this.ended = true;
+    this.track?.terminate();
     this.resolveFinished();
     const left = this.context.outputLatency || this.context.baseLatency || 0;
     setTimeout(() => this.context.close(), 1000 * left + 200);
@@ -166,6 +182,15 @@ class ClockMusic {
     if (this.keep && writes) this.kept.push(writes);
   }
 
+  // A move's place: the clock goes on from its frame.
+  seek(frame) {
+    const now = performance.now();
+    this.start_ = now - (1000 * frame) / this.rate;
+    if (this.pausedAt !== null) this.pausedAt = now;
+    this.last = frame;
+    this.kept = [];
+  }
+
   // Ends the clock; the run's writes so far and the frame it was at.
   handOver() {
     this.feed();
@@ -198,6 +223,20 @@ class ClockMusic {
     this.ended = true;
     clearInterval(this.timer);
   }
+}
+
+// The whole run's audio rendered ahead on a Worker (the worklet's script, run as one), its chunks
+// going straight to the worklet `node`, never through the page; the Worker, or null without one.
+export function startTrack(module, node, rate) {
+  const count = typeof Worker === 'function' ? module._fc_track(rate) : 0;
+  if (count <= 0) return null;
+  const writes = new Float64Array(module.HEAPF64.buffer, module._fc_track_writes(), 3 * count).slice();
+  const worker = new Worker(workletAddress());
+  const { port1, port2 } = new MessageChannel();
+  worker.postMessage({ writes, end: module._fc_track_end(rate), core: module._fc_chip_core(), waveforms: module._fc_waveforms(), rate,
+    port: port1 }, [writes.buffer, port1]);
+  node.port.postMessage({ track: port2 }, [port2]);
+  return worker;
 }
 
 // The worklet with its chip ready for the run's core, or a failure.

@@ -72,6 +72,7 @@ export function startPage() {
     paused: byId('paused'),
     notice: byId('notice'),
     fullscreen: byId('fullscreen'),
+    bar: byId('bar'),
   };
   const waiter = new Waiter();
   const awake = new Awake();
@@ -107,6 +108,8 @@ export function startPage() {
     message: '',
     seed: -1, // the run's
     restarts: 0, // runs started again by R
+    loops: 0, // by L's loop
+    arrivals: [], // {at, frame, shownAt}: each place moved to as it was reached (`frame` the music's), and first shown
     notices: [], // every notice shown, in order
     shown: null, // {stage, frame, width, height, shownHeight}: what the canvas was last given
   };
@@ -133,6 +136,8 @@ export function startPage() {
   function showNow(image, width, height, shownHeight) {
     display.set(image, width, height, shownHeight);
     report.shown = { stage: stageNow(), frame: module._fc_frame(), width, height, shownHeight };
+    const arrival = report.arrivals[report.arrivals.length - 1];
+    if (arrival && !arrival.shownAt) arrival.shownAt = performance.now();
   }
 
   // The module's side of the page (host_library.js calls it).
@@ -172,6 +177,10 @@ export function startPage() {
       if (music) music.pause(p);
       waiter.setPaused(p);
     },
+    arrived(frame) {
+      report.arrivals.push({ at: performance.now(), frame });
+      if (music) music.seek(frame);
+    },
     gain(g) {
       gain = g;
       if (music) music.setGain(g);
@@ -183,6 +192,25 @@ export function startPage() {
   });
   if (!fullscreen.available) elements.fullscreen.hidden = true;
   const toggleFullscreen = () => fullscreen.toggle();
+
+  // The seek bar: the scenes as bands of their colours, the run's place as its handle.
+  let bands = '';
+  function showBar(at) {
+    if (!bands) {
+      const [object, credits] = [1, 2].map((s) => 100 * module._fc_timeline_at(s));
+      bands = `linear-gradient(to right, #446 ${object}%, #a42 ${object}% ${credits}%, #555 ${credits}%)`;
+      elements.bar.style.background = bands;
+    }
+    if (!barHeld) elements.bar.value = String(Math.round(1000 * at));
+  }
+  let barHeld = false; // the handle is being dragged: the run goes where it is let go
+  elements.bar.addEventListener('pointerdown', () => {
+    barHeld = true;
+  });
+  elements.bar.addEventListener('change', () => {
+    barHeld = false;
+    if (running() && module._fc_seek_to(Number(elements.bar.value) / 1000) === 3) waiter.setPaused(false);
+  });
 
   // ---- the panels, as the window's: the status in the picture's top-left corner, the help centred
   const shown = {};
@@ -208,6 +236,9 @@ export function startPage() {
     const details = live && module._fc_details() === 1;
     panel(elements.status, status);
     showIf(elements.run, details);
+    const at = details ? module._fc_timeline_at(-1) : -1;
+    showIf(elements.bar, at >= 0);
+    if (at >= 0) showBar(at);
     showIf(elements.info, status !== '' || details);
     const help = live ? textOf(module, 'fc_help') : '';
     panel(elements.help, help === '' ? '' : help + helpExtra);
@@ -285,16 +316,19 @@ export function startPage() {
   // One run, and again while R asks for it: the same audio goes on, its chip started afresh each time.
   async function runDemo(silentRun) {
     callNow(module, 'fc_remembered', remembered('crt'), remembered('crt-mask'));
+    let moving = false;
     for (let again = 0; ; again = 1) {
       if (module._fc_prepare(music.rate, silentRun, again) !== 0) return false;
       showSeed(module._fc_seed());
       report.state = 'running';
       waiter.setPaused(false);
       module._fc_hidden(document.visibilityState === 'hidden' ? 1 : 0); // a tab hidden while the run was prepared
-      music.start(again === 1); // R's run: the music's frame 0 again
+      if (!moving) music.start(again === 1); // R's run: the music's frame 0 again; a move's: where it arrives
       await module.ccall('fc_run', null, [], [], { async: true });
-      if (!module._fc_restarting()) return true;
-      report.restarts += 1;
+      if (module._fc_loop()) report.loops += 1;
+      else if (!module._fc_restarting()) return true;
+      moving = module._fc_moving() === 1;
+      if (!moving) report.restarts += 1;
       report.presents = [];
       report.lateness = [];
       report.stages = [];
@@ -310,6 +344,7 @@ export function startPage() {
     awake.set(true); // inside the gesture, as some browsers ask
     music = await openSound();
     music.setGain(gain);
+    music.renderAhead?.();
     report.audio = music.audible ? 'worklet' : 'clock';
     report.rate = music.rate;
     report.presents = [];
@@ -399,14 +434,15 @@ export function startPage() {
     // A diagnostic: the audio worklet's underruns so far.
     underruns: () => (music ? music.underruns : 0),
     // The music so far: frames played, underruns, the frames and writes they cost, the lead in
-    // seconds, the loudest sample (full scale 1).
+    // seconds, the loudest sample (full scale 1), the frames of the track rendered ahead.
     music: () => (music ? { played: music.played || 0, underruns: music.underruns, missing: music.missing,
-      late: music.late, lead: music.lead ? music.lead / music.rate : 0, peak: music.peak || 0 } : null),
+      late: music.late, lead: music.lead ? music.lead / music.rate : 0, peak: music.peak || 0,
+      tracked: music.tracked || 0 } : null),
   };
 
   window.requestAnimationFrame(animate);
-  window
-    .createFlamecube({ webHost: host, ...moduleFiles() })
+  moduleFiles()
+    .then((files) => window.createFlamecube({ webHost: host, ...files }))
     .then((instance) => {
       module = instance;
       if (view) module._fc_view(view[0], view[1]);
