@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "demo/scenes.h"
 #include "platform/audio/engine.h"
 #include "platform/audio/track.h"
+#include "platform/common/framelog.h"
 #include "platform/common/pc.h"
 #include "platform/common/timeline.h"
 #include "platform/headless/headless.h"
@@ -23,30 +25,39 @@ using plat::Place;
 using Stage = plat::Place::Stage;
 
 // What a headless run did: the frames of each stage, the final wait's ticks, every chip write and,
-// when asked for, its audio as --wav records it.
+// when asked for, its audio as --wav records it; the frame log's lines of the frames drawn to be
+// seen, and the text screen it ends on.
 struct Played {
   std::map<std::string, uint32_t> frames;
   uint64_t wait_ticks = 0;
   std::vector<plat::OplWrite> writes;
   std::vector<int16_t> samples;
+  std::vector<std::string> seen;
+  plat::TextScreen credits;
 };
 
+// With a `towards` place, the frames of the stages before its own go by unseen, as on the way to a
+// place moved to.
 class CountingHost final : public plat::HeadlessHost {
  public:
-  CountingHost(int fps, plat::Timer& timer, const plat::RunState& run, Played& played)
-      : HeadlessHost(fps, timer), run_(run), played_(played) {}
+  CountingHost(int fps, plat::Timer& timer, const plat::RunState& run, Played& played,
+               std::optional<Place> towards = std::nullopt)
+      : HeadlessHost(fps, timer), run_(run), played_(played), towards_(towards) {}
   void frame_shown() override {
     ++played_.frames[run_.stage()];
+    if (frame_seen()) played_.seen.push_back(plat::frame_log_line(plat::pc().machine.video, run_));
     HeadlessHost::frame_shown();
   }
   void idle() override {
     ++played_.wait_ticks;
     HeadlessHost::idle();
   }
+  bool frame_seen() override { return plat::drawn_for(run_, towards_); }
 
  private:
   const plat::RunState& run_;
   Played& played_;
+  std::optional<Place> towards_;
 };
 
 app::Options options(const std::string& scene, int fps) {
@@ -58,10 +69,12 @@ app::Options options(const std::string& scene, int fps) {
   return o;
 }
 
-Played play(const app::Options& o, bool audio, plat::OplCore core = plat::OplCore::nuked) {
+Played play(const app::Options& o, bool audio, plat::OplCore core = plat::OplCore::nuked,
+            std::optional<Place> towards = std::nullopt, const std::vector<plat::ScriptedKey>& keys = {}) {
   Played played;
   plat::Pc& pc = plat::pc();
   pc.reset();
+  for (const plat::ScriptedKey& key : keys) pc.run.add_key(key);
   demo::reset_state();
   demo::runopts.picture = o.scene == "all" || o.scene == "picture";
   demo::runopts.object = o.scene == "all" || o.scene == "object";
@@ -77,9 +90,10 @@ Played play(const app::Options& o, bool audio, plat::OplCore core = plat::OplCor
     engine->listen(pc.machine.opl);
     engine->drive_from_timer();
   }
-  CountingHost host(o.fps, pc.machine.timer, pc.run, played);
+  CountingHost host(o.fps, pc.machine.timer, pc.run, played, towards);
   pc.host = &host;
   demo::main();
+  played.credits = pc.machine.text;
   if (engine != nullptr) engine->finish();
   pc.host = nullptr;
   engine.reset();
@@ -121,6 +135,30 @@ TEST(WholeRunAhead, TimelineAndChipWritesAreTheRunsOwn) {
       EXPECT_EQ(t.shape().wait_ticks, played.wait_ticks);
       EXPECT_TRUE(same_writes(app::whole_run_writes({}, t, plat::pc()), played.writes));
     }
+  }
+}
+
+// A run played unseen towards the credits draws nothing on the way and keeps its course: to their
+// first tick or a later one, with or without Escape in the picture scene (which starts the song
+// early), the same frames, wait, chip writes and credits. On the way to a place in the object scene
+// every frame is drawn, the picture scene's too: its melt's heat, left in the fire's hidden margin,
+// shows in the object scene's first frames.
+TEST(WholeRunAhead, FramesUnseenOnTheWayKeepTheRunsCourse) {
+  const std::vector<plat::ScriptedKey> escape = {{plat::kStagePicture, 50, 1}, {plat::kStageObject, 0, 0x81}};
+  for (const std::vector<plat::ScriptedKey>& keys : {std::vector<plat::ScriptedKey>{}, escape}) {
+    SCOPED_TRACE(keys.empty() ? "without keys" : "with Escape in the picture scene");
+    const app::Options o = options("all", 35);
+    const Played whole = play(o, /*audio=*/false, plat::OplCore::nuked, std::nullopt, keys);
+    for (const Place towards : {Place{Stage::wait, 0}, Place{Stage::wait, 40}}) {
+      const Played unseen = play(o, /*audio=*/false, plat::OplCore::nuked, towards, keys);
+      EXPECT_TRUE(unseen.seen.empty());
+      EXPECT_EQ(unseen.frames, whole.frames);
+      EXPECT_EQ(unseen.wait_ticks, whole.wait_ticks);
+      EXPECT_TRUE(same_writes(unseen.writes, whole.writes));
+      EXPECT_TRUE(unseen.credits == whole.credits);
+    }
+    const Played object = play(o, /*audio=*/false, plat::OplCore::nuked, Place{Stage::object, 1500}, keys);
+    EXPECT_EQ(object.seen, whole.seen);
   }
 }
 

@@ -50,6 +50,8 @@ class Viewer::Backend final : public plat::Host {
 
   void mode_set(uint8_t mode) override { v_.window_->mode_set(mode); }
 
+  bool frame_seen() override { return plat::drawn_for(v_.pc_.run, v_.target_); }
+
   // The same run, again: the clock's first reading is kept (it seeds the fire without --seed).
   uint32_t calendar_time() override {
     if (!v_.calendar_) v_.calendar_ = v_.window_->calendar_time();

@@ -52,7 +52,7 @@ void dbputpixel(int16_t x, int16_t y, uint8_t color) { page2[u16(u16(320 * y) + 
 void copypage(const uint8_t* scr, uint8_t* dest) { std::memmove(dest, scr, kPageBytes); }
 
 void showpage(const uint8_t* src) {
-  std::memcpy(plat::frame_memory(), src, kPageBytes);
+  if (plat::frame_seen()) std::memcpy(plat::frame_memory(), src, kPageBytes);
   plat::frame_shown();
 }
 

@@ -33,6 +33,10 @@ void outp(uint16_t port, uint8_t value);
 uint8_t inp(uint16_t port);
 // Called by showpage once a frame is on the screen: the platform shows it and lets time pass.
 void frame_shown();
+// Called by each scene frame before it draws, and by showpage: false when nothing the frame draws
+// will be seen (a run played again unshown up to a later stage); the frame then keeps its course
+// (its count, its keyboard poll, its geometry) but need not draw.
+bool frame_seen();
 // Called when a scene (kStagePicture, kStageObject) or the final wait (kStageWait) begins.
 void mark(const char* stage);
 // Called by the final wait between two polls: yields until time has moved on.

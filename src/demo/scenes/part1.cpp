@@ -45,16 +45,20 @@ void copy_to_texture() {
   }
 }
 
+// A frame nobody will see keeps its course (the count, the poll, the mesh) and draws nothing; the
+// melt's random numbers go with it, as nothing after this scene draws from the generator.
 void wobble_frame(int16_t& rot) {
   if (plat::inp(plat::kKeyboardPort) == kEscapeDown) turn = kEscaped;
   ++turn;
   rot = add16(rot, kRotStep);
   if (rot == kFullTurn) rot = 0;
   changevalues(rot);
-  clrpage(page2, 0);
-  clearz();
-  drawbild();
-  eld();
+  if (plat::frame_seen()) {
+    clrpage(page2, 0);
+    clearz();
+    drawbild();
+    eld();
+  }
   showpage(page2);
 }
 
@@ -64,15 +68,17 @@ void shrink_frame() {
   sinkpos = u8(sinkpos + 1);
   ++turn;
   morph2();
-  clearz();
-  drawbild();
-  eld2();
+  if (plat::frame_seen()) {
+    clearz();
+    drawbild();
+    eld2();
+  }
   showpage(page2);
 }
 
 void melt_frame() {
   ++turn;
-  eld2();
+  if (plat::frame_seen()) eld2();
   showpage(page2);
 }
 

@@ -34,22 +34,26 @@ void object_frame(int16_t yrot) {
   if (plat::inp(plat::kKeyboardPort) == kEscapeDown) {
     turn = kEscaped;
   }
-  if (turn < kPlasmaUntil) {
+  // A frame nobody will see keeps its count, its poll and the morph, and draws nothing.
+  const bool seen = plat::frame_seen();
+  if (seen && turn < kPlasmaUntil) {
     updateplasma();
   }
-  if (turn < kClearUntil) {
+  if (seen && turn < kClearUntil) {
     clrpage2(page2, 0);
   }
   if (turn < kHoldFrom || turn > kHoldTo) {
     morph();
   }
-  clearz();
-  if (turn < kDrawUntil) {
-    for (int16_t loop1 = 1; loop1 <= kObjectTriangles; ++loop1) {
-      draw3dpoly(loop1, yrot);
+  if (seen) {
+    clearz();
+    if (turn < kDrawUntil) {
+      for (int16_t loop1 = 1; loop1 <= kObjectTriangles; ++loop1) {
+        draw3dpoly(loop1, yrot);
+      }
     }
+    eld();
   }
-  eld();
   ++turn;
   showpage(page2);
 }

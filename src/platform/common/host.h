@@ -12,7 +12,8 @@ class Host {
   virtual void frame_shown() = 0;  // a finished frame is in the frame memory
   virtual void idle() = 0;         // the final wait polls again
   virtual void mode_set(uint8_t /*mode*/) {}
-  virtual uint32_t calendar_time();  // default: the system's clock
+  virtual bool frame_seen() { return true; }  // default: every frame is seen
+  virtual uint32_t calendar_time();           // default: the system's clock
 };
 
 }  // namespace plat

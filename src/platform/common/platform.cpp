@@ -60,6 +60,11 @@ void frame_shown() {
   p.run.frame_presented();
 }
 
+bool frame_seen() {
+  Pc& p = pc();
+  return p.host == nullptr || p.host->frame_seen();
+}
+
 void mark(const char* stage) {
   Pc& p = pc();
   note(std::string("mark ") + stage);

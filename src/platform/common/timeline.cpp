@@ -18,6 +18,10 @@ std::optional<Place> place_of(const RunState& run, uint64_t ticks) {
   return Place{*stage, static_cast<uint32_t>(start >= 0 && ticks > static_cast<uint64_t>(start) ? ticks - start : 0)};
 }
 
+bool drawn_for(const RunState& run, const std::optional<Place>& target) {
+  return !target || target->stage != Place::Stage::wait || run.stage() == kStageWait;
+}
+
 const char* stage_name(Place::Stage stage) {
   switch (stage) {
     case Place::Stage::picture:

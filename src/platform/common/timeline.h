@@ -26,6 +26,12 @@ std::string place_text(const Place& place);
 // Where `run` is with the timer at `ticks`, when at one of its places (a scene's frame, or the
 // ticks since the final wait began).
 std::optional<Place> place_of(const RunState& run, uint64_t ticks);
+// Whether what a frame of `run`'s scenes draws can be seen at `target`, the place a run played
+// again unshown is making (none: the run is shown as it goes). Not when the target lies in the
+// final wait, which shows the text screen alone. A place in a scene needs every frame before it:
+// the fire's hidden margin past the work page is never cleared, so the object scene's first frames
+// show heat the picture scene's melt left there.
+bool drawn_for(const RunState& run, const std::optional<Place>& target);
 
 // The whole run without Escape, as a virtual clock plays it: frame k of the run (counting the
 // scenes' frames in order) is shown from k / fps seconds; the final wait begins when the last frame

@@ -54,6 +54,7 @@ class WebHost : public Host {
   void frame_shown() override;
   void idle() override;
   void mode_set(uint8_t mode) override;
+  bool frame_seen() override { return drawn_for(run_, target_); }
 
   // A key event from the page: the player's keys by their symbol (`press`), every other key to the
   // data port by its position (`code`, KeyboardEvent.code). Fullscreen is for the page to do, inside
