@@ -853,13 +853,29 @@ TEST_P(XvfbTest, SeeksShowTheWholeRunsFramesAndPlayItsSound) {
   ASSERT_FALSE(rendering()) << "the audio ahead was not rendered within a minute";
   play_on(0.5);
   for (int i = 0; i < 3; ++i) key("Right");
-  // Two seconds of sound after the presses; two frames forward and one back, paused; on to the
+  // Two seconds of sound after the presses; paused, two frames forward and one back; on to the
   // credits, and Escape ends their wait.
   play_on(2);
-  for (const std::string k : {"period", "period", "comma"}) {  // each shown before the next goes
-    const std::vector<uint32_t> before = shown();
+  // Paused first, so that only a step changes the picture; its upper half, clear of the corner's
+  // panel, whose notices come and go. Each step shown before the next key goes (keys read in one
+  // look of the window would make one move).
+  const auto upper = [](const std::vector<uint32_t>& p, const ScreenRect& r) {
+    return std::vector<uint32_t>(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(r.w) * (r.h / 2));
+  };
+  std::vector<uint32_t> before;
+  key("space");
+  ASSERT_TRUE(wait_until_shown(5s, [&](const auto& p, const auto& r) {
+    const bool still = upper(p, r) == before;
+    before = upper(p, r);
+    return still;
+  })) << "no pause";
+  for (const std::string k : {"period", "period", "comma"}) {
     key(k);
-    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto&) { return p != before; })) << k;
+    EXPECT_TRUE(wait_until_shown(2s, [&](const auto& p, const auto& r) {
+      if (upper(p, r) == before) return false;
+      before = upper(p, r);
+      return true;
+    })) << k;
   }
   key("space");
   key("3");
