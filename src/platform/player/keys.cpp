@@ -86,6 +86,20 @@ bool is_move(PlayerKey key) {
   }
 }
 
+bool repeats(PlayerKey key) {
+  switch (key) {
+    case PlayerKey::volume_up:
+    case PlayerKey::volume_down:
+    case PlayerKey::step_forward:
+    case PlayerKey::step_back:
+    case PlayerKey::seek_back:
+    case PlayerKey::seek_forward:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<Move> move_from(PlayerKey key, const Timeline& t, const std::optional<Place>& now) {
   std::optional<Place> to;
   const char* name = "a seek";

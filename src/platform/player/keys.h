@@ -59,6 +59,8 @@ PlayerKey player_key(const KeyPress& key, bool help_open = false);
 
 // A key that moves through the run: a frame step, a seek, Home, a scene's start.
 bool is_move(PlayerKey key);
+// A held key repeats what it does: the volume's steps, a frame at a time, 5 s at a time.
+bool repeats(PlayerKey key);
 
 // Where a move key goes in `timeline` from `now` (the place shown, or the one a move already asked
 // for), and its name for the person ("a seek", "a frame step", "Home", "a scene key"); none when

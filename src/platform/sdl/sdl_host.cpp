@@ -39,21 +39,6 @@ bool shows_something() {
   return asked != nullptr && driver == asked;
 }
 
-// A held key repeats what it does: the volume's steps, a frame at a time, 5 s at a time.
-bool repeats(PlayerKey key) {
-  switch (key) {
-    case PlayerKey::volume_up:
-    case PlayerKey::volume_down:
-    case PlayerKey::step_forward:
-    case PlayerKey::step_back:
-    case PlayerKey::seek_back:
-    case PlayerKey::seek_forward:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The home folder as "~" in what the window shows, so that a path fits in its corner.
 std::string short_path(const std::string& path) {
   const char* home = SDL_getenv("HOME");

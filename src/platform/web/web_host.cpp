@@ -33,12 +33,6 @@ constexpr std::size_t kMaxPixels = static_cast<std::size_t>(kTextPixelWidth) * k
 // What a page does not offer: it does not quit or save screenshots.
 bool page_offers(PlayerKey key) { return key != PlayerKey::quit && key != PlayerKey::screenshot; }
 
-// A held key repeats what it does: the volume's steps, a frame at a time, 5 s at a time.
-bool repeats(PlayerKey key) {
-  return key == PlayerKey::volume_up || key == PlayerKey::volume_down || key == PlayerKey::step_forward ||
-         key == PlayerKey::step_back || key == PlayerKey::seek_back || key == PlayerKey::seek_forward;
-}
-
 constexpr uint8_t kEscapeMake = 0x01;
 
 std::string joined(const std::vector<std::string>& lines) {
