@@ -1,8 +1,10 @@
-// bench_web: the web benchmarks' module's entries: the object-scene frame benchmark, and the CRT
-// look's frame as the page draws it.
+// bench_web: the web benchmarks' module's entries: the object-scene frame benchmark, the CRT look's
+// frame as the page draws it, and the look drawn by a named row kernel (for the web tests).
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../../src/demo/render.h"
@@ -48,6 +50,31 @@ EMSCRIPTEN_KEEPALIVE double fc_bench_crt_frame(int rows, int width, int iteratio
     scaler.draw(frame, plat::crt::Mask::grille, size, out.data(), static_cast<std::ptrdiff_t>(size.w) * 4, {},
                 plat::crt::PixelOrder::rgba);
   return (emscripten_get_now() - start) / iterations;
+}
+
+// The row kernels this module runs, the fastest first, each followed by a space.
+EMSCRIPTEN_KEEPALIVE const char* fc_crt_kernels() {
+  static std::string names;
+  names.clear();
+  for (const std::string& k : plat::crt::kernel_names()) names += k + " ";
+  return names.c_str();
+}
+
+// `frame` (`width` by `height` indices, `palette` XRGB8888) with the look at `rows` rows a line and
+// mask `mask` (0 the grille, 1 the shadow mask), all of it, by row kernel `kernel` into `out`
+// (picture_size(rows) pixels), in the page's RGBA when `rgba`, else XRGB8888. Returns the rectangles
+// drawn, or -1 when this module runs no kernel of that name.
+EMSCRIPTEN_KEEPALIVE int fc_crt_draw(const char* kernel, const uint8_t* pixels, int width, int height,
+                                     const uint32_t* palette, int mask, int rows, int rgba, uint32_t* out) {
+  const std::vector<std::string> names = plat::crt::kernel_names();
+  if (std::find(names.begin(), names.end(), kernel) == names.end()) return -1;
+  plat::crt::CrtScaler scaler(kernel);
+  const plat::Size size = plat::crt::picture_size(rows);
+  return static_cast<int>(scaler
+                              .draw({pixels, width, height, palette}, static_cast<plat::crt::Mask>(mask), size, out,
+                                    static_cast<std::ptrdiff_t>(size.w) * 4, {},
+                                    rgba != 0 ? plat::crt::PixelOrder::rgba : plat::crt::PixelOrder::xrgb)
+                              .size());
 }
 
 }  // extern "C"

@@ -35,6 +35,8 @@ if [ "${1:-}" = "--paced" ]; then
 fi
 echo "== tests (web: the module under node)"
 node "$here/exactness.mjs"
+echo "== tests (web: the look's row kernels under node)"
+node "$here/crt_kernels.mjs"
 echo "== tests (web: the page in chromium and firefox)"
 node "$here/browser.mjs"
 echo "== tests (web: the page on phones)"

@@ -7,6 +7,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace plat::crt {
 
@@ -168,9 +171,14 @@ void spread_plain(const float* __restrict line, const int* __restrict from, cons
     const float w = weight[c];
     const F4 l = load4(at) + w * (load4(at + kCarried) - load4(at));
     const F4 g = load4(at + kWide) + w * (load4(at + kCarried + kWide) - load4(at + kWide));
-    const std::size_t lanes = x + 1 < columns.last ? kWide : kLanes;
-    std::memcpy(light + c * kLanes, &l, lanes * sizeof(float));
-    std::memcpy(glow + c * kLanes, &g, lanes * sizeof(float));
+    // (Each store of a size known here: WebAssembly calls a function for one of a size it is not.)
+    if (x + 1 < columns.last) {
+      std::memcpy(light + c * kLanes, &l, kWide * sizeof(float));
+      std::memcpy(glow + c * kLanes, &g, kWide * sizeof(float));
+    } else {
+      std::memcpy(light + c * kLanes, &l, kLanes * sizeof(float));
+      std::memcpy(glow + c * kLanes, &g, kLanes * sizeof(float));
+    }
   }
 }
 
@@ -256,6 +264,87 @@ __attribute__((target("avx2,fma"))) void spread_avx2(const float* line, const in
 
 #endif
 
+#if defined(__wasm_simd128__)
+
+// The fused pass in WebAssembly's SIMD, 4 pixels (12 lanes, three vectors) a step; `pixels` is a whole
+// number of steps. Each lane is computed as the plain kernel computes it, operation for operation
+// (WebAssembly has no fused multiply-add; pmin and pmax are the plain kernel's comparisons; its
+// rounding, of a number from 0.5 to 255.5, is the floor), so the two draw the same bytes. (Fewer
+// vectors a step keep the engine's registers enough for them.)
+constexpr std::size_t kSimdPixels = 4;
+
+template <bool kTwo, bool kRgba>
+void fuse_simd128(const RowInputs& in, uint8_t* out, std::size_t pixels) {
+  const float* own = in.own;
+  const float* next = in.next;
+  const float* glow = in.glow;
+  const float* p = in.p;
+  const float* q = in.q;
+  const v128_t own_dark = wasm_f32x4_splat(in.own_dark);
+  const v128_t own_slope = wasm_f32x4_splat(in.own_slope);
+  const v128_t next_dark = wasm_f32x4_splat(in.next_dark);
+  const v128_t next_slope = wasm_f32x4_splat(in.next_slope);
+  const v128_t most = wasm_f32x4_splat(static_cast<float>(1 / kMaskGain));
+  const v128_t zero = wasm_f32x4_splat(0.0f);
+  const v128_t one = wasm_f32x4_splat(1.0f);
+  const v128_t e0 = wasm_f32x4_splat(kEncode[0]);
+  const v128_t e1 = wasm_f32x4_splat(kEncode[1]);
+  const v128_t e2 = wasm_f32x4_splat(kEncode[2]);
+  const v128_t half = wasm_f32x4_splat(0.5f);
+  // A whole number below 2^23 plus 2^23 is that number in the low bits of the float's.
+  const v128_t magic = wasm_f32x4_splat(8388608.0f);
+  const v128_t low_bits = wasm_i32x4_splat(0xFF);
+  // The pixels' fourth byte, packed after the levels where the shuffle picks it up.
+  const v128_t fourth = wasm_i32x4_splat(kRgba ? 0xFF : 0);
+  const std::size_t lanes = pixels * kLanes;
+  for (std::size_t i = 0; i < lanes; i += kSimdPixels * kLanes, out += kSimdPixels * 4) {
+    v128_t level[3];
+#pragma clang loop unroll(full)
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t at = i + 4 * k;
+      const v128_t v = wasm_v128_load(own + at);
+      v128_t u = wasm_f32x4_mul(v, wasm_f32x4_add(own_dark, wasm_f32x4_mul(own_slope, v)));
+      if constexpr (kTwo) {
+        const v128_t w = wasm_v128_load(next + at);
+        u = wasm_f32x4_add(u, wasm_f32x4_mul(w, wasm_f32x4_add(next_dark, wasm_f32x4_mul(next_slope, w))));
+      }
+      // least(u, most) and unit(o): pmin(a, b) is b < a ? b : a, pmax(a, b) a < b ? b : a.
+      const v128_t g = wasm_f32x4_add(wasm_f32x4_mul(u, wasm_v128_load(q + at)), wasm_v128_load(glow + at));
+      v128_t o = wasm_f32x4_add(wasm_f32x4_mul(wasm_f32x4_pmin(most, u), wasm_v128_load(p + at)), g);
+      o = wasm_f32x4_pmin(wasm_f32x4_pmax(o, zero), one);
+      const v128_t t = wasm_f32x4_sqrt(wasm_f32x4_sqrt(o));
+      const v128_t y =
+          wasm_f32x4_mul(t, wasm_f32x4_add(e0, wasm_f32x4_mul(t, wasm_f32x4_add(e1, wasm_f32x4_mul(t, e2)))));
+      const v128_t n = wasm_f32x4_add(wasm_f32x4_floor(wasm_f32x4_add(y, half)), magic);
+      level[k] = wasm_v128_and(n, low_bits);
+    }
+    // The 12 levels in order as bytes, then the fourth byte; then each pixel's three and that one.
+    const v128_t bytes =
+        wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(level[0], level[1]), wasm_i16x8_narrow_i32x4(level[2], fourth));
+    if constexpr (kRgba) {
+      wasm_v128_store(out, wasm_i8x16_shuffle(bytes, bytes, 2, 1, 0, 12, 5, 4, 3, 12, 8, 7, 6, 12, 11, 10, 9, 12));
+    } else {
+      wasm_v128_store(out, wasm_i8x16_shuffle(bytes, bytes, 0, 1, 2, 12, 3, 4, 5, 12, 6, 7, 8, 12, 9, 10, 11, 12));
+    }
+  }
+}
+
+void row_simd128(const RowInputs& in, uint8_t* out, std::size_t pixels) {
+  if (in.next != nullptr) {
+    if (in.rgba) {
+      fuse_simd128<true, true>(in, out, pixels);
+    } else {
+      fuse_simd128<true, false>(in, out, pixels);
+    }
+  } else if (in.rgba) {
+    fuse_simd128<false, true>(in, out, pixels);
+  } else {
+    fuse_simd128<false, false>(in, out, pixels);
+  }
+}
+
+#endif
+
 using RowKernel = void (*)(const RowInputs&, uint8_t*, std::size_t);
 using Spreader = void (*)(const float*, const int*, const float*, float*, float*, Span);
 
@@ -273,6 +362,9 @@ const std::vector<Kernel>& kernels() {
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0)
       v.push_back({"avx2", row_avx2, kStep / kLanes, spread_avx2});
+#endif
+#if defined(__wasm_simd128__)
+    v.push_back({"simd128", row_simd128, kSimdPixels, spread_plain});
 #endif
     v.push_back({"plain", row_plain, 1, spread_plain});
     return v;

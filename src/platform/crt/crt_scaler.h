@@ -98,7 +98,8 @@ class CrtScaler {
   std::vector<uint8_t> tail_;  // a row's last pixels, when they are no whole step of the kernel
 };
 
-// The row kernels this processor can run, the fastest first: "avx2" (with FMA), "plain".
+// The row kernels this processor can run, the fastest first: "avx2" (with FMA), "simd128"
+// (WebAssembly's SIMD, in the module built with it), "plain".
 std::vector<std::string> kernel_names();
 
 }  // namespace plat::crt
