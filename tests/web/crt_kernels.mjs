@@ -10,10 +10,14 @@ import { test } from 'node:test';
 
 import { ROOT } from './support.mjs';
 
-// The benchmarks' modules: the plain build's, and the SIMD build's with the kernel of its own.
+// The benchmarks' modules: the plain build's, and the SIMD build's with the kernel of its own (the
+// web build's SIMD flavour, or a SIMD build of the tree by hand in build-web-simd).
+const SIMD_BENCH = process.env.FLAMECUBE_SIMD_BENCH
+  || [join(ROOT, 'build-web/simd/bench'), join(ROOT, 'build-web-simd/bench')].find((d) => existsSync(join(d, 'flamecube_bench.wasm')))
+  || join(ROOT, 'build-web/simd/bench');
 const MODULES = [
   { name: 'plain', dir: join(ROOT, 'build-web/bench'), kernels: ['plain'] },
-  { name: 'SIMD', dir: process.env.FLAMECUBE_SIMD_BENCH || join(ROOT, 'build-web-simd/bench'), kernels: ['simd128', 'plain'] },
+  { name: 'SIMD', dir: SIMD_BENCH, kernels: ['simd128', 'plain'] },
 ];
 
 // The native tests' frames: fire-like gradients, hard edges and single pixels; glyph-like strokes;

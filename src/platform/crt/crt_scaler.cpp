@@ -269,8 +269,8 @@ __attribute__((target("avx2,fma"))) void spread_avx2(const float* line, const in
 // The fused pass in WebAssembly's SIMD, 4 pixels (12 lanes, three vectors) a step; `pixels` is a whole
 // number of steps. Each lane is computed as the plain kernel computes it, operation for operation
 // (WebAssembly has no fused multiply-add; pmin and pmax are the plain kernel's comparisons; its
-// rounding, of a number from 0.5 to 255.5, is the floor), so the two draw the same bytes. (Fewer
-// vectors a step keep the engine's registers enough for them.)
+// rounding, of a number from 0.5 to 255.5, is the floor), so the two draw the same bytes. Four
+// pixels a step, not eight: with six vectors at once the engine ran out of registers and spilled.
 constexpr std::size_t kSimdPixels = 4;
 
 template <bool kTwo, bool kRgba>
