@@ -133,6 +133,8 @@ for (const f of FRAMES) console.log(row(`frame ${f}`, native[f], FLAVOURS.map((f
 // WebAssembly SIMD runs) first, the plain fallback's beside it.
 const ratios = FLAVOURS.map((flavour) => `${flavour} ${median(FRAMES.map((f) => wasm[flavour][f] / native[f])).toFixed(2)}`);
 console.log(`  median ratio per object frame: ${ratios.join(', ')}`);
+// The two flavours against each other, measured moments apart: what the load moves least.
+console.log(`  simd against plain per object frame (median): ${median(FRAMES.map((f) => wasm.simd[f] / wasm.plain[f])).toFixed(2)}`);
 console.log(header('the CRT look, a whole frame (ms, median)'));
 for (const [rows, n, ...w] of await lookFrames()) console.log(row(`${rows} rows a line`, n, w));
 const modules = await Promise.all(FLAVOURS.map((f) => loadModule(f)));
