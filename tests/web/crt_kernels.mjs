@@ -3,21 +3,17 @@
 // module's plain kernel (graphics, the text screen and random frames; both masks; 1, 2 and 3 rows a
 // line; RGBA and XRGB8888).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { ROOT } from './support.mjs';
 
-// The benchmarks' modules: the plain build's, and the SIMD build's with the kernel of its own (the
-// web build's SIMD flavour, or a SIMD build of the tree by hand in build-web-simd).
-const SIMD_BENCH = process.env.FLAMECUBE_SIMD_BENCH
-  || [join(ROOT, 'build-web/simd/bench'), join(ROOT, 'build-web-simd/bench')].find((d) => existsSync(join(d, 'flamecube_bench.wasm')))
-  || join(ROOT, 'build-web/simd/bench');
+// The benchmarks' modules in both flavours: plain, and with WebAssembly SIMD and its own kernel.
 const MODULES = [
   { name: 'plain', dir: join(ROOT, 'build-web/bench'), kernels: ['plain'] },
-  { name: 'SIMD', dir: SIMD_BENCH, kernels: ['simd128', 'plain'] },
+  { name: 'SIMD', dir: join(ROOT, 'build-web/simd/bench'), kernels: ['simd128', 'plain'] },
 ];
 
 // The native tests' frames: fire-like gradients, hard edges and single pixels; glyph-like strokes;
@@ -100,8 +96,7 @@ function sameInCanvasOrder(xrgb, rgba) {
 }
 
 for (const m of MODULES) {
-  const built = existsSync(join(m.dir, 'flamecube_bench.wasm'));
-  test(`the ${m.name} module: its kernels, each drawing the plain kernel's bytes`, { skip: built ? false : `no module in ${m.dir}` }, async () => {
+  test(`the ${m.name} module: its kernels, each drawing the plain kernel's bytes`, async () => {
     const module = await load(m.dir);
     assert.deepEqual(module.UTF8ToString(module._fc_crt_kernels()).trim().split(' '), m.kernels);
     for (const kernel of m.kernels) {
