@@ -199,8 +199,13 @@ void eld_simd128() {
     return wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_load8x8(at - 1), wasm_u16x8_load8x8(at + kRow - 1)),
                           wasm_u16x8_load8x8(at + kRow));
   };
-  // A group's carry c as c, 4c, 16c and 64c in its four lanes.
-  constexpr uint64_t kPlaces = 0x0040001000040001;
+  // The carries into two groups, each as c, 4c, 16c and 64c over its group's four lanes: in 32-bit
+  // lanes, c times 4 << 16 | 1 and 64 << 16 | 16.
+  auto spread = [](uint32_t low, uint32_t high) {
+    constexpr uint32_t kLower = 0x00040001;
+    constexpr uint32_t kUpper = 0x00400010;
+    return wasm_u32x4_make(low * kLower, low * kUpper, high * kLower, high * kUpper);
+  };
 
   uint32_t carried = p[kFirst + 1];
   for (int lo = kFirst - 15; lo >= kLast; lo -= 16) {
@@ -216,8 +221,8 @@ void eld_simd128() {
     carried = ((w0 << 8) + w1 + c1) >> 16;
     const uint32_t c2 = (w3 + c3) >> 8;
     const uint32_t c0 = (w1 + c1) >> 8;
-    const v128_t out_lo = wasm_i16x8_add(w_lo, wasm_u64x2_make(c0 * kPlaces, c1 * kPlaces));
-    const v128_t out_hi = wasm_i16x8_add(w_hi, wasm_u64x2_make(c2 * kPlaces, c3 * kPlaces));
+    const v128_t out_lo = wasm_i16x8_add(w_lo, spread(c0, c1));
+    const v128_t out_hi = wasm_i16x8_add(w_hi, spread(c2, c3));
     wasm_v128_store(p + lo,
                     wasm_i8x16_shuffle(out_lo, out_hi, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
   }
