@@ -199,30 +199,34 @@ void eld_simd128() {
     return wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_load8x8(at - 1), wasm_u16x8_load8x8(at + kRow - 1)),
                           wasm_u16x8_load8x8(at + kRow));
   };
-  // The carries into two groups, each as c, 4c, 16c and 64c over its group's four lanes: in 32-bit
-  // lanes, c times 4 << 16 | 1 and 64 << 16 | 16.
-  auto spread = [](uint32_t low, uint32_t high) {
-    constexpr uint32_t kLower = 0x00040001;
-    constexpr uint32_t kUpper = 0x00400010;
-    return wasm_u32x4_make(low * kLower, low * kUpper, high * kLower, high * kUpper);
+  // Both groups' folded sums 64 a_0 + 16 a_1 + 4 a_2 + a_3, in 32-bit lanes 0 and 2.
+  auto group_sums = [](v128_t a) {
+    const v128_t pairs = wasm_i32x4_dot_i16x8(a, wasm_i16x8_make(64, 16, 4, 1, 64, 16, 4, 1));
+    return wasm_i32x4_add(pairs, wasm_u64x2_shr(pairs, 32));
+  };
+  // A carry c added to the last place of its group comes out of the weighting as c, 4c, 16c, 64c.
+  auto with_carries = [](v128_t a, uint32_t low, uint32_t high) {
+    return wasm_i16x8_add(a, wasm_u64x2_make(uint64_t{low} << 48, uint64_t{high} << 48));
   };
 
   uint32_t carried = p[kFirst + 1];
   for (int lo = kFirst - 15; lo >= kLast; lo -= 16) {
-    const v128_t w_lo = weighted(inputs(p + lo));
-    const v128_t w_hi = weighted(inputs(p + lo + 8));
-    const uint32_t w0 = wasm_u16x8_extract_lane(w_lo, 0);
-    const uint32_t w1 = wasm_u16x8_extract_lane(w_lo, 4);
-    const uint32_t w2 = wasm_u16x8_extract_lane(w_hi, 0);
-    const uint32_t w3 = wasm_u16x8_extract_lane(w_hi, 4);
+    const v128_t a_lo = inputs(p + lo);
+    const v128_t a_hi = inputs(p + lo + 8);
+    const v128_t s_lo = group_sums(a_lo);
+    const v128_t s_hi = group_sums(a_hi);
+    const uint32_t w0 = wasm_u32x4_extract_lane(s_lo, 0);
+    const uint32_t w1 = wasm_u32x4_extract_lane(s_lo, 2);
+    const uint32_t w2 = wasm_u32x4_extract_lane(s_hi, 0);
+    const uint32_t w3 = wasm_u32x4_extract_lane(s_hi, 2);
     // c_g is the carry into group g, pixels lo + 4g to lo + 4g + 3.
     const uint32_t c3 = carried;
     const uint32_t c1 = ((w2 << 8) + w3 + c3) >> 16;
     carried = ((w0 << 8) + w1 + c1) >> 16;
     const uint32_t c2 = (w3 + c3) >> 8;
     const uint32_t c0 = (w1 + c1) >> 8;
-    const v128_t out_lo = wasm_i16x8_add(w_lo, spread(c0, c1));
-    const v128_t out_hi = wasm_i16x8_add(w_hi, spread(c2, c3));
+    const v128_t out_lo = weighted(with_carries(a_lo, c0, c1));
+    const v128_t out_hi = weighted(with_carries(a_hi, c2, c3));
     wasm_v128_store(p + lo,
                     wasm_i8x16_shuffle(out_lo, out_hi, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
   }
