@@ -103,7 +103,8 @@ flamecube_build_player() {
 }
 
 # flamecube_build_web: the site in build-web/site, from Debian's adplug and zlib sources at the
-# installed versions (fetched once into build-web/debian-sources) and the demo, with emscripten.
+# installed versions (fetched once into build-web/debian-sources) and the demo, with emscripten; its
+# modules plain and, in build-web/simd, with WebAssembly SIMD.
 flamecube_build_web() {
   local dir="$FLAMECUBE_ROOT/build-web"
   # Debian's emscripten runs its JavaScript tools with the packaged Node.js modules.

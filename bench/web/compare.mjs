@@ -1,7 +1,8 @@
 // compare: the web build against the native one in one run: object-scene frames (the native
 // BM_object_frame against the same frames in wasm under node), the CRT look's whole frame
 // (BM_CrtFrame's), the whole headless run, the page's size, and the time from the click to the
-// first frame in headless chromium. Medians.
+// first frame in headless chromium. Medians. The wasm figures come in both of the module's
+// flavours: SIMD (what a browser with WebAssembly SIMD runs) and plain (the fallback).
 //   node bench/web/compare.mjs        (after ./test.sh or tests/web/run.sh built both)
 import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
@@ -10,7 +11,7 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { launch, openPage, waitFor } from '../../tests/web/browsers.mjs';
-import { NATIVE, ROOT, SITE, loadModule, loaded, referenceArgs, serveSite, withTempDir } from '../../tests/web/support.mjs';
+import { FLAVOURS, NATIVE, ROOT, SITE, loadModule, loaded, referenceArgs, serveSite, withTempDir } from '../../tests/web/support.mjs';
 
 const FRAMES = [300, 900, 1200, 2000, 2300];
 const REPEATS = 7;
@@ -37,11 +38,15 @@ function nativeFrames() {
   return result;
 }
 
-async function wasmFrames() {
+// The benchmarks' module in `flavour`: the plain build's, or the SIMD build's (build-web/simd).
+async function benchModule(flavour) {
   const require = createRequire(import.meta.url);
-  const dir = join(ROOT, 'build-web/bench');
-  const create = require(join(dir, 'flamecube_bench.js'));
-  const bench = await create({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
+  const dir = join(ROOT, flavour === 'simd' ? 'build-web/simd/bench' : 'build-web/bench');
+  return require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
+}
+
+async function wasmFrames(flavour) {
+  const bench = await benchModule(flavour);
   const result = {};
   for (const f of FRAMES) {
     bench._fc_bench_object_frame(f, 50); // warm-up: the engine's optimising tier
@@ -51,17 +56,14 @@ async function wasmFrames() {
 }
 
 // The look's whole 320 by 200 frame at 2 and 3 rows a line (1067 by 800, 1600 by 1200), wasm as the
-// page draws it (RGBA, no SIMD).
+// page draws it (RGBA): native, then each flavour.
 async function lookFrames() {
   const native = nativeMedians('^BM_CrtFrame/rows:[23]/frame:320/mask:0/kernel:0$');
-  const require = createRequire(import.meta.url);
-  const dir = join(ROOT, 'build-web/bench');
-  const bench = await require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
-  return [2, 3].map((rows) => {
+  const benches = await Promise.all(FLAVOURS.map(benchModule));
+  return [2, 3].map((rows) => [rows, native[`BM_CrtFrame/rows:${rows}/frame:320/mask:0/kernel:0`], ...benches.map((bench) => {
     bench._fc_bench_crt_frame(rows, 320, 10); // warm-up
-    const wasm = median(Array.from({ length: REPEATS }, () => bench._fc_bench_crt_frame(rows, 320, 20)));
-    return [rows, native[`BM_CrtFrame/rows:${rows}/frame:320/mask:0/kernel:0`], wasm];
-  });
+    return median(Array.from({ length: REPEATS }, () => bench._fc_bench_crt_frame(rows, 320, 20)));
+  })]);
 }
 
 function nativeRun(args) {
@@ -118,28 +120,33 @@ async function clickToFirstFrame() {
   }
 }
 
+// A table's row: the name, native, then each flavour's time and its ratio to native.
+const row = (name, n, times) =>
+  `  ${name.padEnd(42)} ${ms(n).padStart(7)}${times.map((w) => `  ${ms(w).padStart(7)} ${(w / n).toFixed(2).padStart(5)}`).join('')}`;
+const header = (title) => `${title.padEnd(45)} native${FLAVOURS.map((f) => `  ${f.padStart(7)} ratio`).join('')}`;
+
 const native = nativeFrames();
-const wasm = await wasmFrames();
-console.log('object-scene frame (ms, median)    native     wasm   wasm/native');
-for (const f of FRAMES) {
-  console.log(`  frame ${String(f).padEnd(28)} ${ms(native[f]).padStart(7)}  ${ms(wasm[f]).padStart(7)}   ${(wasm[f] / native[f]).toFixed(2)}`);
-}
-// The figure: the median over the frames of their ratios.
-console.log(`  median ratio per object frame: ${median(FRAMES.map((f) => wasm[f] / native[f])).toFixed(2)}`);
-console.log('the CRT look, a whole frame (ms, median)');
-for (const [rows, n, w] of await lookFrames()) {
-  console.log(`  ${`${rows} rows a line`.padEnd(34)} ${ms(n).padStart(7)}  ${ms(w).padStart(7)}   ${(w / n).toFixed(2)}`);
-}
-const module = await loadModule();
+const wasm = Object.fromEntries(await Promise.all(FLAVOURS.map(async (f) => [f, await wasmFrames(f)])));
+console.log(header('object-scene frame (ms, median)'));
+for (const f of FRAMES) console.log(row(`frame ${f}`, native[f], FLAVOURS.map((flavour) => wasm[flavour][f])));
+// The figure: the median over the frames of their ratios, the SIMD flavour's (what a browser with
+// WebAssembly SIMD runs) first, the plain fallback's beside it.
+const ratios = FLAVOURS.map((flavour) => `${flavour} ${median(FRAMES.map((f) => wasm[flavour][f] / native[f])).toFixed(2)}`);
+console.log(`  median ratio per object frame: ${ratios.join(', ')}`);
+// The two flavours against each other, measured moments apart: what the load moves least.
+console.log(`  simd against plain per object frame (median): ${median(FRAMES.map((f) => wasm.simd[f] / wasm.plain[f])).toFixed(2)}`);
+console.log(header('the CRT look, a whole frame (ms, median)'));
+for (const [rows, n, ...w] of await lookFrames()) console.log(row(`${rows} rows a line`, n, w));
+const modules = await Promise.all(FLAVOURS.map((f) => loadModule(f)));
 await withTempDir((dir) => {
   const rows = [
-    ['whole headless run, nuked PCM', nativeRun(['--wav', join(dir, 'run.wav')]), wasmRun(module, true)],
-    ['whole headless run, no audio', nativeRun([]), wasmRun(module, false)],
+    ['whole headless run, nuked PCM', nativeRun(['--wav', join(dir, 'run.wav')]), modules.map((m) => wasmRun(m, true))],
+    ['whole headless run, no audio', nativeRun([]), modules.map((m) => wasmRun(m, false))],
   ];
-  console.log('whole run (ms, median; native as a process)');
-  for (const [name, n, w] of rows) console.log(`  ${name.padEnd(33)} ${ms(n).padStart(7)}  ${ms(w).padStart(7)}   ${(w / n).toFixed(2)}`);
+  console.log(header('whole run (ms, median; native as a process)'));
+  for (const [name, n, w] of rows) console.log(row(name, n, w));
 });
 const size = siteSize();
-console.log(`page: ${(size.raw / 1024).toFixed(1)} KB, ${(size.gzip / 1024).toFixed(1)} KB gzipped`);
+console.log(`site: ${(size.raw / 1024).toFixed(1)} KB, ${(size.gzip / 1024).toFixed(1)} KB gzipped (a browser fetches one of the two modules)`);
 for (const line of size.files) console.log(`  ${line}`);
 console.log(`click to first frame in headless chromium: ${(await clickToFirstFrame()).toFixed(1)} ms (median of 5)`);

@@ -1,8 +1,8 @@
 // browser: the site in headless chromium and firefox-esr: the module's headless run against the
-// native player's; played runs (start, Escape in each stage, the player's keys and panels, pause on
-// a hidden tab, R, the silent start where the audio never starts); the page as one file from
-// file://; the page's controls and focus; the CRT look against the native player's; its share
-// card; its answer to a bad address.
+// native player's, in the flavour each browser gets and in the plain one; played runs (start,
+// Escape in each stage, the player's keys and panels, pause on a hidden tab, R, the silent start
+// where the audio never starts); the page as one file from file://; the page's controls and focus;
+// the CRT look against the native player's; its share card; its answer to a bad address.
 //   FLAMECUBE_WEB_SCREENSHOTS=DIR  also saves each stage as DIR/web-<stage>.png (docs/ for the README);
 //                                  the object scene is then shot later in its run, where it burns.
 import assert from 'node:assert/strict';
@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { BROWSERS, fileUrl, launch, openPage, waitFor } from './browsers.mjs';
 import {
-  FRAME_LOG_REFERENCE, NATIVE, SINGLE_PAGE, SITE, TEST_SITE, animationFrames, ended, hold, loaded, nativeRun, referenceArgs, report,
+  FRAME_LOG_REFERENCE, MODULE_FILES, NATIVE, SINGLE_PAGE, SITE, TEST_SITE, animationFrames, ended, hold, loaded, nativeRun, referenceArgs, report,
   serveSite, sha256, shown, stageIs, textOf, waitShown, withTempDir,
 } from './support.mjs';
 
@@ -32,6 +32,15 @@ async function shoot(page, stage) {
 const noticeSays = (page, pattern) =>
   waitFor(page, (p) => new RegExp(p).test(document.getElementById('notice').textContent) &&
     !document.getElementById('notice').hidden, pattern.source);
+
+// The module files the page fetched, by name.
+const modulesFetched = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+  .map((e) => new URL(e.name).pathname.split('/').pop()).filter((file) => file.endsWith('.wasm')));
+
+// A browser without WebAssembly SIMD: it validates no module that uses it (here none at all).
+function noSimd() {
+  WebAssembly.validate = () => false;
+}
 
 // An AudioContext whose resume() never settles, as in a browser without a sound device.
 function audioThatNeverStarts() {
@@ -67,9 +76,12 @@ for (const name of BROWSERS) {
     });
 
     // The exactness of every core is the node test's and chromium's; firefox checks the default core.
+    // Both browsers run WebAssembly SIMD: the page fetches that module only.
     test('the page\'s headless run and its audio worklet\'s music are the native run, core by core', async (t) => {
       const page = await open('?seed=1234');
       if (name === 'chromium') await shoot(page, 'start');
+      assert.equal((await report(page)).module, 'simd');
+      assert.deepEqual(await modulesFetched(page), [MODULE_FILES.simd]);
       await withTempDir(async (dir) => {
         for (const core of name === 'chromium' ? CORES : CORES.slice(0, 1)) {
           const native = nativeRun(core, dir);
@@ -201,6 +213,21 @@ for (const name of BROWSERS) {
       await page.close();
     });
 
+    test('a browser without WebAssembly SIMD gets the plain module, and its run is the native one', async () => {
+      const page = await open('?seed=1234', { before: noSimd });
+      assert.equal((await report(page)).module, 'plain');
+      assert.deepEqual(await modulesFetched(page), [MODULE_FILES.plain]);
+      await withTempDir(async (dir) => {
+        const native = nativeRun('nuked', dir);
+        const web = await page.evaluate((args) => window.flamecube.headless({ args, audio: false }), referenceArgs('nuked'));
+        assert.equal(web.status, 0);
+        assert.equal(web.frameLog, reference, 'frame log');
+        assert.equal(web.oplLog, native.oplLog, 'register log');
+      });
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
     test('Escape in the object scene: its pass of 180 frames runs out, then the credits', async () => {
       const page = await open('?seed=1234&scene=object');
       await page.click('#play');
@@ -247,7 +274,9 @@ for (const name of BROWSERS) {
       }
       const page = await openPage(browser, `${fileUrl(SINGLE_PAGE)}?seed=1234&scene=object`);
       await loaded(page);
-      assert.equal((await report(page)).state, 'ready');
+      // It carries the plain module, and fetches none.
+      assert.deepEqual([(await report(page)).state, (await report(page)).module], ['ready', 'plain']);
+      assert.deepEqual(await modulesFetched(page), []);
       await page.click('#play');
       await stageIs(page, 'object', 30);
       if (name === 'chromium') {

@@ -51,11 +51,16 @@ export function nativeRun(core, dir) {
   };
 }
 
-// The test module under node.
-export async function loadModule() {
+// The module's two flavours, by the file each is in beside the page (src/app/web/site/flavour.js
+// picks one): compiled with WebAssembly SIMD, and plain.
+export const MODULE_FILES = { simd: 'flamecube-simd.wasm', plain: 'flamecube.wasm' };
+export const FLAVOURS = Object.keys(MODULE_FILES);
+
+// The test module under node, in `flavour`; both share one glue.
+export async function loadModule(flavour = 'plain') {
   const require = createRequire(import.meta.url);
   const createFlamecube = require(join(TEST_SITE, 'flamecube.js'));
-  return createFlamecube({ wasmBinary: readFileSync(join(TEST_SITE, 'flamecube.wasm')) });
+  return createFlamecube({ wasmBinary: readFileSync(join(TEST_SITE, MODULE_FILES[flavour])) });
 }
 
 // The module's headless run of REFERENCE_RUN with `core`, as nativeRun gives it.

@@ -1,5 +1,7 @@
 // assemble: the build's last steps for the page, with node (which the toolchain runs on anyway).
 //   node assemble.mjs worklet WORKLET.js CHIP.wasm OUT.js   the worklet with its chip module inlined
+//   node assemble.mjs glue PLAIN.js SIMD.js                 fails unless the two flavours' glue is the
+//                                                            same (the site serves one for both)
 //   node assemble.mjs single SITE WORKLET.js CHIP.wasm OUT.html
 //                                                            the whole site as one page: the module and
 //                                                            the chip module (compressed, base64), the
@@ -30,6 +32,17 @@ function worklet(source, chip, out) {
   const text = readFileSync(source, 'utf8');
   if (!text.includes(`'${CHIP_MARK}'`)) fail(`${source} has no place for the chip module`);
   write(out, text.replace(`'${CHIP_MARK}'`, `'${readFileSync(chip).toString('base64')}'`));
+}
+
+// The site loads either flavour of the module with the plain one's glue, naming the wasm file it
+// fetches: that holds only while emscripten writes the same glue for both.
+function glue(plain, simd) {
+  const [a, b] = [readFileSync(plain, 'utf8'), readFileSync(simd, 'utf8')];
+  if (a === b) return;
+  let at = 0;
+  while (a[at] === b[at]) at += 1;
+  fail(`the SIMD module's glue ${simd} differs from the plain one's ${plain} at character ${at}` +
+    ` ("${a.slice(at, at + 40)}" against "${b.slice(at, at + 40)}"): the site cannot serve one glue for both`);
 }
 
 // A module as the single page carries it: deflated, then base64. Base64 of the module itself
@@ -63,5 +76,6 @@ function single(site, workletSource, chip, out) {
 
 const [command, ...args] = process.argv.slice(2);
 if (command === 'worklet' && args.length === 3) worklet(...args);
+else if (command === 'glue' && args.length === 2) glue(...args);
 else if (command === 'single' && args.length === 4) single(...args);
-else fail('usage: assemble.mjs worklet WORKLET.js CHIP.wasm OUT.js | single SITE WORKLET.js CHIP.wasm OUT.html');
+else fail('usage: assemble.mjs worklet WORKLET.js CHIP.wasm OUT.js | glue PLAIN.js SIMD.js | single SITE WORKLET.js CHIP.wasm OUT.html');

@@ -1,6 +1,7 @@
 // inline: what the single-file page carries inside itself instead of beside it: the module's
 // WebAssembly, the chip module and the audio worklet's script (window.flamecubeInline, put there by
 // the build; both modules deflated and base64).
+import { MODULE_FILES, flavour } from './flavour.js';
 
 function inlined() {
   return typeof window !== 'undefined' ? window.flamecubeInline : undefined;
@@ -27,13 +28,19 @@ async function inflated(base64) {
 
 let worklet = null; // the single page's worklet script, its chip module in place
 
-// The module's options for what it would otherwise fetch (a promise).
+// The module's flavour ('simd' or 'plain') and its options for what it would otherwise fetch (a
+// promise). The site fetches the flavour this browser runs, under the glue both share; the single
+// page carries the plain module only (two would not fit its size).
 export async function moduleFiles() {
   const files = inlined();
-  if (!files) return {};
+  if (!files) {
+    const chosen = flavour();
+    const locateFile = (path, dir) => dir + (path === MODULE_FILES.plain ? MODULE_FILES[chosen] : path);
+    return { flavour: chosen, options: { locateFile } };
+  }
   const [module, chip] = await Promise.all([inflated(files.module), inflated(files.chip)]);
   worklet = files.worklet.replace(`'${files.mark}'`, () => `'${encoded(chip)}'`);
-  return { wasmBinary: module };
+  return { flavour: 'plain', options: { wasmBinary: module } };
 }
 
 // Where the audio worklet's script is: beside the page, or (single file, once moduleFiles() has

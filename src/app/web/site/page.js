@@ -92,6 +92,7 @@ export function startPage() {
   // What the tests read: the run's state, its presents and its music's health.
   const report = {
     state: 'loading', // loading, ready, starting, running, ending, ended, error
+    module: '', // the module's flavour loaded: simd or plain
     rate: 0,
     audio: 'none', // worklet, clock (no sound) or none
     presents: [], // performance.now() of each frame's present
@@ -442,7 +443,10 @@ export function startPage() {
 
   window.requestAnimationFrame(animate);
   moduleFiles()
-    .then((files) => window.createFlamecube({ webHost: host, ...files }))
+    .then(({ flavour, options }) => {
+      report.module = flavour;
+      return window.createFlamecube({ webHost: host, ...options });
+    })
     .then((instance) => {
       module = instance;
       if (view) module._fc_view(view[0], view[1]);
