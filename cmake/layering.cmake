@@ -21,8 +21,10 @@ set(FLAMECUBE_STANDARD_HEADERS
   cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal cstdarg cstddef
   cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype)
 
-# The compiler's own SIMD intrinsics (the fire's SSE2 path, which has a plain fallback).
-list(APPEND FLAMECUBE_STANDARD_HEADERS xmmintrin.h emmintrin.h pmmintrin.h tmmintrin.h smmintrin.h immintrin.h arm_neon.h)
+# The compiler's own SIMD intrinsics (the fire's SSE2, AVX2 and wasm SIMD paths, which have a plain
+# fallback).
+list(APPEND FLAMECUBE_STANDARD_HEADERS xmmintrin.h emmintrin.h pmmintrin.h tmmintrin.h smmintrin.h immintrin.h arm_neon.h
+     wasm_simd128.h)
 
 # Fails the configure naming `file` and the directive `line`.
 function(flamecube_refuse_include file line why)

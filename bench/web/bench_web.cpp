@@ -1,5 +1,6 @@
-// bench_web: the web benchmarks' module's entries: the object-scene frame benchmark, the CRT look's
-// frame as the page draws it, and the look drawn by a named row kernel (for the web tests).
+// bench_web: the web benchmarks' module's entries: the object-scene frame benchmark, the fire pass,
+// the CRT look's frame as the page draws it, and, for the web tests, the fire variants and the look
+// drawn by a named row kernel.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -7,22 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "../../src/demo/dbuffer.h"
 #include "../../src/demo/render.h"
+#include "../../src/demo/scenes/fire.h"
 #include "../../src/platform/common/pc.h"
 #include "../../src/platform/crt/crt_scaler.h"
 #include "object_frames.h"
 
-extern "C" {
+namespace {
 
-// Milliseconds per frame over `iterations` repeats of object-scene frame `frame`, as
-// BM_object_frame measures it natively.
-EMSCRIPTEN_KEEPALIVE double fc_bench_object_frame(int frame, int iterations) {
+void set_up_once() {
   static bool ready = false;
   if (!ready) {
     plat::pc().reset();
     demo::setup();
     ready = true;
   }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Milliseconds per frame over `iterations` repeats of object-scene frame `frame`, as
+// BM_object_frame measures it natively.
+EMSCRIPTEN_KEEPALIVE double fc_bench_object_frame(int frame, int iterations) {
+  set_up_once();
   const bench_support::ObjectFrameAt at(frame);
   const double start = emscripten_get_now();
   for (int i = 0; i < iterations; ++i) {
@@ -30,6 +41,34 @@ EMSCRIPTEN_KEEPALIVE double fc_bench_object_frame(int frame, int iterations) {
     demo::object_frame(at.angle());
   }
   return (emscripten_get_now() - start) / iterations;
+}
+
+// Milliseconds per fire pass of the module's variant `variant` (0 is the one `eld` uses) over a
+// burning page, as BM_eld measures it natively; -1 when there is no such variant.
+EMSCRIPTEN_KEEPALIVE double fc_bench_fire(int variant, int iterations) {
+  const auto& variants = demo::eld_variants();
+  if (variant < 0 || static_cast<std::size_t>(variant) >= variants.size()) return -1;
+  set_up_once();
+  for (int y = 40; y < 170; ++y) {
+    for (int x = 90; x < 230; ++x) demo::page2[320 * y + x] = static_cast<uint8_t>((x * 37 + y * 11) % 200 + 40);
+  }
+  const double start = emscripten_get_now();
+  for (int i = 0; i < iterations; ++i) variants[static_cast<std::size_t>(variant)].pass();
+  return (emscripten_get_now() - start) / iterations;
+}
+
+// The fire variants for the web tests' check (tests/web/fire.mjs): how many, each one's name, the
+// work page (the page, its fire margin and slack) they run on, and one pass of variant `variant`.
+EMSCRIPTEN_KEEPALIVE int fc_fire_variant_count() { return static_cast<int>(demo::eld_variants().size()); }
+EMSCRIPTEN_KEEPALIVE const char* fc_fire_variant_name(int variant) {
+  return demo::eld_variants().at(static_cast<std::size_t>(variant)).name;
+}
+EMSCRIPTEN_KEEPALIVE uint8_t* fc_fire_page() {
+  set_up_once();
+  return demo::page2;
+}
+EMSCRIPTEN_KEEPALIVE void fc_fire_pass(int variant) {
+  demo::eld_variants().at(static_cast<std::size_t>(variant)).pass();
 }
 
 // Milliseconds per frame of the look at `rows` rows a line over `iterations` whole frames `width`

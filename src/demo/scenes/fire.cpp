@@ -9,6 +9,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "../dbuffer.h"
 #include "../rtl.h"
@@ -176,11 +179,69 @@ __attribute__((target("avx2"))) void eld_avx2() {
 
 #endif
 
+#if defined(__wasm_simd128__)
+
+// Sixteen pixels at a time in wasm SIMD, on the folded chain above, with two changes that suit its
+// instruction set, which has no per-lane shift and no high multiply. Lane j of a group of four
+// holds 4^j times its folded sum, (4^j (w_j + c)) >> 8 == (w_j + c) >> (8 - 2j): its value is
+// below 256, so the product stays below 2^16 and the value is the lane's high byte. And a group
+// is one 64-bit lane, so moving each pixel's input one place down the group is one 64-bit shift.
+// Two groups fold into each step of the chain, as in the avx2 variant.
+void eld_simd128() {
+  uint8_t* p = page2;
+  // Per group of four: 64 a_j + 16 a_j+1 + 4 a_j+2 + a_j+3 (the places past the group are 0).
+  auto weighted = [](v128_t a) {
+    const v128_t pairs = wasm_i16x8_add(wasm_i16x8_shl(a, 2), wasm_u64x2_shr(a, 16));
+    return wasm_i16x8_add(wasm_i16x8_shl(pairs, 4), wasm_u64x2_shr(pairs, 32));
+  };
+  // The sums of eight pixels' old left, new below-left and new below neighbours.
+  auto inputs = [](const uint8_t* at) {
+    return wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_load8x8(at - 1), wasm_u16x8_load8x8(at + kRow - 1)),
+                          wasm_u16x8_load8x8(at + kRow));
+  };
+  // Both groups' folded sums 64 a_0 + 16 a_1 + 4 a_2 + a_3, in 32-bit lanes 0 and 2.
+  auto group_sums = [](v128_t a) {
+    const v128_t pairs = wasm_i32x4_dot_i16x8(a, wasm_i16x8_make(64, 16, 4, 1, 64, 16, 4, 1));
+    return wasm_i32x4_add(pairs, wasm_u64x2_shr(pairs, 32));
+  };
+  // A carry c added to the last place of its group comes out of the weighting as c, 4c, 16c, 64c.
+  auto with_carries = [](v128_t a, uint32_t low, uint32_t high) {
+    return wasm_i16x8_add(a, wasm_u64x2_make(uint64_t{low} << 48, uint64_t{high} << 48));
+  };
+
+  uint32_t carried = p[kFirst + 1];
+  for (int lo = kFirst - 15; lo >= kLast; lo -= 16) {
+    const v128_t a_lo = inputs(p + lo);
+    const v128_t a_hi = inputs(p + lo + 8);
+    const v128_t s_lo = group_sums(a_lo);
+    const v128_t s_hi = group_sums(a_hi);
+    const uint32_t w0 = wasm_u32x4_extract_lane(s_lo, 0);
+    const uint32_t w1 = wasm_u32x4_extract_lane(s_lo, 2);
+    const uint32_t w2 = wasm_u32x4_extract_lane(s_hi, 0);
+    const uint32_t w3 = wasm_u32x4_extract_lane(s_hi, 2);
+    // c_g is the carry into group g, pixels lo + 4g to lo + 4g + 3.
+    const uint32_t c3 = carried;
+    const uint32_t c1 = ((w2 << 8) + w3 + c3) >> 16;
+    carried = ((w0 << 8) + w1 + c1) >> 16;
+    const uint32_t c2 = (w3 + c3) >> 8;
+    const uint32_t c0 = (w1 + c1) >> 8;
+    const v128_t out_lo = weighted(with_carries(a_lo, c0, c1));
+    const v128_t out_hi = weighted(with_carries(a_hi, c2, c3));
+    wasm_v128_store(p + lo,
+                    wasm_i8x16_shuffle(out_lo, out_hi, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
+  }
+}
+
+#endif
+
 }  // namespace
 
 const std::vector<FireVariant>& eld_variants() {
   static const std::vector<FireVariant> variants = [] {
     std::vector<FireVariant> v;
+#if defined(__wasm_simd128__)
+    v.push_back({"simd128", eld_simd128});
+#endif
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2") != 0) v.push_back({"avx2", eld_avx2});
 #endif

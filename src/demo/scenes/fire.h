@@ -6,7 +6,7 @@
 namespace demo {
 
 struct FireVariant {
-  const char* name;  // "avx2", "sse2" or "plain"
+  const char* name;  // "simd128", "avx2", "sse2" or "plain"
   void (*pass)();
 };
 
