@@ -38,24 +38,21 @@ const PAGES = {
   'margin rows only': () => new Uint8Array(PAGE).fill(255, 64000),
 };
 
-// The benchmarks' modules carry the variants' entries: the SIMD flavour's where it is built.
+// The benchmarks' modules in both flavours carry the variants' entries; the SIMD one must offer its own.
 async function loadBench(dir) {
   const require = createRequire(import.meta.url);
   return require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
 }
-const DIRS = [join(ROOT, 'build-web/bench'), join(ROOT, 'build-web/simd/bench')].filter((dir) => {
-  try {
-    readFileSync(join(dir, 'flamecube_bench.wasm'));
-    return true;
-  } catch {
-    return false;
-  }
-});
+const MODULES = [
+  { dir: join(ROOT, 'build-web/bench'), first: 'plain' },
+  { dir: join(ROOT, 'build-web/simd/bench'), first: 'simd128' },
+];
 
-for (const dir of DIRS) {
+for (const { dir, first } of MODULES) {
   const bench = await loadBench(dir);
   const names = Array.from({ length: bench._fc_fire_variant_count() }, (_, v) => bench.UTF8ToString(bench._fc_fire_variant_name(v)));
   test(`${dir.slice(ROOT.length + 1)}: the fire variants ${names.join(', ')} each equal the in-place pass`, () => {
+    assert.equal(names[0], first);
     assert.equal(names.at(-1), 'plain');
     for (const [v, name] of names.entries()) {
       for (const [label, make] of Object.entries(PAGES)) {
