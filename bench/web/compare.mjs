@@ -6,12 +6,11 @@
 //   node bench/web/compare.mjs        (after ./test.sh or tests/web/run.sh built both)
 import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { launch, openPage, waitFor } from '../../tests/web/browsers.mjs';
-import { FLAVOURS, NATIVE, ROOT, SITE, loadModule, loaded, referenceArgs, serveSite, withTempDir } from '../../tests/web/support.mjs';
+import { FLAVOURS, NATIVE, ROOT, SITE, loadBench, loadModule, loaded, referenceArgs, serveSite, withTempDir } from '../../tests/web/support.mjs';
 
 const FRAMES = [300, 900, 1200, 2000, 2300];
 const REPEATS = 7;
@@ -38,15 +37,8 @@ function nativeFrames() {
   return result;
 }
 
-// The benchmarks' module in `flavour`: the plain build's, or the SIMD build's (build-web/simd).
-async function benchModule(flavour) {
-  const require = createRequire(import.meta.url);
-  const dir = join(ROOT, flavour === 'simd' ? 'build-web/simd/bench' : 'build-web/bench');
-  return require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
-}
-
 async function wasmFrames(flavour) {
-  const bench = await benchModule(flavour);
+  const bench = await loadBench(flavour);
   const result = {};
   for (const f of FRAMES) {
     bench._fc_bench_object_frame(f, 50); // warm-up: the engine's optimising tier
@@ -59,7 +51,7 @@ async function wasmFrames(flavour) {
 // page draws it (RGBA): native, then each flavour.
 async function lookFrames() {
   const native = nativeMedians('^BM_CrtFrame/rows:[23]/frame:320/mask:0/kernel:0$');
-  const benches = await Promise.all(FLAVOURS.map(benchModule));
+  const benches = await Promise.all(FLAVOURS.map(loadBench));
   return [2, 3].map((rows) => [rows, native[`BM_CrtFrame/rows:${rows}/frame:320/mask:0/kernel:0`], ...benches.map((bench) => {
     bench._fc_bench_crt_frame(rows, 320, 10); // warm-up
     return median(Array.from({ length: REPEATS }, () => bench._fc_bench_crt_frame(rows, 320, 20)));

@@ -3,17 +3,14 @@
 // module's plain kernel (graphics, the text screen and random frames; both masks; 1, 2 and 3 rows a
 // line; RGBA and XRGB8888).
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { ROOT } from './support.mjs';
+import { loadBench } from './support.mjs';
 
 // The benchmarks' modules in both flavours: plain, and with WebAssembly SIMD and its own kernel.
 const MODULES = [
-  { name: 'plain', dir: join(ROOT, 'build-web/bench'), kernels: ['plain'] },
-  { name: 'SIMD', dir: join(ROOT, 'build-web/simd/bench'), kernels: ['simd128', 'plain'] },
+  { name: 'plain', flavour: 'plain', kernels: ['plain'] },
+  { name: 'SIMD', flavour: 'simd', kernels: ['simd128', 'plain'] },
 ];
 
 // The native tests' frames: fire-like gradients, hard edges and single pixels; glyph-like strokes;
@@ -58,11 +55,6 @@ const MASKS = { grille: 0, shadow: 1 };
 const ROWS = [1, 2, 3];
 const pictureSize = (rows) => ({ w: Math.round((400 * rows * 4) / 3), h: 400 * rows });
 
-async function load(dir) {
-  const require = createRequire(import.meta.url);
-  return require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
-}
-
 // `f` drawn by `kernel` at `rows` rows a line with `mask`, in RGBA or XRGB8888: its bytes.
 function draw(module, kernel, f, mask, rows, rgba) {
   const { w, h } = pictureSize(rows);
@@ -97,7 +89,7 @@ function sameInCanvasOrder(xrgb, rgba) {
 
 for (const m of MODULES) {
   test(`the ${m.name} module: its kernels, each drawing the plain kernel's bytes`, async () => {
-    const module = await load(m.dir);
+    const module = await loadBench(m.flavour);
     assert.deepEqual(module.UTF8ToString(module._fc_crt_kernels()).trim().split(' '), m.kernels);
     for (const kernel of m.kernels) {
       const f = FRAMES.random;

@@ -2,13 +2,9 @@
 // pass, over hostile pages: random bytes, all 255 (the largest sums), bright stripes, and the
 // margin rows below the page alone lit; several passes each, the whole work page compared.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join, resolve } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-const ROOT = resolve(fileURLToPath(import.meta.url), '../../..');
+import { loadBench } from './support.mjs';
 
 const PAGE = 65536; // the work page's allocation: page, fire margin and slack
 const FIRST = 64640;
@@ -39,19 +35,15 @@ const PAGES = {
 };
 
 // The benchmarks' modules in both flavours carry the variants' entries; the SIMD one must offer its own.
-async function loadBench(dir) {
-  const require = createRequire(import.meta.url);
-  return require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
-}
 const MODULES = [
-  { dir: join(ROOT, 'build-web/bench'), first: 'plain' },
-  { dir: join(ROOT, 'build-web/simd/bench'), first: 'simd128' },
+  { flavour: 'plain', first: 'plain' },
+  { flavour: 'simd', first: 'simd128' },
 ];
 
-for (const { dir, first } of MODULES) {
-  const bench = await loadBench(dir);
+for (const { flavour, first } of MODULES) {
+  const bench = await loadBench(flavour);
   const names = Array.from({ length: bench._fc_fire_variant_count() }, (_, v) => bench.UTF8ToString(bench._fc_fire_variant_name(v)));
-  test(`${dir.slice(ROOT.length + 1)}: the fire variants ${names.join(', ')} each equal the in-place pass`, () => {
+  test(`the ${flavour} benchmarks' module: the fire variants ${names.join(', ')} each equal the in-place pass`, () => {
     assert.equal(names[0], first);
     assert.equal(names.at(-1), 'plain');
     for (const [v, name] of names.entries()) {

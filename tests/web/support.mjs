@@ -9,6 +9,7 @@ import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
 
 import { serve } from '../../scripts/serve.mjs';
+import { MODULE_FILES } from '../../src/app/web/site/flavour.js';
 import { waitFor } from './browsers.mjs';
 
 export const ROOT = resolve(fileURLToPath(import.meta.url), '../../..');
@@ -51,10 +52,18 @@ export function nativeRun(core, dir) {
   };
 }
 
-// The module's two flavours, by the file each is in beside the page (src/app/web/site/flavour.js
-// picks one): compiled with WebAssembly SIMD, and plain.
-export const MODULE_FILES = { simd: 'flamecube-simd.wasm', plain: 'flamecube.wasm' };
+// The module's two flavours, by the file each is in beside the page (the page's own list, which
+// src/app/web/site/flavour.js picks from): compiled with WebAssembly SIMD, and plain.
+export { MODULE_FILES };
 export const FLAVOURS = Object.keys(MODULE_FILES);
+
+// The benchmarks' module in `flavour` (its entries in bench/web/bench_web.cpp), from the plain web
+// build or its SIMD flavour's (build-web/simd).
+export async function loadBench(flavour) {
+  const require = createRequire(import.meta.url);
+  const dir = join(ROOT, flavour === 'simd' ? 'build-web/simd/bench' : 'build-web/bench');
+  return require(join(dir, 'flamecube_bench.js'))({ wasmBinary: readFileSync(join(dir, 'flamecube_bench.wasm')) });
+}
 
 // The test module under node, in `flavour`; both share one glue.
 export async function loadModule(flavour = 'plain') {
